@@ -1,0 +1,392 @@
+#include "vm/mem.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <utility>
+
+namespace vm::mem {
+
+std::string_view kind_name(AllocKind kind) {
+  switch (kind) {
+    case AllocKind::Alloc: return "Alloc";
+    case AllocKind::Push: return "Push";
+    case AllocKind::FramePush: return "FramePush";
+    case AllocKind::SlotPointer: return "SlotPointer";
+    case AllocKind::AllocPreviousFrame: return "AllocPreviousFrame";
+    case AllocKind::FlipTopFrame: return "FlipTopFrame";
+  }
+  return "Unknown";
+}
+
+std::string_view side_name(Side side) { return side == Side::West ? "West" : "East"; }
+
+namespace {
+
+std::string pointer_text(const void* pointer) {
+  std::ostringstream out;
+  out << "0x" << std::hex << reinterpret_cast<uintptr_t>(pointer);
+  return std::move(out).str();
+}
+
+std::string optional_text(std::optional<uint64_t> value, bool alternate) {
+  if (!value) return "None";
+  const std::string number = std::to_string(*value);
+  return alternate ? "Some(\n        " + number + ",\n    )" : "Some(" + number + ")";
+}
+
+[[noreturn]] void fail_underflow(AllocKind kind, Side side) {
+  panic(std::string(kind_name(kind)) + " would underflow in " + std::string(side_name(side)) + "+" +
+        std::string(kind_name(kind)));
+}
+
+}  // namespace
+
+std::string debug_string(const MemoryState& state, bool alternate) {
+  const std::pair<const char*, std::string> fields[] = {
+      {"intended_alloc_words", optional_text(state.intended_alloc_words, alternate)},
+      {"frame_offset", std::to_string(state.frame_offset)},
+      {"stack_offset", std::to_string(state.stack_offset)},
+      {"alloc_offset", std::to_string(state.alloc_offset)},
+      {"prev_stack_pointer", pointer_text(state.prev_stack_pointer)},
+      {"prev_alloc_pointer", pointer_text(state.prev_alloc_pointer)},
+      {"pc", state.pc ? "true" : "false"},
+  };
+  std::string text = "MemoryState {";
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    if (alternate) {
+      text += "\n    ";
+    } else {
+      text += i == 0 ? " " : ", ";
+    }
+    text += fields[i].first;
+    text += ": ";
+    text += fields[i].second;
+    if (alternate) text += ',';
+  }
+  text += alternate ? "\n}" : " }";
+  return text;
+}
+
+OutOfMemory::OutOfMemory(AllocKind kind, Side side, bool pc, MemoryState state)
+    : kind(kind), side(side), pc(pc), state(state) {
+  text_ = "NockStack out of memory: " + std::string(kind_name(kind)) + " " +
+          std::string(side_name(side)) + ", " + debug_string(state);
+}
+
+CleanupPhaseError::CleanupPhaseError(MemoryState state) : state(state) {
+  text_ = "NockStack operation not allowed in the cleanup phase: " + debug_string(state);
+}
+
+NockStack::NockStack(uint64_t size, uint64_t top_slots) {
+  if (size < 3 || top_slots > size - 3) {
+    panic("NockStack of " + std::to_string(size) + " words has no room for " +
+          std::to_string(top_slots) + " top slots and 3 reserved words");
+  }
+  if (size > UINT64_MAX / 8) panic("NockStack size of " + std::to_string(size) + " words overflows");
+  mapping_length_ = size * 8;
+  // MAP_NORESERVE: a large stack costs nothing until its words are touched.
+  mapping_ = mmap(nullptr, mapping_length_, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapping_ == MAP_FAILED) {
+    panic("NockStack mapping of " + std::to_string(size) + " words failed: " +
+          std::strerror(errno));
+  }
+  start_ = static_cast<uint64_t*>(mapping_);
+  size_ = size;
+  frame_offset_ = stack_offset_ = top_slots + 3;
+  alloc_offset_ = size;
+  least_space_ = size - (top_slots + 3);
+  pc_ = false;
+  west_ = true;
+  // Slots 2, 1, 0 of a west frame sit just below its frame pointer.
+  start_[top_slots] = reinterpret_cast<uint64_t>(start_);
+  start_[top_slots + 1] = 0;
+  start_[top_slots + 2] = 0;
+}
+
+NockStack::~NockStack() {
+  if (mapping_ != nullptr) munmap(mapping_, mapping_length_);
+}
+
+NockStack::NockStack(NockStack&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)),
+      mapping_length_(other.mapping_length_),
+      start_(other.start_),
+      size_(other.size_),
+      frame_offset_(other.frame_offset_),
+      stack_offset_(other.stack_offset_),
+      alloc_offset_(other.alloc_offset_),
+      least_space_(other.least_space_),
+      pc_(other.pc_),
+      west_(other.west_) {}
+
+std::pair<const uint64_t*, const uint64_t*> NockStack::frame_region() const {
+  const uint64_t* bound = prev_stack_pointer();
+  if (west_) return {start_ + alloc_offset_, bound == nullptr ? start_ + size_ : bound};
+  return {bound == nullptr ? start_ : bound, start_ + alloc_offset_};
+}
+
+void* NockStack::alloc_layout(uint64_t bytes, uint64_t alignment) {
+  if (alignment > 64) panic("layout alignment must be <= 64");
+  return raw_alloc(bytes / 8 + (bytes % 8 != 0));
+}
+
+void NockStack::fail_alloc(Side side, uint64_t words) const {
+  if (pc_) panic("Allocation during cleanup phase is prohibited.");
+  alloc_would_oom(AllocKind::Alloc, side, words);
+  panic(side == Side::West ? "Uncaught OOM in raw_alloc_west" : "Uncaught OOM in raw_alloc_east");
+}
+
+void NockStack::fail_push(Side side, uint64_t words) const {
+  alloc_would_oom(AllocKind::Push, side, words);
+  if (side == Side::East && stack_offset_ < words) panic("Stack offset underflow during push_east");
+  panic("Out of memory, alloc_would_oom didn't catch it. memory_state: " +
+        debug_string(memory_state(words), true));
+}
+
+void NockStack::enter_cleanup_phase() {
+  if (pc_) return;
+  alloc_would_oom(AllocKind::FramePush, side(), west_ ? 4 : 3);
+  for (uint64_t slot = 0; slot < 3; ++slot) {
+    if (west_) {
+      start_[alloc_offset_ - 1 - slot] = start_[frame_offset_ - 1 - slot];
+    } else {
+      start_[alloc_offset_ + slot] = start_[frame_offset_ + slot];
+    }
+  }
+  pc_ = true;
+  stack_offset_ = west_ ? alloc_offset_ - 4 : alloc_offset_ + 3;
+}
+
+uint64_t* NockStack::raw_alloc_in_previous_frame(uint64_t words) {
+  enter_cleanup_phase();
+  uint64_t** slot = saved_slot_address(2);
+  const uint64_t previous = offset_of(*slot);
+  if (west_) {
+    // The previous frame is east and grows upward, toward our reversed stack.
+    if (stack_offset_ < previous || words > stack_offset_ - previous) [[unlikely]] {
+      alloc_would_oom(AllocKind::AllocPreviousFrame, Side::West, words);
+      panic("Previous frame alloc offset overflow in West orientation");
+    }
+    const uint64_t next = previous + words;
+    if (next >= size_) {
+      panic("New allocation offset out of bounds: " + std::to_string(next) + " > " +
+            std::to_string(size_));
+    }
+    *slot = start_ + next;
+    return start_ + previous;
+  }
+  if (previous < stack_offset_ || words > previous - stack_offset_) [[unlikely]] {
+    alloc_would_oom(AllocKind::AllocPreviousFrame, Side::East, words);
+    panic("Previous frame alloc offset underflow in East orientation");
+  }
+  *slot = start_ + previous - words;
+  return *slot;
+}
+
+void NockStack::frame_push(uint64_t locals) {
+  if (pc_) panic("frame_push during cleanup phase is prohibited.");
+  const uint64_t words = locals > size_ ? size_ + 1 : locals + 3;
+  alloc_would_oom(AllocKind::FramePush, side(), words);
+  const uint64_t saved[3] = {reinterpret_cast<uint64_t>(start_ + frame_offset_),
+                             reinterpret_cast<uint64_t>(start_ + stack_offset_),
+                             reinterpret_cast<uint64_t>(start_ + alloc_offset_)};
+  // The new frame has the other orientation and takes its slots next to our
+  // allocations; its own allocations start at our stack pointer.
+  const uint64_t frame = west_ ? alloc_offset_ - words : alloc_offset_ + words;
+  for (uint64_t slot = 0; slot < 3; ++slot) {
+    start_[west_ ? frame + slot : frame - 1 - slot] = saved[slot];
+  }
+  frame_offset_ = frame;
+  alloc_offset_ = stack_offset_;
+  stack_offset_ = frame;
+  west_ = !west_;
+}
+
+void NockStack::frame_pop() {
+  uint64_t* frame = saved_slot(0);
+  uint64_t* stack = saved_slot(1);
+  uint64_t* alloc = saved_slot(2);
+  if (frame == nullptr || stack == nullptr || alloc == nullptr) {
+    panic("serf: frame_pop: null NockStack pointer f=" + pointer_text(frame) +
+          " s=" + pointer_text(stack) + " a=" + pointer_text(alloc));
+  }
+  frame_offset_ = offset_of(frame);
+  stack_offset_ = offset_of(stack);
+  alloc_offset_ = offset_of(alloc);
+  pc_ = false;
+  west_ = !west_;
+}
+
+void NockStack::flip_top_frame(uint64_t top_slots) {
+  if (saved_slot(0) != nullptr) {
+    panic("assertion failed: (*self.prev_frame_pointer_pointer()).is_null()");
+  }
+  if (saved_slot(1) != nullptr) {
+    panic("assertion failed: (*self.prev_stack_pointer_pointer()).is_null()");
+  }
+  const uint64_t preserved_end = offset_of(saved_slot(2));
+  const uint64_t words = top_slots + 3;
+  alloc_would_oom(AllocKind::FlipTopFrame, side(), words);
+  if (west_) {
+    const uint64_t frame = size_ - words;
+    if (frame < preserved_end) panic("Uncaught OOM in flip_top_frame west->east");
+    start_[frame] = 0;
+    start_[frame + 1] = 0;
+    start_[frame + 2] = reinterpret_cast<uint64_t>(start_ + size_);
+    frame_offset_ = stack_offset_ = frame;
+    least_space_ = frame - preserved_end;
+  } else {
+    if (preserved_end < words) panic("Uncaught OOM in flip_top_frame east->west");
+    start_[top_slots] = reinterpret_cast<uint64_t>(start_);
+    start_[top_slots + 1] = 0;
+    start_[top_slots + 2] = 0;
+    frame_offset_ = stack_offset_ = words;
+    least_space_ = preserved_end - words;
+  }
+  alloc_offset_ = preserved_end;
+  pc_ = false;
+  west_ = !west_;
+}
+
+uint64_t* NockStack::slot_pointer(uint64_t slot) {
+  alloc_would_oom(AllocKind::SlotPointer, side(), slot);
+  return start_ + (west_ ? frame_offset_ - 1 - slot : frame_offset_ + slot);
+}
+
+void NockStack::alloc_would_oom(AllocKind kind, Side side, uint64_t count) const {
+  if (pc_ && kind != AllocKind::Push && kind != AllocKind::AllocPreviousFrame &&
+      kind != AllocKind::FlipTopFrame) {
+    throw CleanupPhaseError(memory_state(count));
+  }
+  const bool west = side == Side::West;
+  const uint64_t stack = stack_offset_;
+  const uint64_t alloc = alloc_offset_;
+  bool fits = false;
+  switch (kind) {
+    case AllocKind::Alloc:
+    case AllocKind::FramePush:
+      if (west && alloc < count) fail_underflow(kind, side);
+      fits = west ? alloc - count >= stack : stack >= alloc && count <= stack - alloc;
+      break;
+    case AllocKind::Push: {
+      const uint64_t boundary = push_boundary();
+      if (!west && stack < count) fail_underflow(kind, side);
+      fits = west ? boundary >= stack && count <= boundary - stack : stack - count >= boundary;
+      break;
+    }
+    case AllocKind::SlotPointer: {
+      const uint64_t previous = offset_of(prev_alloc_pointer());
+      const uint64_t frame = frame_offset_;
+      const uint64_t reserved = west ? frame - previous : previous - frame;
+      if (reserved < 3) panic("No slots available on slot_pointer alloc check");
+      if (west && frame < count + 1) fail_underflow(kind, side);
+      fits = west ? frame - 1 - count >= previous : count < previous - frame;
+      break;
+    }
+    case AllocKind::AllocPreviousFrame: {
+      const uint64_t previous = offset_of(prev_alloc_pointer());
+      if (!west && previous < count) fail_underflow(kind, side);
+      fits = west ? stack >= previous && count <= stack - previous : previous - count >= stack;
+      break;
+    }
+    case AllocKind::FlipTopFrame: {
+      const uint64_t preserved_end = offset_of(prev_alloc_pointer());
+      if (west && size_ < count) fail_underflow(kind, side);
+      fits = west ? size_ - count >= preserved_end : preserved_end >= count;
+      break;
+    }
+  }
+  if (!fits) throw OutOfMemory(kind, side, pc_, memory_state(count));
+}
+
+MemoryState NockStack::memory_state(std::optional<uint64_t> intended_alloc_words) const {
+  return {intended_alloc_words, frame_offset_, stack_offset_, alloc_offset_,
+          prev_stack_pointer(), prev_alloc_pointer(), pc_};
+}
+
+namespace {
+
+// One reference still to copy: the noun, and the word that must name its copy.
+struct PreserveWork {
+  Noun noun;
+  Noun* destination;
+};
+
+Noun forwarded(Noun noun, uint64_t forwarding) {
+  return Noun::from_raw((forwarding & ~noun::TAG_MASK_3) |
+                        (noun.is_cell() ? noun::CELL_TAG : noun::INDIRECT_TAG));
+}
+
+uint64_t forwarding_word(const uint64_t* copy) {
+  return noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(copy) >> 3);
+}
+
+template <class View>
+void preserve_view(View& view, NockStack& stack, View (Noun::*as_view)() const) {
+  Noun noun = view;
+  preserve(noun, stack);
+  view = (noun.*as_view)();
+}
+
+}  // namespace
+
+void preserve(Noun& root, NockStack& stack) {
+  stack.enter_cleanup_phase();
+  if (!stack.stack_is_empty()) panic("assertion failed: self.stack_is_empty()");
+  const auto [low, high] = stack.frame_region();
+  *stack.push<PreserveWork>() = {root, &root};
+  while (!stack.stack_is_empty()) {
+    const PreserveWork work = *stack.top<PreserveWork>();
+    stack.pop<PreserveWork>();
+    const Noun noun = work.noun;
+    if (!noun.is_allocated()) {
+      *work.destination = noun;
+      continue;
+    }
+    // The second word (an atom's size, a cell's head) carries the forwarding
+    // word once the noun has been copied.
+    uint64_t* memory = noun.as_allocated_unchecked().to_raw_pointer();
+    if (Noun::from_raw(memory[1]).is_forwarding()) {
+      *work.destination = forwarded(noun, memory[1]);
+      continue;
+    }
+    if (memory < low || memory >= high) {
+      *work.destination = noun;
+      continue;
+    }
+    if (noun.is_indirect()) {
+      const uint64_t words = memory[1] + 2;
+      uint64_t* copy = stack.raw_alloc_in_previous_frame(words);
+      std::memcpy(copy, memory, words * 8);
+      memory[1] = forwarding_word(copy);
+      *work.destination = noun::IndirectAtom::from_raw_pointer(copy);
+      continue;
+    }
+    const noun::Cell cell = noun.as_cell_unchecked();
+    auto* copy = reinterpret_cast<noun::CellMemory*>(stack.raw_alloc_in_previous_frame(3));
+    copy->metadata = memory[0];
+    *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
+    *stack.push<PreserveWork>() = {cell.head(), &copy->head};
+    memory[1] = forwarding_word(&copy->metadata);
+    *work.destination = noun::Cell::from_raw_pointer(copy);
+  }
+}
+
+void preserve(noun::Atom& atom, NockStack& stack) {
+  preserve_view(atom, stack, &Noun::as_atom_unchecked);
+}
+void preserve(noun::IndirectAtom& atom, NockStack& stack) {
+  preserve_view(atom, stack, &Noun::as_indirect_unchecked);
+}
+void preserve(noun::Cell& cell, NockStack& stack) {
+  preserve_view(cell, stack, &Noun::as_cell_unchecked);
+}
+void preserve(noun::Allocated& allocated, NockStack& stack) {
+  preserve_view(allocated, stack, &Noun::as_allocated_unchecked);
+}
+
+}  // namespace vm::mem
