@@ -1,0 +1,44 @@
+#include "vm/interpreter/error.h"
+
+#include <sstream>
+
+namespace vm::interpreter {
+
+std::string_view mote_name(Mote mote) {
+  switch (mote) {
+    case Mote::Exit: return "Exit";
+    case Mote::Fail: return "Fail";
+    case Mote::Intr: return "Intr";
+    case Mote::Jest: return "Jest";
+    case Mote::Meme: return "Meme";
+  }
+  return "Unknown";
+}
+
+std::string_view kind_name(Error::Kind kind) {
+  switch (kind) {
+    case Error::Kind::ScryBlocked: return "ScryBlocked";
+    case Error::Kind::ScryCrashed: return "ScryCrashed";
+    case Error::Kind::Deterministic: return "Deterministic";
+    case Error::Kind::NonDeterministic: return "NonDeterministic";
+  }
+  return "Unknown";
+}
+
+std::string debug_string(const Error& error, bool alternate) {
+  std::ostringstream out;
+  out << kind_name(error.kind()) << '(';
+  const char* open = alternate ? "\n    " : "";
+  const char* separator = alternate ? ",\n    " : ", ";
+  const char* close = alternate ? ",\n" : "";
+  out << open;
+  if (error.has_mote()) out << mote_name(error.mote()) << separator;
+  out << error.noun() << close << ')';
+  return out.str();
+}
+
+std::ostream& operator<<(std::ostream& out, Mote mote) { return out << mote_name(mote); }
+
+std::ostream& operator<<(std::ostream& out, const Error& error) { return out << debug_string(error); }
+
+}  // namespace vm::interpreter
