@@ -27,7 +27,7 @@ using Iv = std::array<uint8_t, 16>;
 using AssociatedData = std::span<const std::span<const uint8_t>>;
 
 struct Sealed {
-  Iv iv;                           // the synthetic IV V
+  Iv iv;                            // the synthetic IV V
   std::vector<uint8_t> ciphertext;  // as long as the plaintext
 };
 

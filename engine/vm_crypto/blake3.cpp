@@ -1,5 +1,6 @@
 #include "vm_crypto/blake3.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -16,7 +17,7 @@ enum Flag : uint32_t {
   kRoot = 8,
 };
 
-using Cv = std::array<uint32_t, 8>;     // a chaining value
+using Cv = std::array<uint32_t, 8>;      // a chaining value
 using Words = std::array<uint32_t, 16>;  // one message block
 
 constexpr Cv kIv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
@@ -35,8 +36,7 @@ constexpr std::array<std::array<uint8_t, 16>, 7> kSchedule = [] {
   return schedule;
 }();
 
-[[gnu::always_inline]] inline void g(Words& v, int a, int b, int c, int d, uint32_t x,
-                                     uint32_t y) {
+[[gnu::always_inline]] inline void g(Words& v, int a, int b, int c, int d, uint32_t x, uint32_t y) {
   v[a] += v[b] + x;
   v[d] = std::rotr(v[d] ^ v[a], 16);
   v[c] += v[d];
@@ -60,12 +60,12 @@ constexpr std::array<std::array<uint8_t, 16>, 7> kSchedule = [] {
 }
 
 // The compression function; the caller folds the two halves of its result.
-Words compress(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_len,
-               uint32_t flags) {
-  Words v = {cv[0],  cv[1],  cv[2],  cv[3],
-             cv[4],  cv[5],  cv[6],  cv[7],
-             kIv[0], kIv[1], kIv[2], kIv[3],
-             static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), block_len, flags};
+Words compress(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_len, uint32_t flags) {
+  const auto counter_low = static_cast<uint32_t>(counter);
+  const auto counter_high = static_cast<uint32_t>(counter >> 32);
+  Words v = {cv[0],  cv[1],  cv[2],  cv[3],  cv[4],       cv[5],        cv[6],     cv[7],
+             kIv[0], kIv[1], kIv[2], kIv[3], counter_low, counter_high, block_len, flags};
+  // Written out so that every schedule index is a constant.
   mix_round(v, m, 0);
   mix_round(v, m, 1);
   mix_round(v, m, 2);
@@ -76,8 +76,7 @@ Words compress(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_le
   return v;
 }
 
-Cv compress_cv(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_len,
-               uint32_t flags) {
+Cv compress_cv(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_len, uint32_t flags) {
   const Words v = compress(cv, m, counter, block_len, flags);
   Cv out;
   for (size_t i = 0; i < 8; ++i) out[i] = v[i] ^ v[i + 8];
@@ -87,7 +86,7 @@ Cv compress_cv(const Cv& cv, const Words& m, uint64_t counter, uint32_t block_le
 // Up to 64 bytes as little-endian words, zero-padded.
 Words load_block(std::span<const uint8_t> bytes) {
   Words m{};
-  std::memcpy(m.data(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(m.data(), bytes.data(), bytes.size());
   if constexpr (std::endian::native == std::endian::big) {
     for (auto& word : m) word = std::byteswap(word);
   }

@@ -31,15 +31,21 @@ struct Rfc5297Case {
 // RFC 5297 Appendix A.1 (deterministic) and A.2 (nonce-based: the nonce is the
 // last associated-data item).
 const Rfc5297Case kRfc5297[] = {
-    {"A.1", "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff",
-     {"101112131415161718191a1b1c1d1e1f2021222324252627"}, "112233445566778899aabbccddee",
-     "85632d07c6e8f37f950acd320a2ecc93", "40c02b9690c4dc04daef7f6afe5c"},
-    {"A.2", "7f7e7d7c7b7a79787776757473727170404142434445464748494a4b4c4d4e4f",
+    {"A.1",
+     "fffefdfcfbfaf9f8f7f6f5f4f3f2f1f0f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff",
+     {"101112131415161718191a1b1c1d1e1f2021222324252627"},
+     "112233445566778899aabbccddee",
+     "85632d07c6e8f37f950acd320a2ecc93",
+     "40c02b9690c4dc04daef7f6afe5c"},
+    {"A.2",
+     "7f7e7d7c7b7a79787776757473727170404142434445464748494a4b4c4d4e4f",
      {"00112233445566778899aabbccddeeffdeaddadadeaddadaffeeddccbbaa99887766554433221100",
       "102030405060708090a0", "09f911029d74e35bd84156c5635688c0"},
-     "7468697320697320736f6d6520706c61696e7465787420746f20656e6372797074207573696e67205349562d414553",
+     "7468697320697320736f6d6520706c61696e7465787420746f20656e6372797074207573696e67205349562d41455"
+     "3",
      "7bdb6e3b432667eb06f4d14bff2fbd0f",
-     "cb900f2fddbe404326601965c889bf17dba77ceb094fa663b7a3f748ba8af829ea64ad544a272e9c485b62a3fd5c0d"},
+     "cb900f2fddbe404326601965c889bf17dba77ceb094fa663b7a3f748ba8af829ea64ad544a272e9c485b62a3fd5c0"
+     "d"},
 };
 
 TEST(AesSiv, EncryptAndDecryptMatchRfc5297) {
@@ -62,16 +68,20 @@ TEST(AesSiv, EncryptAndDecryptMatchRfc5297) {
 // OpenSSL's own AES-SIV, an independent implementation: every AAD update is one
 // associated-data item. It takes no empty plaintext and no empty item.
 Sealed openssl_siv(const Bytes& key, const std::vector<Bytes>& items, const Bytes& plaintext) {
-  const char* name = key.size() == 32 ? "AES-128-SIV" : key.size() == 48 ? "AES-192-SIV" : "AES-256-SIV";
-  std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> cipher(EVP_CIPHER_fetch(nullptr, name, nullptr),
-                                                               &EVP_CIPHER_free);
+  const char* name = key.size() == 32   ? "AES-128-SIV"
+                     : key.size() == 48 ? "AES-192-SIV"
+                                        : "AES-256-SIV";
+  std::unique_ptr<EVP_CIPHER, decltype(&EVP_CIPHER_free)> cipher(
+      EVP_CIPHER_fetch(nullptr, name, nullptr), &EVP_CIPHER_free);
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
                                                                       &EVP_CIPHER_CTX_free);
   Sealed sealed{{}, Bytes(plaintext.size())};
   int length = 0;
   EXPECT_EQ(EVP_EncryptInit_ex2(ctx.get(), cipher.get(), key.data(), nullptr, nullptr), 1);
   for (const auto& item : items) {
-    EXPECT_EQ(EVP_EncryptUpdate(ctx.get(), nullptr, &length, item.data(), static_cast<int>(item.size())), 1);
+    EXPECT_EQ(
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, item.data(), static_cast<int>(item.size())),
+        1);
   }
   EXPECT_EQ(EVP_EncryptUpdate(ctx.get(), sealed.ciphertext.data(), &length, plaintext.data(),
                               static_cast<int>(plaintext.size())),
@@ -94,7 +104,8 @@ TEST(AesSiv, AllKeySizesAgreeWithOpenSslSiv) {
         SCOPED_TRACE(testing::Message() << key_size << " " << items_count << " " << size);
         const Bytes key = pattern(key_size, 1);
         std::vector<Bytes> items;
-        for (size_t i = 0; i < items_count; ++i) items.push_back(pattern(i * 9 + 5, static_cast<uint8_t>(i)));
+        for (size_t i = 0; i < items_count; ++i)
+          items.push_back(pattern(i * 9 + 5, static_cast<uint8_t>(i)));
         const Bytes plaintext = pattern(size, 7);
         const auto ours = encrypt(key, views(items), plaintext).value();
         const auto theirs = openssl_siv(key, items, plaintext);
@@ -127,10 +138,12 @@ TEST(AesSiv, DecryptRejectsAnyAlteration) {
 
   auto ciphertext = sealed.ciphertext;
   ciphertext[39] ^= 0x80;
-  EXPECT_EQ(decrypt(key, views(items), sealed.iv, ciphertext).error(), AesSivError::CipherNotAuthentic);
+  EXPECT_EQ(decrypt(key, views(items), sealed.iv, ciphertext).error(),
+            AesSivError::CipherNotAuthentic);
   auto iv = sealed.iv;
   iv[0] ^= 1;
-  EXPECT_EQ(decrypt(key, views(items), iv, sealed.ciphertext).error(), AesSivError::CipherNotAuthentic);
+  EXPECT_EQ(decrypt(key, views(items), iv, sealed.ciphertext).error(),
+            AesSivError::CipherNotAuthentic);
   // The items are a list: order, count and an empty item all count.
   const std::vector<std::vector<Bytes>> other_lists = {
       {items[1], items[0]}, {items[0]}, {items[0], items[1], {}}, {}};

@@ -66,17 +66,17 @@ TEST(Blake3, EmptyInputMatchesPublishedHash) {
 // Sizes around block (64 bytes) and chunk (1 KiB) boundaries, trees with
 // uneven right edges, and the size of the embedded kernel.
 TEST(Blake3, MatchesB3sumCommand) {
-  const std::vector<size_t> sizes = {0,    1,    63,   64,    65,     1023,   1024,    1025,
-                                     2048, 2049, 3072, 3073,  4096,   4097,   5120,    7169,
-                                     8192, 8193, 9216, 31745, 65536,  102400, 1048577, 18'319'824};
+  const std::vector<size_t> sizes = {0,    1,    63,   64,    65,    1023,   1024,    1025,
+                                     2048, 2049, 3072, 3073,  4096,  4097,   5120,    7169,
+                                     8192, 8193, 9216, 31745, 65536, 102400, 1048577, 18'319'824};
   const ScratchDir dir;
   ASSERT_FALSE(dir.path().empty());
   const auto data = random_bytes(sizes.back());
   std::vector<std::filesystem::path> files;
   for (const size_t size : sizes) {
     files.push_back(dir.path() / std::to_string(size));
-    std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                         static_cast<std::streamsize>(size));
+    std::ofstream(files.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
   }
   const auto expected = b3sum(files);
   ASSERT_EQ(expected.size(), sizes.size()) << "b3sum did not run";

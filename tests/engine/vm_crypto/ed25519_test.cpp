@@ -70,8 +70,10 @@ TEST(Ed25519, VerifyRejectsAlteredInputsAndNonPointKeys) {
 
 // RFC 7748 section 6.1.
 TEST(Ed25519, X25519MatchesRfc7748) {
-  const auto alice = test_hex::array<32>("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
-  const auto bob = test_hex::array<32>("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
+  const auto alice =
+      test_hex::array<32>("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const auto bob =
+      test_hex::array<32>("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
   const auto alice_public = "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a";
   const auto bob_public = "de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f";
   const auto shared = "4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742";
@@ -83,7 +85,8 @@ TEST(Ed25519, X25519MatchesRfc7748) {
 }
 
 TEST(Ed25519, X25519OfSmallOrderPointIsZero) {
-  const auto alice = test_hex::array<32>("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
+  const auto alice =
+      test_hex::array<32>("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
   for (const char* u : {"00", "01"}) {
     EXPECT_EQ(x25519(alice, test_hex::array<32>(u)).value(), SharedSecret{}) << u;
   }

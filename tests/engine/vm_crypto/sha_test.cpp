@@ -77,7 +77,8 @@ TEST(Sha, SaltedHashFoldsTheShorterOfSaltAndDigest) {
     for (size_t i = 0; i < salt_size; ++i) salt[i] = static_cast<uint8_t>(0xa5 ^ i);
     // A short salt is xored into the digest; a long one takes the digest into
     // its first 32 bytes and keeps its own length.
-    std::vector<uint8_t> folded = salt_size > 32 ? salt : std::vector<uint8_t>(inner.begin(), inner.end());
+    std::vector<uint8_t> folded =
+        salt_size > 32 ? salt : std::vector<uint8_t>(inner.begin(), inner.end());
     for (size_t i = 0; i < std::min<size_t>(salt_size, 32); ++i) folded[i] = salt[i] ^ inner[i];
     std::array<uint8_t, 32> expected;
     SHA256(folded.data(), folded.size(), expected.data());
