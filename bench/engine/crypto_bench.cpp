@@ -69,6 +69,12 @@ void BM_Ed25519SharedSecret(benchmark::State& state) {
 }
 BENCHMARK(BM_Ed25519SharedSecret);
 
+void BM_X25519(benchmark::State& state) {
+  const std::array<uint8_t, 32> nine = {9};
+  for (auto _ : state) benchmark::DoNotOptimize(vm_crypto::ed25519::x25519(kSeed, nine));
+}
+BENCHMARK(BM_X25519);
+
 void BM_AesSivEncrypt(benchmark::State& state) {
   const auto key = filler(static_cast<size_t>(state.range(1)));
   const auto plaintext = filler(static_cast<size_t>(state.range(0)));
