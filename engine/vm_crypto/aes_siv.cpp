@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 
 namespace vm_crypto::aes_siv {
 namespace {
@@ -150,6 +152,14 @@ bool ctr(const EVP_CIPHER* cipher, std::span<const uint8_t> key, const Block& iv
   return true;
 }
 
+// A buffer as long as the caller's input; running out of memory is a failure
+// value here like any other, not an exception.
+std::optional<std::vector<uint8_t>> buffer_of(size_t size) try {
+  return std::vector<uint8_t>(size);
+} catch (const std::bad_alloc&) {
+  return std::nullopt;
+}
+
 // The checks that precede any allocation: key size and the length of the vector.
 std::expected<Variant, AesSivError> checked(std::span<const uint8_t> key,
                                             AssociatedData associated_data) {
@@ -172,9 +182,11 @@ std::expected<Sealed, AesSivError> encrypt(std::span<const uint8_t> key,
   Cmac cmac(variant->cmac_cipher, key.first(half));
   const auto iv = s2v(cmac, associated_data, plaintext);
   if (!iv) return kLibraryFailure;
-  Sealed sealed{*iv, std::vector<uint8_t>(plaintext.size())};
-  if (!ctr(variant->ctr, key.last(half), *iv, plaintext, sealed.ciphertext)) return kLibraryFailure;
-  return sealed;
+  auto ciphertext = buffer_of(plaintext.size());
+  if (!ciphertext || !ctr(variant->ctr, key.last(half), *iv, plaintext, *ciphertext)) {
+    return kLibraryFailure;
+  }
+  return Sealed{*iv, std::move(*ciphertext)};
 }
 
 std::expected<std::vector<uint8_t>, AesSivError> decrypt(std::span<const uint8_t> key,
@@ -186,15 +198,15 @@ std::expected<std::vector<uint8_t>, AesSivError> decrypt(std::span<const uint8_t
   const size_t half = key.size() / 2;
   Block v;
   std::ranges::copy(iv, v.begin());
-  std::vector<uint8_t> plaintext(ciphertext.size());
-  if (!ctr(variant->ctr, key.last(half), v, ciphertext, plaintext)) {
-    OPENSSL_cleanse(plaintext.data(), plaintext.size());
-    return kLibraryFailure;
+  auto plaintext = buffer_of(ciphertext.size());
+  if (!plaintext) return kLibraryFailure;
+  std::optional<Block> tag;
+  if (ctr(variant->ctr, key.last(half), v, ciphertext, *plaintext)) {
+    Cmac cmac(variant->cmac_cipher, key.first(half));
+    tag = s2v(cmac, associated_data, *plaintext);
   }
-  Cmac cmac(variant->cmac_cipher, key.first(half));
-  const auto tag = s2v(cmac, associated_data, plaintext);
-  if (tag && CRYPTO_memcmp(tag->data(), v.data(), v.size()) == 0) return plaintext;
-  OPENSSL_cleanse(plaintext.data(), plaintext.size());
+  if (tag && CRYPTO_memcmp(tag->data(), v.data(), v.size()) == 0) return std::move(*plaintext);
+  OPENSSL_cleanse(plaintext->data(), plaintext->size());
   if (!tag) return kLibraryFailure;
   return std::unexpected(AesSivError::CipherNotAuthentic);
 }

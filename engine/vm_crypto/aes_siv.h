@@ -16,7 +16,7 @@ enum class AesSivError {
   InvalidKeyLength,      // the key is not 32, 48 or 64 bytes
   InvalidHeadersLength,  // more than kMaxAssociatedData associated-data items
   CipherNotAuthentic,    // the IV does not match the decrypted plaintext
-  LibraryFailure,        // OpenSSL could not run (out of memory); a broken invariant
+  LibraryFailure,        // out of memory, or OpenSSL could not run; a broken invariant
 };
 
 // S2V takes a vector of at most 127 strings: the associated data, then the
