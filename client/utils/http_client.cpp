@@ -54,6 +54,7 @@ struct Transfer {
   std::string body;
   CURL* handle = nullptr;
   bool header_deadline = false;  // limit the wait from request sent to reply headers
+  bool header_deadline_passed = false;
   std::optional<Clock::time_point> sent_at;
 };
 
@@ -86,7 +87,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl
   curl_off_t pretransfer = 0;
   curl_easy_getinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
   if (!transfer.sent_at && pretransfer > 0 && upload_now >= upload_total) transfer.sent_at = Clock::now();
-  return transfer.sent_at && Clock::now() - *transfer.sent_at > kProxyHeaderTimeout ? 1 : 0;
+  transfer.header_deadline_passed = transfer.sent_at && Clock::now() - *transfer.sent_at > kProxyHeaderTimeout;
+  return transfer.header_deadline_passed ? 1 : 0;
 }
 
 std::string FirstEnv(std::initializer_list<const char*> names) {
@@ -278,7 +280,9 @@ std::expected<std::string, std::string> HttpClient::do_(const char* method, std:
   CURLcode code = curl_easy_perform(c);
   if (transfer.got_headers) response_ = transfer.response;
   if (code != CURLE_OK) {
-    std::string detail = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    std::string detail = transfer.header_deadline_passed ? "timeout awaiting response headers"
+                         : error_text[0] != '\0'           ? error_text
+                                                            : curl_easy_strerror(code);
     return std::unexpected(std::string(method) + " \"" + url + "\": " + detail);
   }
   CollectCookies(transfer.response, receiveCookie_);
