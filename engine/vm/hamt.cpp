@@ -10,7 +10,9 @@
 namespace vm::hamt {
 namespace {
 
-uint32_t slot_bit(uint32_t mug, uint32_t level) { return uint32_t{1} << ((mug >> (5 * level)) & 31); }
+uint32_t slot_bit(uint32_t mug, uint32_t level) {
+  return uint32_t{1} << ((mug >> (5 * level)) & 31);
+}
 
 // Index of a slot's entry in a compressed array: the occupied slots below it.
 uint32_t entry_index(uint32_t bitmap, uint32_t bit) { return std::popcount(bitmap & (bit - 1)); }
@@ -67,6 +69,21 @@ Path::Position& Path::top() {
     panic("Attempted to access uninitialized array element");
   }
   return positions_[depth_];
+}
+
+std::optional<Path::Step> Path::advance() {
+  while (depth_ >= 0) {
+    Position& position = top();
+    if (position.slot >= 32) {
+      positions_[depth_--] = {};
+      continue;
+    }
+    const Stem& stem = *position.stem;
+    const uint32_t bit = uint32_t{1} << position.slot++;
+    if ((stem.bitmap & bit) == 0) continue;
+    return Step{&stem.buffer[entry_index(stem.bitmap, bit)], (stem.typemap & bit) != 0};
+  }
+  return std::nullopt;
 }
 
 namespace raw {
@@ -178,20 +195,11 @@ void preserve(Stem*& root, NockStack& stack, PreserveValue preserve_value) {
   if (!move_entries(stack, *copy)) return;
   Path path;
   path.push(copy);
-  while (!path.empty()) {
-    Path::Position& top = path.top();
-    if (top.slot >= 32) {
-      path.pop();
-      continue;
-    }
-    Stem& stem = *top.stem;
-    const uint32_t bit = uint32_t{1} << top.slot++;
-    if ((stem.bitmap & bit) == 0) continue;
-    Entry& entry = stem.buffer[entry_index(stem.bitmap, bit)];
-    if ((stem.typemap & bit) == 0) {
-      move_leaf(stack, entry.leaf, preserve_value);
-    } else if (move_entries(stack, entry.stem)) {
-      path.push(&entry.stem);
+  while (const auto step = path.advance()) {
+    if (!step->is_stem) {
+      move_leaf(stack, step->entry->leaf, preserve_value);
+    } else if (move_entries(stack, step->entry->stem)) {
+      path.push(&step->entry->stem);
     }
   }
 }
@@ -201,21 +209,12 @@ Iter::Iter(Stem* root) {
 }
 
 std::optional<std::span<const RawPair>> Iter::next() {
-  while (!path_.empty()) {
-    Path::Position& top = path_.top();
-    if (top.slot >= 32) {
-      path_.pop();
+  while (const auto step = path_.advance()) {
+    if (step->is_stem) {
+      path_.push(&step->entry->stem);
       continue;
     }
-    Stem& stem = *top.stem;
-    const uint32_t bit = uint32_t{1} << top.slot++;
-    if ((stem.bitmap & bit) == 0) continue;
-    Entry& entry = stem.buffer[entry_index(stem.bitmap, bit)];
-    if (stem.typemap & bit) {
-      path_.push(&entry.stem);
-      continue;
-    }
-    return std::span<const RawPair>(entry.leaf.pairs, entry.leaf.len);
+    return std::span<const RawPair>(step->entry->leaf.pairs, step->entry->leaf.len);
   }
   return std::nullopt;
 }

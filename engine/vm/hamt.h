@@ -100,15 +100,22 @@ class Path {
     Stem* stem;
     uint32_t slot;
   };
+  // An occupied slot's entry and whether it holds a child stem.
+  struct Step {
+    Entry* entry;
+    bool is_stem;
+  };
 
-  bool empty() const { return depth_ < 0; }
   // Fatal "assertion failed: traversal_depth <= 5" for a seventh level.
   void push(Stem* stem);
-  // Fatal "Attempted to access uninitialized array element" on an unset position.
-  Position& top();
-  void pop() { positions_[depth_--] = {}; }
+  // The next occupied slot in slot order, leaving exhausted stems; none once
+  // the walk is over. A child stem is entered only if the caller pushes it.
+  std::optional<Step> advance();
 
  private:
+  // Fatal "Attempted to access uninitialized array element" on an unset position.
+  Position& top();
+
   std::array<Position, MAX_LEVEL + 1> positions_{};
   int depth_ = -1;
 };
@@ -138,6 +145,20 @@ class Iter {
   Path path_;
 };
 
+template <class T>
+T from_word(uint64_t word) {
+  return std::bit_cast<T>(word);
+}
+
+template <Word T>
+  requires mem::Preserve<T>
+void preserve_word(uint64_t* word, NockStack& stack) {
+  T value = std::bit_cast<T>(*word);
+  using mem::preserve;
+  preserve(value, stack);
+  *word = std::bit_cast<uint64_t>(value);
+}
+
 }  // namespace raw
 
 // A persistent trie: a handle to its root stem record, copied freely. The
@@ -153,9 +174,7 @@ class Hamt {
 
   // The key's value, if present. *key may be rewritten to an equal noun.
   std::optional<T> lookup(NockStack& stack, Noun* key) const {
-    const auto value = raw::lookup(stack, root_, key);
-    if (!value) return std::nullopt;
-    return std::bit_cast<T>(*value);
+    return raw::lookup(stack, root_, key).transform(raw::from_word<T>);
   }
   // A new trie in which key maps to value; this one is unchanged.
   Hamt insert(NockStack& stack, Noun* key, T value) const {
@@ -167,22 +186,13 @@ class Hamt {
   Stem* root_ = nullptr;
 };
 
-template <Word T>
-  requires mem::Preserve<T>
-void preserve_word(uint64_t* word, NockStack& stack) {
-  T value = std::bit_cast<T>(*word);
-  using mem::preserve;
-  preserve(value, stack);
-  *word = std::bit_cast<uint64_t>(value);
-}
-
 // Copies every stem, leaf and pair of the top frame into the previous one, with
 // its keys and values, and rewrites the handle. Starts the cleanup phase.
 template <Word T>
   requires mem::Preserve<T>
 void preserve(Hamt<T>& hamt, NockStack& stack) {
   Stem* root = hamt.root();
-  raw::preserve(root, stack, &preserve_word<T>);
+  raw::preserve(root, stack, &raw::preserve_word<T>);
   hamt = Hamt<T>::from_raw(root);
 }
 
@@ -212,9 +222,7 @@ class InPlaceHamt {
   InPlaceStem* root() const { return root_; }
 
   std::optional<T> lookup(NockStack& stack, Noun* key) const {
-    const auto value = raw::lookup_in_place(stack, root_, key);
-    if (!value) return std::nullopt;
-    return std::bit_cast<T>(*value);
+    return raw::lookup_in_place(stack, root_, key).transform(raw::from_word<T>);
   }
   // Maps key to value, replacing the value of an equal key.
   void insert_in_place(NockStack& stack, Noun* key, T value) const {

@@ -1,8 +1,8 @@
 #include "vm/hamt.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -23,13 +23,10 @@ constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 constexpr uint32_t LOW_30_BITS = (uint32_t{1} << 30) - 1;
 constexpr uint32_t MUG_BITS = 0x7fff'ffff;
 
-std::string panic_message(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Panic& e) {
-    return e.message();
-  }
-  return "<no panic>";
+// Matches a call that panics with exactly this message.
+auto panics_with(const std::string& message) {
+  return ::testing::ThrowsMessage<Panic>(
+      ::testing::StartsWith("Panicked with " + message + " at "));
 }
 
 uint32_t atom_mug(uint64_t value) { return mug::calc_atom_mug_u32(D(value)); }
@@ -80,7 +77,8 @@ TYPED_TEST_SUITE(HamtFormTest, Forms);
 
 TYPED_TEST(HamtFormTest, EmptyTableFindsNothing) {
   TypeParam form(this->stack);
-  for (const Noun key : {Noun(D(0)), Noun(D(42)), this->big(7), Noun(Cell::new_(this->stack, D(1), D(2)))}) {
+  for (const Noun key :
+       {Noun(D(0)), Noun(D(42)), this->big(7), Noun(Cell::new_(this->stack, D(1), D(2)))}) {
     EXPECT_FALSE(form.lookup(this->stack, key).has_value()) << key;
   }
 }
@@ -221,7 +219,8 @@ TEST_F(HamtTest, MugsDifferingInTheSecondChunkSplitAtLevelOne) {
   EXPECT_EQ(root.bitmap, shared);
   EXPECT_EQ(root.typemap, shared);
   const Stem& child = root.buffer[0].stem;
-  EXPECT_EQ(child.bitmap, (uint32_t{1} << chunk(atom_mug(a), 1)) | (uint32_t{1} << chunk(atom_mug(b), 1)));
+  EXPECT_EQ(child.bitmap,
+            (uint32_t{1} << chunk(atom_mug(a), 1)) | (uint32_t{1} << chunk(atom_mug(b), 1)));
   EXPECT_EQ(child.typemap, 0u);
   EXPECT_TRUE(maps(hamt, D(a), D(1)));
   EXPECT_TRUE(maps(hamt, D(b), D(2)));
@@ -239,7 +238,8 @@ TEST_F(HamtTest, InPlaceMugsDifferingInTheSecondChunkSplitAtLevelOne) {
   EXPECT_EQ(root.bitmap, uint32_t{1} << slot);
   EXPECT_EQ(root.typemap, uint32_t{1} << slot);
   const InPlaceStem& child = *root.entries[slot].child;
-  EXPECT_EQ(child.bitmap, (uint32_t{1} << chunk(atom_mug(a), 1)) | (uint32_t{1} << chunk(atom_mug(b), 1)));
+  EXPECT_EQ(child.bitmap,
+            (uint32_t{1} << chunk(atom_mug(a), 1)) | (uint32_t{1} << chunk(atom_mug(b), 1)));
   EXPECT_EQ(child.entries[chunk(atom_mug(b), 1)].leaf.len, 1u);
   EXPECT_EQ(table.lookup(stack, &key_a), 1u);
   EXPECT_EQ(table.lookup(stack, &key_b), 2u);
@@ -256,7 +256,8 @@ TEST_F(HamtTest, IteratorGivesEachLeafOnceInSlotOrder) {
   // Slot order, depth first, is the order of the mugs' chunk sequences.
   const auto chunks = [](uint64_t key) {
     std::vector<uint32_t> path;
-    for (uint32_t level = 0; level <= MAX_LEVEL; ++level) path.push_back(chunk(atom_mug(key), level));
+    for (uint32_t level = 0; level <= MAX_LEVEL; ++level)
+      path.push_back(chunk(atom_mug(key), level));
     return path;
   };
   std::ranges::sort(keys, {}, chunks);
@@ -378,7 +379,7 @@ TEST_F(HamtTest, RandomInsertsAcrossFramesMatchAReferenceMap) {
   }
 }
 
-// Walks into a chain of seven stems, one more than routing can make.
+// A chain of seven stems, one more than routing can make.
 Stem* seven_stem_chain(NockStack& stack) {
   auto* entries = reinterpret_cast<Entry*>(stack.raw_alloc(2 * 7));
   auto* pair = reinterpret_cast<RawPair*>(stack.raw_alloc(2));
@@ -393,14 +394,15 @@ Stem* seven_stem_chain(NockStack& stack) {
 TEST_F(HamtTest, WalkingASeventhLevelIsFatal) {
   stack.frame_push(0);
   Hamt<uint64_t> deep = Hamt<uint64_t>::from_raw(seven_stem_chain(stack));
-  EXPECT_EQ(panic_message([&] {
-              HamtIter<uint64_t> iter(deep);
-              while (iter.next()) {
-              }
-            }),
-            "assertion failed: traversal_depth <= 5");
+  const auto walk = [&] {
+    HamtIter<uint64_t> iter(deep);
+    while (iter.next()) {
+    }
+  };
+  EXPECT_THAT(walk, panics_with("assertion failed: traversal_depth <= 5"));
   Hamt<Noun> preserved = Hamt<Noun>::from_raw(deep.root());
-  EXPECT_EQ(panic_message([&] { preserve(preserved, stack); }), "assertion failed: traversal_depth <= 5");
+  EXPECT_THAT([&] { preserve(preserved, stack); },
+              panics_with("assertion failed: traversal_depth <= 5"));
 }
 
 // A leaf above the bucket level holding two pairs breaks the one-pair rule.
@@ -422,10 +424,10 @@ TEST_F(HamtTest, InsertIntoAnOverfullUpperLeafIsFatal) {
   uint64_t third = b + 1;
   while (chunk(atom_mug(third), 0) != chunk(atom_mug(a), 0)) ++third;
   Noun key = D(third);
-  EXPECT_EQ(panic_message([&] { Hamt<uint64_t>::from_raw(root).insert(stack, &key, 3); }),
-            "assertion failed: leaf.len == 1");
-  EXPECT_EQ(panic_message([&] { in_place.insert_in_place(stack, &key, 3); }),
-            "assertion failed: leaf.len == 1");
+  EXPECT_THAT([&] { Hamt<uint64_t>::from_raw(root).insert(stack, &key, 3); },
+              panics_with("assertion failed: leaf.len == 1"));
+  EXPECT_THAT([&] { in_place.insert_in_place(stack, &key, 3); },
+              panics_with("assertion failed: leaf.len == 1"));
 }
 
 }  // namespace
