@@ -1,7 +1,6 @@
 #include "vm/hamt.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "vm/mug.h"
 #include "vm/panic.h"

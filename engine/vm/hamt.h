@@ -22,6 +22,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -200,6 +201,8 @@ void preserve(Hamt<T>& hamt, NockStack& stack) {
 // The trie must not be preserved or popped during the walk.
 template <Word T>
 class HamtIter {
+  static_assert(sizeof(Pair<T>) == sizeof(RawPair) && offsetof(Pair<T>, value) == 8);
+
  public:
   explicit HamtIter(Hamt<T> hamt) : iter_(hamt.root()) {}
   std::optional<std::span<const Pair<T>>> next() {
