@@ -57,8 +57,7 @@ class Buffer {
   // one staying behind in the frame.
   static void grow(NockStack& stack, BigUint& value, uint64_t n) {
     if (n <= value.capacity_) return;
-    if (n > MAX_GROWTH) [[unlikely]]
-      fail_too_large();
+    if (n > MAX_GROWTH) [[unlikely]] fail_too_large();
     BigUint grown = with_capacity(stack, reserve(n), value.value_);
     std::memcpy(grown.limbs_, value.limbs_, value.value_ * 8);
     value = std::move(grown);
@@ -127,15 +126,8 @@ DivRem divide_limbs(NockStack& stack, BigUint a, std::span<const uint64_t> b) {
 }  // namespace
 
 uint64_t capacity_for(uint64_t limbs) {
-  if (limbs > MAX_LIMBS) [[unlikely]]
-    fail_too_large();
+  if (limbs > MAX_LIMBS) [[unlikely]] fail_too_large();
   return reserve(limbs);
-}
-
-uint64_t BigUint::bit_length() const {
-  const auto words = limbs();
-  if (words.empty()) return 0;
-  return words.size() * 64 - static_cast<uint64_t>(std::countl_zero(words.back()));
 }
 
 BigUint clone(NockStack& stack, const BigUint& value) {
@@ -206,8 +198,7 @@ BigUint mul(NockStack& stack, BigUint a, const BigUint& b) {
 }
 
 DivRem div_rem(NockStack& stack, BigUint a, const BigUint& b) {
-  if (b.is_zero()) [[unlikely]]
-    panic("divide by 0");
+  if (b.is_zero()) [[unlikely]] panic("divide by 0");
   if (a.is_word() && b.is_word()) return {BigUint(a.word() / b.word()), BigUint(a.word() % b.word())};
   const auto divisor = b.limbs();
   if (a.limbs().size() < divisor.size()) return {BigUint(), std::move(a)};

@@ -70,7 +70,6 @@ class BigUint {
   std::span<const uint64_t> limbs() const&& = delete;
   // Limbs the buffer holds; 0 in word form.
   uint64_t capacity() const { return capacity_; }
-  uint64_t bit_length() const;
 
  private:
   friend class Buffer;
