@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace client::utils {
@@ -15,6 +16,13 @@ bool PathExists(const std::string& path);
 // Creates that one directory (mode 0777 before the umask) unless the path
 // exists. Parents are not created: a missing parent is an error.
 std::expected<void, std::error_code> SafeCreateDir(const std::string& path);
+
+// Replaces the file's contents with `bytes`: writes a temporary file with
+// `mode` in the same directory, flushes it to disk and renames it over the
+// path, so a crash leaves either the old file or the new one. A symbolic link
+// at the path is followed, so the link stays and its target is replaced.
+std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                                         unsigned mode);
 
 // Reads the whole file and parses it as YAML. A read failure gives the
 // platform's error text; a parse failure "Parser <path> error. <message>".
