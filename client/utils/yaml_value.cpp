@@ -4,7 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <regex>
+#include <algorithm>
+#include <string_view>
 
 namespace client::utils {
 namespace {
@@ -19,28 +20,51 @@ std::optional<bool> BoolText(const std::string& s) {
 
 // Texts that older YAML readers take for booleans; quoted when written.
 bool IsLegacyBoolText(const std::string& s) {
-  static const std::regex legacy("y|Y|yes|Yes|YES|n|N|no|No|NO|on|On|ON|off|Off|OFF");
-  return std::regex_match(s, legacy);
+  static constexpr std::string_view kWords[] = {"y",  "Y",  "yes", "Yes", "YES", "n",   "N",   "no",
+                                                "No", "NO", "on",  "On",  "ON",  "off", "Off", "OFF"};
+  return std::ranges::find(kWords, s) != std::end(kWords);
 }
 
+// Skips an optional sign and a run of digits from `i`; returns the digit count.
+std::size_t Digits(const std::string& s, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i - start;
+}
+
+std::size_t SkipSign(const std::string& s) { return !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0; }
+
 std::optional<Value> IntegerText(const std::string& s) {
-  static const std::regex decimal("[-+]?[0-9]+");
-  if (!std::regex_match(s, decimal)) return std::nullopt;
+  std::size_t i = SkipSign(s);
+  if (Digits(s, i) == 0 || i != s.size()) return std::nullopt;
   const char* begin = s.data() + (s[0] == '+');
-  std::int64_t i = 0;
-  if (std::from_chars(begin, s.data() + s.size(), i).ec == std::errc{}) return Value(i);
+  std::int64_t n = 0;
+  if (std::from_chars(begin, s.data() + s.size(), n).ec == std::errc{}) return Value(n);
   std::uint64_t u = 0;
   if (std::from_chars(begin, s.data() + s.size(), u).ec == std::errc{}) return Value(u);
   return Value(std::strtod(s.c_str(), nullptr));
 }
 
+// [-+]? ( .digits | digits [. digits?] ) ( [eE] [-+]? digits )?
+bool IsDecimalNumber(const std::string& s) {
+  std::size_t i = SkipSign(s);
+  const std::size_t whole = Digits(s, i);
+  std::size_t fraction = 0;
+  if (i < s.size() && s[i] == '.') fraction = Digits(s, ++i);
+  if (whole == 0 && fraction == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (Digits(s, i) == 0) return false;
+  }
+  return i == s.size();
+}
+
 std::optional<double> FloatText(const std::string& s) {
-  static const std::regex number("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
-  static const std::regex inf("[-+]?\\.(inf|Inf|INF)");
-  static const std::regex nan("\\.(nan|NaN|NAN)");
-  if (std::regex_match(s, number)) return std::strtod(s.c_str(), nullptr);
-  if (std::regex_match(s, inf)) return s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
-  if (std::regex_match(s, nan)) return std::numeric_limits<double>::quiet_NaN();
+  if (IsDecimalNumber(s)) return std::strtod(s.c_str(), nullptr);
+  const std::string_view unsigned_part = std::string_view(s).substr(SkipSign(s));
+  if (unsigned_part == ".inf" || unsigned_part == ".Inf" || unsigned_part == ".INF") return s[0] == '-' ? -HUGE_VAL : HUGE_VAL;
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") return std::numeric_limits<double>::quiet_NaN();
   return std::nullopt;
 }
 

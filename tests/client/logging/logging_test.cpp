@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <regex>
+#include <gmock/gmock.h>
 
 #include "temp_dir.h"
 
@@ -69,8 +69,9 @@ TEST_F(LoggingTest, LevelFiltersBothOutputs) {
   EXPECT_EQ(file.find("hidden debug"), std::string::npos);
   EXPECT_NE(out.find(" level=warning msg=\"pool slow\" line=cn\n"), std::string::npos) << out;
   EXPECT_NE(file.find(" level=warning msg=\"pool slow\" line=cn\n"), std::string::npos) << file;
-  EXPECT_TRUE(std::regex_search(out, std::regex("^time=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\" level=warning")));
-  EXPECT_TRUE(std::regex_search(file, std::regex("time=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)\" level=warning")));
+  EXPECT_THAT(out, testing::ContainsRegex("^time=\"[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\" level=warning"));
+  EXPECT_THAT(file, testing::ContainsRegex("time=\"[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(Z|[+-][0-9]{2}:[0-9]{2})\" "
+                                           "level=warning"));
 }
 
 TEST_F(LoggingTest, ErrorLinesNameTheirThreeCallers) {
@@ -79,14 +80,13 @@ TEST_F(LoggingTest, ErrorLinesNameTheirThreeCallers) {
     CPrint(kInfo, "plain info");
     CPrint(9, "odd level");
   });
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(file, m, std::regex("msg=\"start miner fail\" error=\"no engine\" (.*)\n"))) << file;
-  const std::string callers = m[1];
-  EXPECT_TRUE(std::regex_search(callers, std::regex("^f7=\"\\{[^,]+,LogFromX,\\d+\\}\" f8=\"\\{[^,]+,LogFromY,\\d+\\}\" "
-                                                    "f9=\"\\{[^,]+,LogFromZ,\\d+\\}\"$")))
-      << callers;
+  const std::size_t start = file.find("msg=\"start miner fail\" error=\"no engine\" ");
+  ASSERT_NE(start, std::string::npos) << file;
+  const std::string line = file.substr(start, file.find('\n', start) - start);
+  EXPECT_THAT(line, testing::MatchesRegex(".* f7=\"\\{[^,]+,LogFromX,[0-9]+\\}\" f8=\"\\{[^,]+,LogFromY,[0-9]+\\}\" "
+                                          "f9=\"\\{[^,]+,LogFromZ,[0-9]+\\}\""));
   EXPECT_NE(file.find("msg=\"plain info\"\n"), std::string::npos) << file;
-  EXPECT_TRUE(std::regex_search(file, std::regex("level=error msg=\"odd level\" f7=")));
+  EXPECT_NE(file.find("level=error msg=\"odd level\" f7="), std::string::npos);
 }
 
 TEST_F(LoggingTest, MapsMergeWithLaterKeysWinning) {
