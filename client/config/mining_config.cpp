@@ -69,18 +69,16 @@ struct Decoder {
     const utils::Value value = utils::ValueFromYaml(child);
     out = value.IsNil() ? "" : child.Scalar();
   }
-  void operator()(const char* key, bool& out) const {
+  // A plain scalar that resolves to T (a boolean or an integer).
+  template <class T>
+  void ReadPlain(const char* key, T& out) const {
     const YAML::Node child = Child(key);
     if (!utils::IsPlainScalar(child)) return;
     const utils::Value value = utils::ValueFromYaml(child);
-    if (auto* b = value.As<bool>()) out = *b;
+    if (auto* x = value.As<T>()) out = *x;
   }
-  void operator()(const char* key, std::int64_t& out) const {
-    const YAML::Node child = Child(key);
-    if (!utils::IsPlainScalar(child)) return;
-    const utils::Value value = utils::ValueFromYaml(child);
-    if (auto* i = value.As<std::int64_t>()) out = *i;
-  }
+  void operator()(const char* key, bool& out) const { ReadPlain(key, out); }
+  void operator()(const char* key, std::int64_t& out) const { ReadPlain(key, out); }
   void operator()(const char* key, std::vector<std::string>& out) const {
     const YAML::Node child = Child(key);
     if (!child.IsSequence()) return;

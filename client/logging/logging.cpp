@@ -159,7 +159,12 @@ void CPrint(std::uint32_t level, std::string_view message, std::span<const utils
   }
   if (level <= kError || level > kTrace) AddCallerFields(entry.fields);
   logger->Log(entry);
-  if (lineLevel == kFatal) std::exit(1);
+  if (lineLevel == kFatal) {
+    // Ends at once, like a crash: other threads may still be running, so no
+    // static destructors run under them.
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
   if (lineLevel == kPanic) throw PanicError(std::string(message));
 }
 

@@ -8,22 +8,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+
+#include "utils/file.h"
 #include <ctime>
 
 namespace client::logging {
 namespace {
 
 std::string ErrnoText(int err) { return std::generic_category().message(err); }
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -53,7 +45,7 @@ std::expected<void, std::string> RotateWriter::Write(std::string_view bytes) {
     auto switched = SwitchTo(path, now);
     if (!switched) return switched;
   }
-  if (!WriteAll(fd_, bytes)) return std::unexpected("failed to write file " + current_ + ": " + ErrnoText(errno));
+  if (!utils::WriteAll(fd_, bytes)) return std::unexpected("failed to write file " + current_ + ": " + ErrnoText(errno));
   return {};
 }
 

@@ -55,6 +55,8 @@ std::string ResolveLinks(const std::string& path) {
   return ec ? path : target.string();
 }
 
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -64,8 +66,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                                          unsigned mode) {

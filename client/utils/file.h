@@ -17,6 +17,10 @@ bool PathExists(const std::string& path);
 // exists. Parents are not created: a missing parent is an error.
 std::expected<void, std::error_code> SafeCreateDir(const std::string& path);
 
+// Writes all of `bytes` to the descriptor, retrying short writes and
+// interruptions; false on the first failure (errno tells why).
+bool WriteAll(int fd, std::string_view bytes);
+
 // Replaces the file's contents with `bytes`: writes a temporary file with
 // `mode` in the same directory, flushes it to disk and renames it over the
 // path, so a crash leaves either the old file or the new one. A symbolic link

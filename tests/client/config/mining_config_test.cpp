@@ -4,39 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "client/temp_dir.h"
 #include "utils/file.h"
 
 namespace client::config {
 namespace {
 
-class ConfigFileTest : public ::testing::Test {
+class ConfigFileTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("config_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Write(const std::string& text) {
     const auto path = (dir_ / "config.yaml").string();
     std::ofstream(path) << text;
     return path;
   }
-  static std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
 
-  std::filesystem::path dir_;
 };
 
 // Keys of a saved file, in the order written, sections nested.
@@ -107,7 +89,7 @@ TEST_F(ConfigFileTest, SaveWritesEveryKeyOwnerOnlyAndReadsBackTheSame) {
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left";
-  const std::string text = Read(path);
+  const std::string text = ReadFile(path);
   EXPECT_EQ(text.find("fileName"), std::string::npos);
   EXPECT_NE(text.find("line: \"123\"\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  - \"true\"\n"), std::string::npos) << text;
@@ -130,7 +112,7 @@ TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget) {
   config.ApiKey = "new";
   config.Save();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_NE(Read(target).find("apiKey: new\n"), std::string::npos);
+  EXPECT_NE(ReadFile(target).find("apiKey: new\n"), std::string::npos);
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndLogs) {

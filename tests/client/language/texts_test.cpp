@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-
+#include "client/temp_dir.h"
 #include "language/built_in_texts.h"
 #include "logging/logging.h"
 
@@ -58,20 +57,14 @@ TEST(BuiltInTexts, TextsThatDifferFromTheirKey) {
   }
 }
 
-class LangFilesTest : public ::testing::Test {
+class LangFilesTest : public TempDirTest {
  protected:
   void SetUp() override {
+    TempDirTest::SetUp();
     logging::Init("", "miner.log", "warn", 0, false);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lang_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
-  std::filesystem::path dir_;
   TextTable table_;
 };
 

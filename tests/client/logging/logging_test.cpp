@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "temp_dir.h"
+#include "client/temp_dir.h"
 
 // Callers for the caller-field test; outside any namespace of the logger.
 [[gnu::noinline]] void LogFromX() {

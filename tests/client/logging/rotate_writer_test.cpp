@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "scoped_time_zone.h"
-#include "temp_dir.h"
+#include "client/temp_dir.h"
 
 namespace client::logging {
 namespace {

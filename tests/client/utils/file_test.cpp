@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
+#include "client/temp_dir.h"
 
 namespace client::utils {
 namespace {
@@ -13,21 +12,12 @@ struct Record {
   void FromYaml(const YAML::Node& node) { name = node["name"].as<std::string>(""); }
 };
 
-class FileTest : public ::testing::Test {
+class FileTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("file_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;
     return (dir_ / name).string();
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(FileTest, SafeCreateDirMakesOneLevelOnly) {
