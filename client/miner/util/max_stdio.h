@@ -1,0 +1,17 @@
+#pragma once
+// Raising the open-file limit at start-up.
+
+#include <sys/resource.h>
+
+namespace client::miner::util {
+
+// The limits to ask for: the soft limit raised to 999999, or to the hard
+// limit when that is lower; never lowered, and the hard limit unchanged.
+rlimit PlanMaxStdio(rlimit current);
+
+// Applies PlanMaxStdio to this process. A failure to read the limit is
+// written to standard error ("Error Getting Rlimit "); a failure to set it
+// leaves the previous limits.
+void SetMaxStdio();
+
+}  // namespace client::miner::util

@@ -1,0 +1,15 @@
+#pragma once
+// MD5 text digests.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace client::utils {
+
+// The MD5 digest of the text's bytes as 32 lower-case hexadecimal digits.
+std::string Md5(std::string_view text);
+// The same for several pieces run together.
+std::string Md5(std::initializer_list<std::string_view> pieces);
+
+}  // namespace client::utils
