@@ -1,0 +1,214 @@
+#include "config/mining_config.h"
+
+#include <utility>
+
+#include "logging/logging.h"
+#include "utils/yaml_value.h"
+
+#ifndef NOCK_DEBUG_ACCESS_CODE
+// Builds without a code of their own have no debug access.
+#define NOCK_DEBUG_ACCESS_CODE ""
+#endif
+
+namespace client::config {
+namespace {
+
+// The one list of keys, in file order, walked by the reader and the writer.
+template <class Record, class Visitor>
+void VisitRecord(Record& c, Visitor& v) {
+  v("token", c.Token);
+  v("path", c.Path);
+  v("minerName", c.MinerName);
+  v("apiKey", c.ApiKey);
+  v("extraParams", c.ExtraParams);
+  v.Section("log", [&](auto& w) {
+    w("lv", c.Log.lv);
+    w("path", c.Log.path);
+    w("name", c.Log.name);
+  });
+  v.Section("url", [&](auto& w) {
+    w("info", c.Url.info);
+    w("submit", c.Url.submit);
+    w("line", c.Url.line);
+    w("ws", c.Url.ws);
+    w("proxy", c.Url.proxy);
+  });
+  v.Section("proxy", [&](auto& w) {
+    w("url", c.Proxy.url);
+    w("username", c.Proxy.username);
+    w("password", c.Proxy.password);
+  });
+  v.Section("http", [&](auto& w) {
+    w("enable", c.Http.enable);
+    w("host", c.Http.host);
+    w("port", c.Http.port);
+  });
+  v("scanPath", c.ScanPath);
+  v("scanMinute", c.ScanMinute);
+  v("debug", c.Debug);
+  v("language", c.Language);
+  v("line", c.Line);
+  v("multithreadingLoad", c.MultithreadingLoad);
+}
+
+// Reads each key present with the right kind of value; anything else leaves
+// the field as it is.
+struct Decoder {
+  YAML::Node node;
+
+  // A missing key gives a null node rather than yaml-cpp's invalid one.
+  YAML::Node Child(const char* key) const {
+    if (!node.IsMap()) return YAML::Node();
+    const YAML::Node child = std::as_const(node)[key];
+    return child.IsDefined() ? child : YAML::Node();
+  }
+
+  void operator()(const char* key, std::string& out) const {
+    const YAML::Node child = Child(key);
+    if (!child.IsScalar()) return;
+    const utils::Value value = utils::ValueFromYaml(child);
+    out = value.IsNil() ? "" : child.Scalar();
+  }
+  void operator()(const char* key, bool& out) const {
+    const YAML::Node child = Child(key);
+    if (!utils::IsPlainScalar(child)) return;
+    const utils::Value value = utils::ValueFromYaml(child);
+    if (auto* b = value.As<bool>()) out = *b;
+  }
+  void operator()(const char* key, std::int64_t& out) const {
+    const YAML::Node child = Child(key);
+    if (!utils::IsPlainScalar(child)) return;
+    const utils::Value value = utils::ValueFromYaml(child);
+    if (auto* i = value.As<std::int64_t>()) out = *i;
+  }
+  void operator()(const char* key, std::vector<std::string>& out) const {
+    const YAML::Node child = Child(key);
+    if (!child.IsSequence()) return;
+    out.clear();
+    for (const auto& item : child) out.push_back(item.IsScalar() ? item.Scalar() : std::string());
+  }
+  void operator()(const char* key, utils::Map& out) const {
+    const YAML::Node child = Child(key);
+    if (!child.IsMap()) return;
+    const utils::Value value = utils::ValueFromYaml(child);
+    if (auto* map = value.As<utils::Map>()) out = *map;
+  }
+  template <class Fields>
+  void Section(const char* key, Fields fields) const {
+    Decoder sub{Child(key)};
+    fields(sub);
+  }
+};
+
+struct Encoder {
+  YAML::Emitter& out;
+
+  void Key(const char* key) { out << YAML::Key << key << YAML::Value; }
+  void operator()(const char* key, const std::string& value) {
+    Key(key);
+    utils::EmitText(out, value);
+  }
+  void operator()(const char* key, bool value) {
+    Key(key);
+    out << (value ? "true" : "false");
+  }
+  void operator()(const char* key, std::int64_t value) {
+    Key(key);
+    out << value;
+  }
+  void operator()(const char* key, const std::vector<std::string>& value) {
+    Key(key);
+    out << YAML::BeginSeq;
+    for (const auto& item : value) utils::EmitText(out, item);
+    out << YAML::EndSeq;
+  }
+  void operator()(const char* key, const utils::Map& value) {
+    Key(key);
+    utils::EmitValue(out, value.IsAbsent() ? utils::Map(utils::Entries{}) : value);
+  }
+  template <class Fields>
+  void Section(const char* key, Fields fields) {
+    Key(key);
+    out << YAML::BeginMap;
+    fields(*this);
+    out << YAML::EndMap;
+  }
+};
+
+}  // namespace
+
+void MiningConfig::FromYaml(const YAML::Node& node) {
+  Decoder decoder{node};
+  VisitRecord(*this, decoder);
+}
+
+std::expected<std::string, std::string> MiningConfig::ToYaml() const {
+  YAML::Emitter out;
+  out << YAML::BeginMap;
+  Encoder encoder{out};
+  VisitRecord(*this, encoder);
+  out << YAML::EndMap;
+  if (!out.good()) return std::unexpected(out.GetLastError());
+  return std::string(out.c_str()) + "\n";
+}
+
+void MiningConfig::SetFileName(std::string name) { fileName = std::move(name); }
+
+const std::string& MiningConfig::GetFileName() const { return fileName; }
+
+bool MatchesDebugAccessCode(std::string_view value, std::string_view code) {
+  if (code.size() != 32 || value.size() != 32) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < 32; ++i) {
+    const char c = code[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    diff |= static_cast<unsigned char>(c ^ value[i]);
+  }
+  return diff == 0;
+}
+
+bool MiningConfig::IsDebug() const { return MatchesDebugAccessCode(Debug, NOCK_DEBUG_ACCESS_CODE); }
+
+bool MiningConfig::IsGantry() const { return Url.proxy.size() >= 7 && Url.proxy.starts_with("http://"); }
+
+void MiningConfig::SetExtraParams(const std::string& key, const utils::Value& value) {
+  ExtraParams.Set(key, utils::ToString(value));
+}
+
+bool MiningConfig::GetExtraParamsBool(const std::string& key) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  return value && utils::ToString(*value) == "true";
+}
+
+std::int64_t MiningConfig::GetExtraParamsInt(const std::string& key, std::optional<std::int64_t> fallback) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  return value ? utils::ToInt(*value) : fallback.value_or(0);
+}
+
+std::int32_t MiningConfig::GetExtraParamsInt32(const std::string& key, std::optional<std::int32_t> fallback) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  return value ? utils::ToInt32(*value) : fallback.value_or(0);
+}
+
+std::int64_t MiningConfig::GetExtraParamsInt64(const std::string& key, std::optional<std::int64_t> fallback) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  const std::int64_t converted = value ? utils::ToInt64(*value) : 0;
+  return converted == 0 && fallback ? *fallback : converted;
+}
+
+std::string MiningConfig::GetExtraParamsString(const std::string& key) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  return value ? utils::ToString(*value) : std::string();
+}
+
+std::vector<std::string> MiningConfig::GetExtraParamsArray(const std::string& key) const {
+  const utils::Value* value = ExtraParams.Find(key);
+  if (!value) return {};
+  const utils::List* list = value->As<utils::List>();
+  if (!list) return {utils::ToString(*value)};
+  std::vector<std::string> out;
+  for (const auto& item : *list) out.push_back(utils::ToString(item));
+  return out;
+}
+
+}  // namespace client::config

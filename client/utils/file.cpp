@@ -1,0 +1,112 @@
+#include "utils/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+namespace client::utils {
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::expected<void, std::error_code> SafeCreateDir(const std::string& path) {
+  if (PathExists(path)) return {};
+  if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  return {};
+}
+
+namespace {
+
+std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::generic_category().message(errno));
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected("read " + path + ": " + std::generic_category().message(err));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+std::string ResolveLinks(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_symlink(path, ec)) return path;
+  const auto target = std::filesystem::weakly_canonical(path, ec);
+  return ec ? path : target.string();
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
+                                                         unsigned mode) {
+  const std::string target = ResolveLinks(path);
+  std::string temp = target + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(LastError());
+  const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  const std::error_code writeError = written ? std::error_code() : LastError();
+  if (::close(fd) != 0 && written) {
+    const std::error_code closeError = LastError();
+    ::unlink(temp.c_str());
+    return std::unexpected(closeError);
+  }
+  if (!written) {
+    ::unlink(temp.c_str());
+    return std::unexpected(writeError);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const std::error_code renameError = LastError();
+    ::unlink(temp.c_str());
+    return std::unexpected(renameError);
+  }
+  // The rename itself reaches the disk with the directory.
+  const std::string directory = std::filesystem::path(target).parent_path().string();
+  const int dir = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path) {
+  auto text = ReadWholeFile(path);
+  if (!text) return std::unexpected(text.error());
+  try {
+    return YAML::Load(*text);
+  } catch (const YAML::Exception& e) {
+    return std::unexpected("Parser " + path + " error. " + e.what());
+  }
+}
+
+}  // namespace client::utils

@@ -1,0 +1,12 @@
+#pragma once
+// MD5 text digests.
+
+#include <string>
+#include <string_view>
+
+namespace client::utils {
+
+// The MD5 digest of the text's bytes as 32 lower-case hexadecimal digits.
+std::string Md5(std::string_view text);
+
+}  // namespace client::utils

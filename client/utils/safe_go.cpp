@@ -1,0 +1,42 @@
+#include "utils/safe_go.h"
+
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "utils/stack_trace.h"
+
+namespace client::utils {
+namespace {
+
+std::string CrashText(std::exception_ptr crash) {
+  try {
+    std::rethrow_exception(crash);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown exception";
+  }
+}
+
+void ReportCrash(std::exception_ptr crash, const std::function<void(const std::string&)>& onCrash) {
+  const std::string trace = PanicTrace(4);
+  const std::string report = trace.empty() ? CrashText(crash) : CrashText(crash) + "\n" + trace;
+  std::fputs(("panic : " + report).c_str(), stdout);
+  std::fflush(stdout);
+  if (onCrash) onCrash(report);
+}
+
+}  // namespace
+
+void SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash) {
+  std::thread([function = std::move(function), onCrash = std::move(onCrash)] {
+    try {
+      function();
+    } catch (...) {
+      ReportCrash(std::current_exception(), onCrash);
+    }
+  }).detach();
+}
+
+}  // namespace client::utils

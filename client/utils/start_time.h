@@ -1,0 +1,25 @@
+#pragma once
+// A periodic timer thread: runs a function one full period after the start
+// and then one full period after the end of each run, until stopped.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace client::utils {
+
+// Stops a timer started by StartTime. Copies share the signal; it may be
+// closed from any thread, and a run in progress is not interrupted.
+class StopSignal {
+ public:
+  struct State;
+  explicit StopSignal(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  void Close() const;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+StopSignal StartTime(std::function<void()> function, std::int64_t periodMs);
+
+}  // namespace client::utils

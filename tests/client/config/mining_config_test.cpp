@@ -1,0 +1,210 @@
+#include "config/mining_config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "utils/file.h"
+
+namespace client::config {
+namespace {
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("config_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string Write(const std::string& text) {
+    const auto path = (dir_ / "config.yaml").string();
+    std::ofstream(path) << text;
+    return path;
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path dir_;
+};
+
+// Keys of a saved file, in the order written, sections nested.
+constexpr const char* kSavedEmpty =
+    "token: \"\"\n"
+    "path:\n  []\n"
+    "minerName: \"\"\n"
+    "apiKey: \"\"\n"
+    "extraParams:\n  {}\n"
+    "log:\n  lv: \"\"\n  path: \"\"\n  name: \"\"\n"
+    "url:\n  info: \"\"\n  submit: \"\"\n  line: \"\"\n  ws: \"\"\n  proxy: \"\"\n"
+    "proxy:\n  url: \"\"\n  username: \"\"\n  password: \"\"\n"
+    "http:\n  enable: false\n  host: \"\"\n  port: 0\n"
+    "scanPath: false\n"
+    "scanMinute: 0\n"
+    "debug: \"\"\n"
+    "language: \"\"\n"
+    "line: \"\"\n"
+    "multithreadingLoad: false\n";
+
+TEST_F(ConfigFileTest, FileWithOnlyTheApiKeyLeavesEveryOtherKeyAtZero) {
+  MiningConfig config;
+  ASSERT_TRUE(utils::LoadConfigFromFile(Write("apiKey: 0b6c3f1e-2d4a-4c59-9a7e-3f1b2c4d5e6f\nunknown: 1\n"), config));
+  EXPECT_EQ(config.ApiKey, "0b6c3f1e-2d4a-4c59-9a7e-3f1b2c4d5e6f");
+  config.ApiKey.clear();
+  EXPECT_EQ(config.ToYaml().value(), kSavedEmpty);
+  EXPECT_TRUE(config.ExtraParams.IsAbsent());
+}
+
+TEST_F(ConfigFileTest, ValuesOfTheWrongTypeKeepTheirZeroValue) {
+  MiningConfig config;
+  ASSERT_TRUE(utils::LoadConfigFromFile(Write("http:\n  enable: \"true\"\n  port: \"8080\"\n  host: 7\n"
+                                              "scanMinute: many\nscanPath: [1]\npath: text\nlog: 3\n"
+                                              "minerName: ~\nextraParams: [1]\n"),
+                                        config));
+  EXPECT_FALSE(config.Http.enable);
+  EXPECT_EQ(config.Http.port, 0);
+  EXPECT_EQ(config.Http.host, "7");
+  EXPECT_EQ(config.ScanMinute, 0);
+  EXPECT_FALSE(config.ScanPath);
+  EXPECT_TRUE(config.Path.empty());
+  EXPECT_EQ(config.Log.lv, "");
+  EXPECT_EQ(config.MinerName, "");
+  EXPECT_TRUE(config.ExtraParams.IsAbsent());
+}
+
+TEST_F(ConfigFileTest, SaveWritesEveryKeyOwnerOnlyAndReadsBackTheSame) {
+  const std::string path = Write("old contents\n");
+  ::chmod(path.c_str(), 0644);
+  MiningConfig config;
+  config.SetFileName(path);
+  config.Token = "session";
+  config.Path = {"/plots/a", "true"};
+  config.MinerName = "rig-7";
+  config.ApiKey = "key";
+  config.SetExtraParams("threads", 8);
+  config.ExtraParams.Set("flag", true);
+  config.Log = {"info", "./log", "miner.log"};
+  config.Url.proxy = "http://10.0.0.2:8080";
+  config.Proxy = {"http://proxy:3128", "alice", "s3cret:@"};
+  config.Http = {true, "127.0.0.1", 4048};
+  config.ScanMinute = 15;
+  config.Language = "cn";
+  config.Line = "123";
+  config.Save();
+
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1) << "no temporary file left";
+  const std::string text = Read(path);
+  EXPECT_EQ(text.find("fileName"), std::string::npos);
+  EXPECT_NE(text.find("line: \"123\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  - \"true\"\n"), std::string::npos) << text;
+
+  MiningConfig loaded;
+  ASSERT_TRUE(utils::LoadConfigFromFile(path, loaded));
+  EXPECT_EQ(loaded.ToYaml().value(), config.ToYaml().value());
+  EXPECT_EQ(loaded.GetExtraParamsInt("threads"), 8);
+  EXPECT_TRUE(loaded.GetExtraParamsBool("flag"));
+  EXPECT_EQ(loaded.Proxy.password, "s3cret:@");
+  EXPECT_EQ(loaded.Line, "123");
+}
+
+TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget) {
+  const std::string target = Write("apiKey: old\n");
+  const auto link = dir_ / "link.yaml";
+  std::filesystem::create_symlink(target, link);
+  MiningConfig config;
+  config.SetFileName(link.string());
+  config.ApiKey = "new";
+  config.Save();
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_NE(Read(target).find("apiKey: new\n"), std::string::npos);
+}
+
+TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndLogs) {
+  MiningConfig config;
+  config.SetFileName((dir_ / "missing" / "config.yaml").string());
+  testing::internal::CaptureStdout();
+  config.Save();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("msg=\"write config\" error=\"No such file or directory\""), std::string::npos) << out;
+}
+
+TEST(MiningConfig, ExtraParamsGettersConvertLeniently) {
+  MiningConfig config;
+  config.FromYaml(YAML::Load(R"(extraParams:
+  zero: "0"
+  yes: true
+  text-true: "true"
+  capital: "True"
+  one-text: "1"
+  one: 1
+  yes-text: "yes"
+  scalar: 7
+  list: [1, "a"]
+  nothing: ~
+  float: 2.9999999999
+)"));
+  EXPECT_EQ(config.GetExtraParamsInt("zero", 5), 0);
+  EXPECT_EQ(config.GetExtraParamsInt64("zero", 5), 5);
+  EXPECT_EQ(config.GetExtraParamsInt("absent", 5), 5);
+  EXPECT_EQ(config.GetExtraParamsInt32("absent"), 0);
+  EXPECT_EQ(config.GetExtraParamsInt32("float"), 3);
+  EXPECT_EQ(config.GetExtraParamsInt64("absent"), 0);
+
+  const std::pair<const char*, bool> bools[] = {{"yes", true},       {"text-true", true}, {"capital", false},
+                                                {"one-text", false}, {"one", false},      {"yes-text", false},
+                                                {"absent", false}};
+  for (const auto& [key, expected] : bools) EXPECT_EQ(config.GetExtraParamsBool(key), expected) << key;
+
+  EXPECT_EQ(config.GetExtraParamsArray("scalar"), std::vector<std::string>{"7"});
+  EXPECT_EQ(config.GetExtraParamsArray("list"), (std::vector<std::string>{"1", "a"}));
+  EXPECT_EQ(config.GetExtraParamsArray("nothing"), std::vector<std::string>{"<nil>"});
+  EXPECT_TRUE(config.GetExtraParamsArray("absent").empty());
+  EXPECT_EQ(config.GetExtraParamsString("scalar"), "7");
+  EXPECT_EQ(config.GetExtraParamsString("absent"), "");
+
+  MiningConfig fresh;
+  fresh.SetExtraParams("affinityStart", -1);
+  EXPECT_EQ(fresh.ExtraParams.GetString("affinityStart"), "-1");
+  EXPECT_EQ(fresh.GetExtraParamsInt("affinityStart"), -1);
+}
+
+TEST(MiningConfig, IsGantryWantsAPlainHttpRelay) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://10.0.0.2:8080", true}, {"https://10.0.0.2:8080", false}, {"http:/x", false},
+      {"", false},                    {"http://", true},                {"HTTP://10.0.0.2", false},
+  };
+  for (const auto& [proxy, expected] : cases) {
+    MiningConfig config;
+    config.Url.proxy = proxy;
+    EXPECT_EQ(config.IsGantry(), expected) << proxy;
+  }
+}
+
+TEST(MiningConfig, DebugAccessCodeMatchesOnlyTheExactCode) {
+  const std::string code = "0123456789ABCDEF0123456789ABCDEF";
+  EXPECT_TRUE(MatchesDebugAccessCode(code, code));
+  EXPECT_FALSE(MatchesDebugAccessCode("0123456789abcdef0123456789abcdef", code));
+  EXPECT_FALSE(MatchesDebugAccessCode(code + "0", code));
+  EXPECT_FALSE(MatchesDebugAccessCode("", ""));
+  EXPECT_FALSE(MatchesDebugAccessCode("0123456789ABCDEF0123456789ABCDEG", "0123456789ABCDEF0123456789ABCDEG"));
+  MiningConfig config;
+  config.Debug = code;
+  EXPECT_FALSE(config.IsDebug());  // this build has no code
+}
+
+}  // namespace
+}  // namespace client::config

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "config/mining_config.h"
+#include "config/proxy_url.h"
+#include "logging/logging.h"
+
+namespace client::config {
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "(unset)";
+}
+
+class SetProxyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logging::Init("", "miner.log", "info", 0, false);
+    for (const char* name : kNames) ::unsetenv(name);
+  }
+  void TearDown() override {
+    for (const char* name : kNames) ::unsetenv(name);
+  }
+  // Runs SetProxy and returns what it logged.
+  std::string Apply(const ProxySection& proxy) {
+    MiningConfig config;
+    config.Proxy = proxy;
+    testing::internal::CaptureStdout();
+    config.SetProxy();
+    return testing::internal::GetCapturedStdout();
+  }
+  static constexpr const char* kNames[] = {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
+};
+
+TEST_F(SetProxyTest, CredentialsGoIntoTheVariablesButNotTheLog) {
+  const std::string log = Apply({"http://10.0.0.9:3128", "alice", "pa:ss@/w"});
+  for (const char* name : kNames) EXPECT_EQ(Env(name), "http://alice:pa%3Ass%40%2Fw@10.0.0.9:3128") << name;
+  EXPECT_NE(log.find("msg=\"use proxy http://alice@10.0.0.9:3128\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("pa%3Ass"), std::string::npos) << log;
+  EXPECT_EQ(log.find("pa:ss"), std::string::npos) << log;
+}
+
+TEST_F(SetProxyTest, WithoutAUserNameTheUrlIsUsedAsWritten) {
+  const std::string log = Apply({"socks5://10.0.0.9:1080", "", "ignored"});
+  EXPECT_EQ(Env("ALL_PROXY"), "socks5://10.0.0.9:1080");
+  EXPECT_EQ(log.find("ignored"), std::string::npos);
+}
+
+TEST_F(SetProxyTest, PasswordInsideTheUrlNeverReachesTheLog) {
+  const std::string used = Apply({"http://bob:hunter2@10.0.0.9:3128", "", ""});
+  EXPECT_EQ(Env("HTTP_PROXY"), "http://bob:hunter2@10.0.0.9:3128");
+  EXPECT_NE(used.find("use proxy http://bob@10.0.0.9:3128"), std::string::npos) << used;
+
+  ::unsetenv("HTTP_PROXY");
+  const std::string failed = Apply({"http://bob:hunter2@10.0.0.9:port", "", ""});
+  EXPECT_NE(failed.find("parse proxy url fail, error invalid port after host url http://bob@10.0.0.9:port"),
+            std::string::npos)
+      << failed;
+  EXPECT_EQ(failed.find("hunter2"), std::string::npos);
+  EXPECT_EQ(Env("HTTP_PROXY"), "(unset)");
+}
+
+TEST_F(SetProxyTest, EmptyUrlClearsTheVariables) {
+  ::setenv("HTTPS_PROXY", "http://old:1", 1);
+  EXPECT_EQ(Apply({"", "alice", "x"}), "");
+  for (const char* name : kNames) EXPECT_EQ(Env(name), "") << name;
+}
+
+TEST(ProxyUrl, ParsesLikeAUrlReader) {
+  struct Case {
+    const char* text;
+    const char* result;  // String(), or the error
+  };
+  const Case cases[] = {
+      {"http://h:1/p?q#f", "http://h:1/p?q#f"},
+      {"http://[::1]:3128", "http://[::1]:3128"},
+      {"localhost:3128", "localhost:3128"},
+      {"127.0.0.1:3128", "first path segment in URL cannot contain colon"},
+      {":3128", "missing protocol scheme"},
+      {"http://h\n", "invalid control character in URL"},
+      {"http://h:x1", "invalid port after host"},
+      {"http://u%zz@h", "invalid URL escape"},
+      {"http://u%41@h", "http://uA@h"},
+      {"http://u v@h", "invalid userinfo"},
+  };
+  for (const auto& c : cases) {
+    auto url = ProxyUrl::Parse(c.text);
+    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
+  }
+}
+
+TEST(ProxyUrl, RedactUserInfoCutsEveryPossiblePassword) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://u:p@h", "http://u@h"},
+      {"http://u:p/w?#@h", "http://u@h"},
+      {"http://h:1", "http://h:1"},
+      {"http://u@h", "http://u@h"},
+      {"no scheme:p@h", "no scheme:p@h"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(RedactUserInfo(in), out) << in;
+}
+
+}  // namespace
+}  // namespace client::config

@@ -1,0 +1,127 @@
+#include "logging/logging.h"
+
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "temp_dir.h"
+
+// Callers for the caller-field test; outside any namespace of the logger.
+[[gnu::noinline]] void LogFromX() {
+  client::logging::CPrint(2, "start miner fail", {{"error", "no engine"}});
+  asm volatile("");  // keeps the call from becoming a tail call
+}
+[[gnu::noinline]] void LogFromY() {
+  LogFromX();
+  asm volatile("");
+}
+[[gnu::noinline]] void LogFromZ() {
+  LogFromY();
+  asm volatile("");
+}
+
+namespace client::logging {
+namespace {
+
+class LoggingTest : public TempDirTest {
+ protected:
+  // Initialises logging into dir_/log and returns the one log file's text
+  // after `body` ran, with standard output captured into `out`.
+  template <class Body>
+  std::string Run(const char* level, Body body, std::string* out = nullptr) {
+    testing::internal::CaptureStdout();
+    Init((dir_ / "log").string(), "miner.log", level, 0, false);
+    body();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (out) *out = printed;
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "log")) {
+      if (entry.path().extension() == ".log") text += ReadFile(entry.path());
+    }
+    Init("", "miner.log", "info", 0, false);  // drops the file logger and waits for its clean-up
+    return text;
+  }
+};
+
+TEST_F(LoggingTest, SetupLineReachesOnlyTheFile) {
+  std::string out;
+  const std::string file = Run("info", [] {}, &out);
+  EXPECT_EQ(out, "");
+  const std::string path = (dir_ / "log").string();
+  EXPECT_NE(file.find("level=info msg=\"Logger Configuration.\" fields.level=info path=" + path + "\n"),
+            std::string::npos)
+      << file;
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(LoggingTest, LevelFiltersBothOutputs) {
+  std::string out;
+  const std::string file = Run(
+      "info",
+      [] {
+        CPrint(kDebug, "hidden debug");
+        CPrint(kWarn, "pool slow", {{"line", "cn"}});
+      },
+      &out);
+  EXPECT_EQ(out.find("hidden debug"), std::string::npos);
+  EXPECT_EQ(file.find("hidden debug"), std::string::npos);
+  EXPECT_NE(out.find(" level=warning msg=\"pool slow\" line=cn\n"), std::string::npos) << out;
+  EXPECT_NE(file.find(" level=warning msg=\"pool slow\" line=cn\n"), std::string::npos) << file;
+  EXPECT_TRUE(std::regex_search(out, std::regex("^time=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\" level=warning")));
+  EXPECT_TRUE(std::regex_search(file, std::regex("time=\"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)\" level=warning")));
+}
+
+TEST_F(LoggingTest, ErrorLinesNameTheirThreeCallers) {
+  const std::string file = Run("info", [] {
+    LogFromZ();
+    CPrint(kInfo, "plain info");
+    CPrint(9, "odd level");
+  });
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(file, m, std::regex("msg=\"start miner fail\" error=\"no engine\" (.*)\n"))) << file;
+  const std::string callers = m[1];
+  EXPECT_TRUE(std::regex_search(callers, std::regex("^f7=\"\\{[^,]+,LogFromX,\\d+\\}\" f8=\"\\{[^,]+,LogFromY,\\d+\\}\" "
+                                                    "f9=\"\\{[^,]+,LogFromZ,\\d+\\}\"$")))
+      << callers;
+  EXPECT_NE(file.find("msg=\"plain info\"\n"), std::string::npos) << file;
+  EXPECT_TRUE(std::regex_search(file, std::regex("level=error msg=\"odd level\" f7=")));
+}
+
+TEST_F(LoggingTest, MapsMergeWithLaterKeysWinning) {
+  const std::string file = Run("info", [] {
+    const utils::Map maps[] = {{{"a", 1}, {"b", 1}}, {}, {{"b", 2}}};
+    CPrint(kInfo, "merged", maps);
+  });
+  EXPECT_NE(file.find("msg=merged a=1 b=2\n"), std::string::npos) << file;
+}
+
+TEST_F(LoggingTest, PanicLineSkipsTheFileAndThrows) {
+  std::string out;
+  const std::string file = Run(
+      "info", [] { EXPECT_THROW(CPrint(kPanic, "broken invariant"), PanicError); }, &out);
+  EXPECT_NE(out.find("level=panic msg=\"broken invariant\""), std::string::npos);
+  EXPECT_EQ(file.find("broken invariant"), std::string::npos);
+}
+
+using LoggingDeathTest = LoggingTest;
+
+TEST_F(LoggingDeathTest, FatalExitsWithStatusOneAfterWriting) {
+  EXPECT_EXIT(
+      {
+        Init("", "miner.log", "info", 0, false);
+        CPrint(kFatal, "cannot go on");
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+TEST_F(LoggingDeathTest, UncreatableFolderExitsWithStatusTwo) {
+  std::ofstream(dir_ / "file") << "";
+  const std::string path = (dir_ / "file" / "log").string();
+  EXPECT_EXIT(Init(path, "miner.log", "info", 0, false), testing::ExitedWithCode(2),
+              "Failed to create logger folder:" + path + ". err:");
+}
+
+}  // namespace
+}  // namespace client::logging

@@ -1,0 +1,53 @@
+#include "utils/safe_go.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+
+#include "utils/open_url.h"
+#include "utils/stack_trace.h"
+
+namespace client::utils {
+namespace {
+
+TEST(SafeGo, CrashEndsOnlyTheThreadAndReportsTheTrace) {
+  std::promise<std::string> report;
+  testing::internal::CaptureStdout();
+  SafeGo([] { throw std::runtime_error("job table broken"); },
+         [&](const std::string& text) { report.set_value(text); });
+  const std::string text = report.get_future().get();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(text.starts_with("job table broken\n")) << text;
+  EXPECT_EQ(out, "panic : " + text);
+  EXPECT_NE(out.back(), '\n');
+}
+
+TEST(SafeGo, BodyWithoutCrashCallsNoHandler) {
+  std::promise<void> done;
+  bool crashed = false;
+  SafeGo([&] { done.set_value(); }, [&](const std::string&) { crashed = true; });
+  done.get_future().wait();
+  EXPECT_FALSE(crashed);
+}
+
+[[gnu::noinline]] std::string TraceHere() { return PanicTrace(4); }
+
+TEST(PanicTrace, NamesTheCallingFunctionsAndRespectsTheSize) {
+  const std::string trace = TraceHere();
+  EXPECT_NE(trace.find("TraceHere"), std::string::npos) << trace;
+  EXPECT_NE(trace.back(), '\n');
+  const std::string small = PanicTrace(0);
+  EXPECT_EQ(small, "");
+}
+
+TEST(OpenUrl, StartsTheOpenerForWebAddressesOnly) {
+  EXPECT_TRUE(OpenUrl("https://example.invalid/update", "true").has_value());
+  EXPECT_EQ(OpenUrl("file:///etc/passwd", "true").error(), std::errc::invalid_argument);
+  EXPECT_EQ(OpenUrl("--help", "true").error(), std::errc::invalid_argument);
+  EXPECT_EQ(OpenUrl("http://example.invalid/", "no-such-opener-here").error(),
+            std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
+}  // namespace client::utils

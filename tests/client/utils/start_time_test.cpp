@@ -1,0 +1,56 @@
+#include "utils/start_time.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace client::utils {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Runs are a full period apart measured from the end of the previous run,
+// and closing the signal during a run lets it finish with no run after it.
+TEST(StartTime, NextRunComesOnePeriodAfterThePreviousRunEnds) {
+  std::mutex mu;
+  std::vector<Clock::time_point> starts;
+  const auto begin = Clock::now();
+  StopSignal stop = StartTime(
+      [&] {
+        {
+          std::lock_guard lock(mu);
+          starts.push_back(Clock::now());
+        }
+        std::this_thread::sleep_for(30ms);
+      },
+      100);
+  for (;;) {
+    std::this_thread::sleep_for(5ms);
+    std::lock_guard lock(mu);
+    if (starts.size() == 3) break;
+  }
+  stop.Close();  // the third run is in progress
+  std::this_thread::sleep_for(250ms);
+
+  std::lock_guard lock(mu);
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_GE(starts[0] - begin, 100ms);
+  EXPECT_GE(starts[1] - starts[0], 130ms);
+  EXPECT_GE(starts[2] - starts[1], 130ms);
+}
+
+TEST(StartTime, ClosingBeforeTheFirstPeriodPreventsEveryRun) {
+  std::atomic<int> runs{0};
+  StopSignal stop = StartTime([&] { ++runs; }, 50);
+  stop.Close();
+  stop.Close();
+  std::this_thread::sleep_for(120ms);
+  EXPECT_EQ(runs.load(), 0);
+}
+
+}  // namespace
+}  // namespace client::utils
