@@ -1,21 +1,14 @@
 #include "utils/base58.h"
 
 #include <algorithm>
-#include <array>
+
+#include "utils/alphabet.h"
 
 namespace client::utils {
 namespace {
 
 constexpr char kAlphabet[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
-constexpr std::uint8_t kInvalid = 0xff;
-
-constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
-  std::array<std::uint8_t, 256> table{};
-  table.fill(kInvalid);
-  for (std::uint8_t i = 0; i < 58; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
-  return table;
-}
-constexpr auto kDecode = MakeDecodeTable();
+const std::array<std::uint8_t, 256> kDecode = AlphabetDecodeTable(kAlphabet);
 
 // Multiplies the little-endian number in `digits` (base `base`) by `factor`
 // and adds `carry`, growing it as needed.
@@ -47,7 +40,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Base58Decode(std::string_v
   bytes.reserve(text.size() * 733 / 1000 + 1);
   for (std::size_t i = ones; i < text.size(); ++i) {
     const std::uint8_t value = kDecode[static_cast<unsigned char>(text[i])];
-    if (value == kInvalid) return std::unexpected("invalid Base58 character at byte " + std::to_string(i));
+    if (value == kNotInAlphabet) return std::unexpected("invalid Base58 character at byte " + std::to_string(i));
     MultiplyAdd(bytes, 256, 58, value);
   }
   std::vector<std::uint8_t> out(ones, 0);

@@ -1,20 +1,12 @@
 #include "utils/base64.h"
 
-#include <array>
+#include "utils/alphabet.h"
 
 namespace client::utils {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::uint8_t kInvalid = 0xff;
-
-constexpr std::array<std::uint8_t, 256> MakeDecodeTable() {
-  std::array<std::uint8_t, 256> table{};
-  table.fill(kInvalid);
-  for (std::uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
-  return table;
-}
-constexpr auto kDecode = MakeDecodeTable();
+const std::array<std::uint8_t, 256> kDecode = AlphabetDecodeTable(kAlphabet);
 
 std::unexpected<std::string> BadInput(std::size_t position) {
   return std::unexpected("invalid Base64 data at byte " + std::to_string(position));
@@ -62,7 +54,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Base64Decode(std::string_v
   int bitCount = 0;
   for (std::size_t i = 0; i < dataChars; ++i) {
     const std::uint8_t value = kDecode[static_cast<unsigned char>(text[i])];
-    if (value == kInvalid) return BadInput(i);
+    if (value == kNotInAlphabet) return BadInput(i);
     bits = bits << 6 | value;
     bitCount += 6;
     if (bitCount >= 8) {
