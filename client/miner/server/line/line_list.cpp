@@ -4,6 +4,7 @@
 
 #include "utils/base64.h"
 #include "utils/http_client.h"
+#include "utils/json_depth.h"
 #include "utils/json_path.h"
 #include "utils/md5.h"
 #include "utils/xxtea.h"
@@ -49,7 +50,7 @@ std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorP
   const auto plain = utils::XxteaDecrypt(*cipher, utils::XxteaKeyFromText(profile.listKey));
   if (!plain) return std::nullopt;
   LineList list{std::string(plain->begin(), plain->end()), {}};
-  list.value = nlohmann::json::parse(list.text, nullptr, false);
+  list.value = utils::ParseJsonWithin(list.text, kMaxLineListDepth);
   if (!list.value.is_object()) return std::nullopt;
   const std::string expected = SessionValue(profile.sessionCheck, utils::JsonTextAt(list.value, "lines.0.url"),
                                             utils::JsonIntAt(list.value, "serverTime"));

@@ -3,6 +3,7 @@
 // the reply, a Base64 XXTEA-enciphered JSON list that a "session" header
 // proves to come from the operator.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,10 @@ struct LineListReply {
 // arrives, with the transport's error text.
 std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query);
 
+// Deepest nesting of arrays and objects accepted in a list or a harvest
+// reply; a real one nests three levels.
+inline constexpr std::size_t kMaxLineListDepth = 32;
+
 // An accepted list: its deciphered text and that text parsed.
 struct LineList {
   std::string text;
@@ -37,7 +42,8 @@ struct LineList {
 };
 
 // Deciphers and checks a reply; nothing when the body is not strict Base64,
-// does not decipher to a JSON object, or the session does not prove it.
+// does not decipher to a JSON object within kMaxLineListDepth, or the session
+// does not prove it.
 std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorProfile& profile);
 
 // The 20-character session value of a list whose first line has `url`.

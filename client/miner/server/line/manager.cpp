@@ -10,6 +10,7 @@
 #include "miner/server/line/harvest.h"
 #include "miner/server/line/line_list.h"
 #include "utils/http_client.h"
+#include "utils/json_depth.h"
 #include "utils/json_path.h"
 
 namespace client::miner::server::line {
@@ -175,7 +176,7 @@ void Manager::UpdateHarvest(const std::string& relayUrl) {
   client.SetTimeout(kHarvestTimeout);
   const auto body = client.Get(relayUrl + "/harvest");
   if (!body) return;
-  const nlohmann::json reply = nlohmann::json::parse(*body, nullptr, false);
+  const nlohmann::json reply = utils::ParseJsonWithin(*body, kMaxLineListDepth);
   if (utils::JsonIntAt(reply, "code") != kHarvestOk) return;
   const nlohmann::json* data = utils::JsonAtPath(reply, "data");
   if (data == nullptr || !data->is_array()) return;

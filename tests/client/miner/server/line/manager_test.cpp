@@ -120,6 +120,8 @@ TEST_F(LineManagerTest, RefusesUnprovenRepliesAndMovesToTheNextHost) {
   std::string upper = good;
   for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const auto profile = TestProfile({});
+  const std::string deep = R"({"lines":[{"url":"wss://l1.example.invalid","x":)" + std::string(40, '[') +
+                           std::string(40, ']') + R"(}],"serverTime":1700000000})";
   struct Case {
     const char* what;
     std::string body;
@@ -134,6 +136,7 @@ TEST_F(LineManagerTest, RefusesUnprovenRepliesAndMovesToTheNextHost) {
       {"body with a line feed", SealLineList(text, profile) + "\n", good},
       {"length word out of the block", utils::Base64Encode(std::string_view("abcdefgh")), good},
       {"list not JSON", SealLineList("hello", profile), SessionValue(profile.sessionCheck, "", 0)},
+      {"list nested too deep", SealLineList(deep, profile), good},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,10 +352,12 @@ TEST_F(LineManagerTest, RelayModeTakesListHarvestAndWebSocketFromTheRelay) {
   now_ += 59;
   Tick(*manager);
   EXPECT_EQ(relay.Count(), 2u);
+  relay.ReplyHarvest(R"({"code":500,"data":[{"chain":"relay-test-c","enable":true}]})");
   now_ += 1;
   Tick(*manager);
   ASSERT_EQ(relay.Count(), 3u);
   EXPECT_EQ(relay.Seen()[2].path, "/harvest");
+  EXPECT_FALSE(Harvest().contains("relay-test-c"));
 }
 
 TEST_F(LineManagerTest, ARelayUrlWithoutHttpKeepsTheHostsButFreezesTheLine) {
