@@ -37,7 +37,8 @@ std::expected<LineListReply, std::string> RequestLineList(const std::string& url
   client.AddHeader("X-Line", query.line);
   client.AddHeader("Content-Type", "application/json; charset=utf-8");
   const nlohmann::json body = {{"account", query.account}, {"line", query.line}, {"tls", true}};
-  client.SetPostContents(body.dump());
+  // An ill-formed byte in the key or code becomes U+FFFD rather than an exception.
+  client.SetPostContents(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   auto replyBody = client.Post(url);
   if (!replyBody) return std::unexpected(std::move(replyBody.error()));
   const auto& response = client.GetResponse();

@@ -292,6 +292,14 @@ TEST_F(LineManagerTest, AChangedLineCodeForcesAFetchWithTheNewCode) {
   EXPECT_EQ(seen[1].body, R"({"account":"key-1","line":"jp","tls":true})");
 }
 
+TEST_F(LineManagerTest, AnIllFormedApiKeyIsSentWithAReplacementCharacter) {
+  config_->ApiKey = "key-\xff";
+  auto manager = Accepting(ListText({"l1"}));
+  const auto seen = service_.Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "{\"account\":\"key-\xef\xbf\xbd\",\"line\":\"cn\",\"tls\":true}");
+}
+
 TEST_F(LineManagerTest, TheConfiguredListAddressIsUsedAndKeptAfterFailures) {
   ListService service, builtIn;
   ASSERT_TRUE(service.started() && builtIn.started());
