@@ -1,21 +1,14 @@
-#include <openssl/evp.h>
-
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "utils/base64.h"
 #include "utils/value.h"
 
 namespace client::utils {
 namespace {
 
 const Entries kNoEntries;
-
-std::string Base64(const Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-  return out;
-}
 
 std::optional<nlohmann::json> ToJsonValue(const Value& value);
 
@@ -33,7 +26,7 @@ std::optional<nlohmann::json> ToJsonValue(const Value& value) {
   if (value.IsNil()) return nlohmann::json(nullptr);
   if (auto* s = value.As<std::string>()) return nlohmann::json(*s);
   if (auto* b = value.As<bool>()) return nlohmann::json(*b);
-  if (auto* bytes = value.As<Bytes>()) return nlohmann::json(Base64(*bytes));
+  if (auto* bytes = value.As<Bytes>()) return nlohmann::json(Base64Encode(*bytes));
   if (auto* map = value.As<Map>()) return map->IsAbsent() ? nlohmann::json(nullptr) : ToJsonObject(*map);
   if (auto* list = value.As<List>()) {
     nlohmann::json out = nlohmann::json::array();

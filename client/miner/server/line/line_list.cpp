@@ -1,0 +1,81 @@
+#include "miner/server/line/line_list.h"
+
+#include <chrono>
+
+#include "utils/base64.h"
+#include "utils/http_client.h"
+#include "utils/json_depth.h"
+#include "utils/json_path.h"
+#include "utils/md5.h"
+#include "utils/xxtea.h"
+
+namespace client::miner::server::line {
+namespace {
+
+// The client's build, as the service sees it.
+constexpr std::string_view kVersion = "v1.0.3";
+constexpr std::string_view kBuildTime = "2025-08-14 16:45:21 GMT";
+constexpr std::string_view kServiceVersion = "v1.0.3.1";
+
+constexpr std::chrono::seconds kRequestTimeout{30};
+constexpr std::size_t kSessionLength = 20;
+
+std::string UserAgent(std::string_view chainName) {
+  return "Tarvo-" + std::string(chainName) + "-Miner " + std::string(kVersion) + " (Build " + std::string(kBuildTime) +
+         ")";
+}
+
+}  // namespace
+
+std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query) {
+  utils::HttpClient client;
+  client.SetTimeout(kRequestTimeout);
+  client.AddHeader("User-Agent", UserAgent(query.chainName));
+  client.AddHeader("X-Account", query.account);
+  client.AddHeader("X-Version", std::string(kServiceVersion));
+  client.AddHeader("X-Pool", query.chainName);
+  client.AddHeader("X-Line", query.line);
+  client.AddHeader("Content-Type", "application/json; charset=utf-8");
+  const nlohmann::json body = {{"account", query.account}, {"line", query.line}, {"tls", true}};
+  // An ill-formed byte in the key or code becomes U+FFFD rather than an exception.
+  client.SetPostContents(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  auto replyBody = client.Post(url);
+  if (!replyBody) return std::unexpected(std::move(replyBody.error()));
+  const auto& response = client.GetResponse();
+  return LineListReply{std::move(*replyBody), response ? response->Header("session") : std::string()};
+}
+
+std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorProfile& profile) {
+  const auto cipher = utils::Base64Decode(reply.body);
+  if (!cipher) return std::nullopt;
+  const auto plain = utils::XxteaDecrypt(*cipher, utils::XxteaKeyFromText(profile.listKey));
+  if (!plain) return std::nullopt;
+  LineList list{std::string(plain->begin(), plain->end()), {}};
+  list.value = utils::ParseJsonWithin(list.text, kMaxLineListDepth);
+  if (!list.value.is_object()) return std::nullopt;
+  const std::string expected = SessionValue(profile.sessionCheck, utils::JsonTextAt(list.value, "lines.0.url"),
+                                            utils::JsonIntAt(list.value, "serverTime"));
+  if (reply.session != expected) return std::nullopt;
+  return list;
+}
+
+std::string SessionValue(std::string_view layout, std::string_view url, std::int64_t serverTime) {
+  static constexpr std::string_view kUrl = "{url}";
+  static constexpr std::string_view kServerTime = "{serverTime}";
+  std::string text;
+  while (!layout.empty()) {
+    if (layout.starts_with(kUrl)) {
+      text += url;
+      layout.remove_prefix(kUrl.size());
+    } else if (layout.starts_with(kServerTime)) {
+      text += std::to_string(serverTime);
+      layout.remove_prefix(kServerTime.size());
+    } else {
+      text += layout.front();
+      layout.remove_prefix(1);
+    }
+  }
+  return utils::Md5(text).substr(0, kSessionLength);
+}
+
+}  // namespace client::miner::server::line

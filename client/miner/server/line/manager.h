@@ -1,0 +1,104 @@
+#pragma once
+// The line manager: fetches the operator's line list on a 2000 ms timer,
+// rotating through the list services until one gives a proven list, keeps
+// the current line and moves to the next line of the list when the list
+// changes or when the pool connection asks for it (Switch).
+//
+// List URLs, in order of precedence: a relay URL (url.proxy beginning with
+// "http") followed by "/wslines"; the configured list address (url.line);
+// the profile's hosts, shuffled once, each followed by "/proxy/wslines/" and
+// the line path. A fetch happens at the first tick, after every failure and
+// then every "interval" seconds of the list, at least every 600 s; a change
+// of the configuration's line code forces one. In relay mode the first line
+// taken stays, and the relay's harvest table is fetched at most once a minute.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/mining_config.h"
+#include "miner/server/line/line.h"
+#include "miner/server/line/operator_profile.h"
+#include "utils/start_time.h"
+
+namespace client::miner::server::line {
+
+struct LineList;
+
+struct ManagerOptions {
+  // Read at every tick: apiKey, line, debug, url.proxy and url.ws. The
+  // record's writers must not change it while the manager runs.
+  std::shared_ptr<const config::MiningConfig> config;
+  // The configured list address (url.line); empty: the profile's hosts.
+  std::string url;
+  // Last path element of a host's list URL ("nock").
+  std::string linePath;
+  // Pool name of the "User-Agent" and "X-Pool" headers.
+  std::string chainName;
+  OperatorProfile profile = BuiltInProfile();
+  // Unix time in seconds; the system clock when empty.
+  std::function<std::int64_t()> clock;
+};
+
+class Manager : public std::enable_shared_from_this<Manager> {
+ public:
+  // Takes the first list URL; starts no timer.
+  explicit Manager(ManagerOptions options);
+  // Stops the timer; a tick in progress finishes first.
+  ~Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  // Runs Update 2000 ms from now and 2000 ms after the end of each run, for
+  // as long as the manager lives. Only for a manager owned by a shared_ptr.
+  void Start();
+
+  // The current line, or nullptr before the first accepted list.
+  std::shared_ptr<const Line> CurLine() const;
+
+  // Takes the next line of the last accepted list when it differs from the
+  // current one (never again in relay mode). Logs "switch line fail, line
+  // empty" when the list has no lines.
+  void Switch();
+
+  // Replaces the list URL until the next failed fetch; empty stops fetching.
+  void SetUrl(std::string url);
+
+  // One tick of the timer: follows the configuration's line code, fetches
+  // the relay harvest and, when due, the list.
+  void Update();
+
+ private:
+  std::string NextListUrlLocked();
+  void MoveToNextUrl();
+  void UpdateHarvest(const std::string& relayUrl);
+  void AcceptLocked(const LineList& list);
+  void SwitchLocked();
+  std::int64_t Now() const;
+
+  ManagerOptions options_;
+  std::mutex updateMu_;  // one tick at a time
+  mutable std::mutex mu_;
+  std::string strUrl_;
+  std::uint64_t curLineIndex_ = 0;
+  std::shared_ptr<const Line> curLine_;
+  std::string preLinesBody_;
+  std::int64_t interval_ = 0;
+  std::int64_t preUpdate_ = 0;
+  std::vector<std::string> arrAutoLine_;
+  std::uint64_t autoLineIndex_ = 0;
+  std::string line_;
+  std::int64_t preUpdateHarvestTime_ = 0;
+  std::optional<utils::StopSignal> timer_;
+};
+
+// A started manager for the configured list address (empty: the built-in
+// hosts), the line path and the pool name.
+std::shared_ptr<Manager> NewManager(std::shared_ptr<const config::MiningConfig> config, std::string url,
+                                    std::string linePath, std::string chainName);
+
+}  // namespace client::miner::server::line

@@ -1,0 +1,74 @@
+#pragma once
+// A one-request HTTP server on loopback that keeps the request exactly as it
+// arrived, for checks that a parsing server would hide (headers with empty
+// values).
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+namespace test_support {
+
+class RawCaptureServer {
+ public:
+  // Serves `reply` (a whole HTTP response) to the first request.
+  explicit RawCaptureServer(std::string reply) : reply_(std::move(reply)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 1) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { ServeOne(); });
+  }
+
+  ~RawCaptureServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+
+  int port() const { return port_; }
+  std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The request's bytes; read after the client has its reply.
+  const std::string& request() const { return request_; }
+
+ private:
+  void ServeOne() {
+    const int connection = ::accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    char buffer[4096];
+    while (!Complete()) {
+      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      request_.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+    ::close(connection);
+  }
+
+  // The headers have ended and the body named by Content-Length is in.
+  bool Complete() const {
+    const std::size_t end = request_.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    const std::size_t field = request_.find("Content-Length: ");
+    const std::size_t length = field == std::string::npos || field > end ? 0 : std::stoul(request_.substr(field + 16));
+    return request_.size() >= end + 4 + length;
+  }
+
+  std::string reply_;
+  std::string request_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace test_support
