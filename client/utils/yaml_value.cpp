@@ -1,10 +1,10 @@
 #include "utils/yaml_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <algorithm>
 #include <string_view>
 
 namespace client::utils {
