@@ -116,6 +116,7 @@ struct Encoder {
   }
   void operator()(const char* key, const std::vector<std::string>& value) {
     Key(key);
+    if (value.empty()) out << YAML::Flow;  // "path: []" on one line
     out << YAML::BeginSeq;
     for (const auto& item : value) utils::EmitText(out, item);
     out << YAML::EndSeq;

@@ -140,14 +140,16 @@ std::string ProxyUrl::Text(bool withPassword) const {
 
 std::string ProxyUrl::String() const { return Text(true); }
 
-std::string ProxyUrl::Redacted() const { return Text(false); }
+std::string ProxyUrl::Redacted() const { return hierarchical_ ? Text(false) : RedactUserInfo(Text(false)); }
 
 std::string RedactUserInfo(std::string_view text) {
-  const std::size_t start = text.find("://");
-  if (start == std::string_view::npos) return std::string(text);
+  // Without "//" the user information may follow the first ":" directly
+  // ("user:password@host" reads as the scheme "user").
+  const std::size_t slashes = text.find("://");
+  const std::size_t start = slashes == std::string_view::npos ? 0 : slashes + 3;
   // Cut from the first ":" after the scheme to the last "@": this may take
   // more than the password when the text is malformed, never less.
-  const std::size_t colon = text.find(':', start + 3);
+  const std::size_t colon = text.find(':', start);
   const std::size_t at = text.rfind('@');
   if (colon == std::string_view::npos || at == std::string_view::npos || at < colon) return std::string(text);
   return std::string(text.substr(0, colon)) + std::string(text.substr(at));

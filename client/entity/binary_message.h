@@ -13,11 +13,10 @@
 #include <type_traits>
 #include <vector>
 
+#include <google/protobuf/message_lite.h>
+
 #include "message/type.pb.h"
 
-namespace google::protobuf {
-class MessageLite;
-}
 
 namespace client::entity {
 
@@ -110,6 +109,9 @@ void WriteValue(BinaryMessage& message, const T& value) {
     message.WriteUInt(static_cast<std::uint32_t>(value));
   } else if constexpr ((std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>)) {
     message.WriteUInt64(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::is_base_of_v<google::protobuf::MessageLite, T>) {
+    // Only a message beyond the 2 GiB encoding limit fails; it is left out.
+    (void)message.WriteProtoMessage(value);
   } else {
     static_assert(!sizeof(T), "unknown type");
   }
@@ -119,8 +121,9 @@ void WriteValue(BinaryMessage& message, const T& value) {
 
 // A new message holding the magic followed by each value, encoded by its kind:
 // texts and byte strings with a 32-bit length, 8/16/32/64-bit integers (signed
-// or unsigned) and bools in their own width, a MessageType in 4 bytes. Other
-// kinds do not compile.
+// or unsigned) and bools in their own width, a MessageType in 4 bytes,
+// Protocol Buffers messages as WriteProtoMessage does. Other kinds do not
+// compile.
 template <class... Values>
 BinaryMessage NewBinaryMessageWrite(const Values&... values) {
   BinaryMessage message;

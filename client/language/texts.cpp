@@ -8,21 +8,14 @@
 
 #include "language/built_in_texts.h"
 #include "logging/logging.h"
-#include "utils/value.h"
+#include "utils/json_value.h"
 
 namespace client::language {
 namespace {
 
 // A member value as text: strings unescaped, numbers in decimal, null empty,
 // objects and arrays as their JSON.
-std::string JsonText(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::string: return value.get<std::string>();
-    case nlohmann::json::value_t::null: return "";
-    case nlohmann::json::value_t::number_float: return utils::FormatDouble(value.get<double>());
-    default: return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-}
+std::string JsonText(const nlohmann::json& value) { return value.is_null() ? "" : utils::JsonToString(value); }
 
 std::string MemberText(const nlohmann::json& object, const char* name) {
   if (!object.is_object() || !object.contains(name)) return "";

@@ -80,7 +80,6 @@ std::error_code MakeDirectories(const std::filesystem::path& directory) {
 
 std::shared_ptr<FileHook> NewFileRotateHooker(std::string_view path, std::string_view name,
                                               std::uint32_t retentionYears) {
-  if (path.empty()) Die("Failed to parse logger folder:" + std::string(path) + ".");
   const std::filesystem::path directory = std::filesystem::absolute(path).lexically_normal();
   std::string folder = directory.string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();

@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "utils/file.h"
-#include <ctime>
 
 namespace client::logging {
 namespace {

@@ -1,10 +1,10 @@
 #include "utils/yaml_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <algorithm>
 #include <string_view>
 
 namespace client::utils {
@@ -127,10 +127,12 @@ void EmitValue(YAML::Emitter& out, const Value& value) {
   } else if (auto* f = value.As<float>()) {
     EmitDouble(out, *f);
   } else if (auto* list = value.As<List>()) {
+    if (list->empty()) out << YAML::Flow;  // "key: []" on one line
     out << YAML::BeginSeq;
     for (const auto& item : *list) EmitValue(out, item);
     out << YAML::EndSeq;
   } else if (auto* map = value.As<Map>()) {
+    if (map->Size() == 0) out << YAML::Flow;  // "key: {}" on one line
     out << YAML::BeginMap;
     for (const auto& [key, item] : map->entries()) {
       out << YAML::Key;

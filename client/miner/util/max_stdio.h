@@ -9,7 +9,8 @@ namespace client::miner::util {
 // limit when that is lower; never lowered, and the hard limit unchanged.
 rlimit PlanMaxStdio(rlimit current);
 
-// Applies PlanMaxStdio to this process. A failure to read the limit is
+// Raises both limits to 999999 when the hard limit is lower and the process
+// may raise it, else applies PlanMaxStdio. A failure to read the limit is
 // written to standard error ("Error Getting Rlimit "); a failure to set it
 // leaves the previous limits.
 void SetMaxStdio();

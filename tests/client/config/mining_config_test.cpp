@@ -24,10 +24,10 @@ class ConfigFileTest : public TempDirTest {
 // Keys of a saved file, in the order written, sections nested.
 constexpr const char* kSavedEmpty =
     "token: \"\"\n"
-    "path:\n  []\n"
+    "path: []\n"
     "minerName: \"\"\n"
     "apiKey: \"\"\n"
-    "extraParams:\n  {}\n"
+    "extraParams: {}\n"
     "log:\n  lv: \"\"\n  path: \"\"\n  name: \"\"\n"
     "url:\n  info: \"\"\n  submit: \"\"\n  line: \"\"\n  ws: \"\"\n  proxy: \"\"\n"
     "proxy:\n  url: \"\"\n  username: \"\"\n  password: \"\"\n"

@@ -60,6 +60,12 @@ TEST_F(SetProxyTest, PasswordInsideTheUrlNeverReachesTheLog) {
       << failed;
   EXPECT_EQ(failed.find("hunter2"), std::string::npos);
   EXPECT_EQ(Env("HTTP_PROXY"), "(unset)");
+
+  // Without "http://" the user name reads as a scheme and the rest as opaque.
+  const std::string opaque = Apply({"bob:hunter2@10.0.0.9:3128", "", ""});
+  EXPECT_EQ(Env("HTTP_PROXY"), "bob:hunter2@10.0.0.9:3128");
+  EXPECT_NE(opaque.find("use proxy bob@10.0.0.9:3128"), std::string::npos) << opaque;
+  EXPECT_EQ(opaque.find("hunter2"), std::string::npos);
 }
 
 TEST_F(SetProxyTest, EmptyUrlClearsTheVariables) {
@@ -97,7 +103,9 @@ TEST(ProxyUrl, RedactUserInfoCutsEveryPossiblePassword) {
       {"http://u:p/w?#@h", "http://u@h"},
       {"http://h:1", "http://h:1"},
       {"http://u@h", "http://u@h"},
-      {"no scheme:p@h", "no scheme:p@h"},
+      {"no scheme:p@h", "no scheme@h"},
+      {"u:p@h:1", "u@h:1"},
+      {"h:1", "h:1"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(RedactUserInfo(in), out) << in;
 }

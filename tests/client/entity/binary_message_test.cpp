@@ -36,6 +36,7 @@ TEST(BinaryMessageWrite, ProofFrameIsTheSameBuiltEitherWay) {
   stepwise.WriteUInt(service::Proof);
   ASSERT_TRUE(stepwise.WriteProtoMessage(request).has_value());
   EXPECT_EQ(Of(stepwise), (Bytes{0x10, 0x10, 0x10, 0x10, 1, 0, 0, 0, 2, 0, 0, 0, 0x08, 0x07}));
+  EXPECT_EQ(Of(NewBinaryMessageWrite(service::Proof, request)), Of(stepwise));
 
   BinaryMessage reader = BinaryMessage::Reader(Of(stepwise));
   EXPECT_EQ(reader.ReadUInt(), BinaryMessage::kMagic);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <limits>
 
 #include "miner/util/local_ip.h"
@@ -56,13 +59,30 @@ TEST(SetMaxStdio, RaisesTheSoftLimitAndNeverLowersAnything) {
     EXPECT_EQ(plan.rlim_cur, c.wantSoft) << c.soft << "/" << c.hard;
     EXPECT_EQ(plan.rlim_max, c.hard);
   }
-  rlimit before{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
-  SetMaxStdio();
-  rlimit after{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &after), 0);
-  EXPECT_EQ(after.rlim_max, before.rlim_max);
-  EXPECT_EQ(after.rlim_cur, PlanMaxStdio(before).rlim_cur);
+}
+
+// In a child process, so that lowering the hard limit for the test leaves
+// this one alone.
+TEST(SetMaxStdio, RaisesTheHardLimitOnlyWithTheRightToDoSo) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit low{1024, 4096};
+    if (::setrlimit(RLIMIT_NOFILE, &low) != 0) ::_exit(2);
+    // Whether this process may raise its hard limit at all.
+    const rlimit probe{1024, 4097};
+    const bool privileged = ::setrlimit(RLIMIT_NOFILE, &probe) == 0;
+    if (privileged) ::setrlimit(RLIMIT_NOFILE, &low);
+    SetMaxStdio();
+    rlimit after{};
+    if (::getrlimit(RLIMIT_NOFILE, &after) != 0) ::_exit(2);
+    const rlimit want = privileged ? rlimit{999999, 999999} : rlimit{4096, 4096};
+    ::_exit(after.rlim_cur == want.rlim_cur && after.rlim_max == want.rlim_max ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
