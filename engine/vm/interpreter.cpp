@@ -151,6 +151,13 @@ class Evaluation {
   }
   // Decodes a formula and starts it; false for a malformed formula.
   bool push_formula(Noun formula, bool tail);
+  // Phase 1 of Cons, Evaluate, Equals and Scry: keep the first product in the
+  // entry and start the second formula.
+  bool push_second(Work& work) {
+    work.a = res_;
+    work.phase = 2;
+    return push_formula(work.b, false);
+  }
   // A frame for a non-tail Nock 2 or 9, inheriting the caller's mean stack.
   void push_call_frame();
   // Copies what outlives the top frame into the frame below and pops it.
@@ -299,9 +306,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Cons:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else {
           res_ = Cell::new_(stack_, work.a, res_);
           pop();
@@ -309,9 +314,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Evaluate:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else if (work.phase == 2) {
           const Noun new_subject = work.a;
           if (work.tail) {
@@ -339,9 +342,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Equals:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else {
           res_ = D(equal(stack_, &work.a, &res_) ? 0 : 1);
           pop();
@@ -430,9 +431,7 @@ Result Evaluation::run(Noun formula) {
       }
       case Scry:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else if (auto error = ask_scry_handler(work)) {
           return std::unexpected(*error);
         }
