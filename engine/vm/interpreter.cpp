@@ -17,7 +17,6 @@ using mem::NockStack;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
-using noun::DirectAtom;
 using noun::IndirectAtom;
 
 constexpr uint64_t TAG_MEMO = 0x6f6d656d;
@@ -48,14 +47,15 @@ enum Kind : uint8_t {
   Scry,         // a: reference formula, then reference; b: path formula
 };
 
-// One five-word work entry.
+// One work entry: kind, phase and tail flag share the first word, the payload
+// nouns follow.
 struct Work {
   Kind kind;
   uint8_t phase;
   bool tail;
-  Noun a, b, c, d;
+  Noun a, b, c;
 };
-static_assert(sizeof(Work) == 40 && std::is_trivially_copyable_v<Work>);
+static_assert(sizeof(Work) == 32 && std::is_trivially_copyable_v<Work>);
 
 Noun* local(NockStack& stack, uint64_t slot) {
   return reinterpret_cast<Noun*>(stack.local_pointer(slot));
@@ -147,7 +147,7 @@ class Evaluation {
   Work* top() { return stack_.top<Work>(); }
   void pop() { stack_.pop<Work>(); }
   void push_entry(Kind kind, uint8_t phase, bool tail, Noun a, Noun b = D(0), Noun c = D(0)) {
-    *stack_.push<Work>() = Work{kind, phase, tail, a, b, c, D(0)};
+    *stack_.push<Work>() = Work{kind, phase, tail, a, b, c};
   }
   // Decodes a formula and starts it; false for a malformed formula.
   bool push_formula(Noun formula, bool tail);
