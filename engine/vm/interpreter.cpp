@@ -163,8 +163,9 @@ class Evaluation {
   // Copies what outlives the top frame into the frame below and pops it.
   void pop_frame();
 
-  // Invoke phase 1 and Scry phase 2; a failure ends the loop.
+  // Invoke phase 1, every hint phase and Scry phase 2; a failure ends the loop.
   std::optional<Error> call_arm(Work& work);
+  std::optional<Error> step_hint(Work& work);
   std::optional<Error> ask_scry_handler(Work& work);
 
   Context& context_;
@@ -397,38 +398,9 @@ Result Evaluation::run(Noun formula) {
         }
         break;
       case DynamicHint:
-      case StaticHint: {
-        const bool dynamic = work.kind == DynamicHint;
-        const Noun body = dynamic ? work.c : work.b;
-        const uint8_t before_phase = dynamic ? 1 : 0;
-        if (dynamic && work.phase == 0) {
-          work.phase = 1;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
-          break;
-        }
-        if (work.phase == before_phase) {
-          const auto clue = dynamic ? std::optional<Noun>(res_) : std::nullopt;
-          if (auto outcome = hints::before_body(context_, subject_, work.a, clue, body)) {
-            if (!*outcome) return std::unexpected(outcome->error());
-            res_ = **outcome;
-            pop();
-            break;
-          }
-          const bool tail = work.tail;
-          if (tail) {
-            pop();
-          } else {
-            if (dynamic) work.b = res_;
-            work.phase = before_phase + 1;
-          }
-          if (!push_formula(body, tail)) return std::unexpected(exit_error());
-          break;
-        }
-        const auto clue = dynamic ? std::optional<Noun>(work.b) : std::nullopt;
-        hints::after_body(context_, subject_, work.a, clue, body, res_);
-        pop();
+      case StaticHint:
+        if (auto error = step_hint(work)) return std::unexpected(*error);
         break;
-      }
       case Scry:
         if (work.phase == 1) {
           if (!push_second(work)) return std::unexpected(exit_error());
@@ -470,6 +442,41 @@ std::optional<Error> Evaluation::call_arm(Work& work) {
   }
   subject_ = core;
   if (!push_formula(formula, true)) return exit_error();
+  return std::nullopt;
+}
+
+// A dynamic hint evaluates its clue (phase 0); both kinds then act before the
+// body and run it, and act after it unless the entry is in tail position.
+std::optional<Error> Evaluation::step_hint(Work& work) {
+  const bool dynamic = work.kind == DynamicHint;
+  const Noun body = dynamic ? work.c : work.b;
+  const uint8_t before_phase = dynamic ? 1 : 0;
+  if (work.phase < before_phase) {
+    work.phase = before_phase;
+    if (!push_formula(work.b, false)) return exit_error();
+    return std::nullopt;
+  }
+  if (work.phase > before_phase) {
+    const auto clue = dynamic ? std::optional<Noun>(work.b) : std::nullopt;
+    hints::after_body(context_, subject_, work.a, clue, body, res_);
+    pop();
+    return std::nullopt;
+  }
+  const auto clue = dynamic ? std::optional<Noun>(res_) : std::nullopt;
+  if (auto outcome = hints::before_body(context_, subject_, work.a, clue, body)) {
+    if (!*outcome) return outcome->error();
+    res_ = **outcome;
+    pop();
+    return std::nullopt;
+  }
+  const bool tail = work.tail;
+  if (tail) {
+    pop();
+  } else {
+    if (dynamic) work.b = res_;
+    work.phase = before_phase + 1;
+  }
+  if (!push_formula(body, tail)) return exit_error();
   return std::nullopt;
 }
 
