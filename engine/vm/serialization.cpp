@@ -24,6 +24,11 @@ constexpr uint64_t low_bits(uint64_t n) { return n >= 64 ? ~uint64_t{0} : (uint6
 
 // ---------------------------------------------------------------- writing --
 
+// Starts loading an allocated noun's memory; jam's walk is bound by such loads.
+void prefetch(Noun noun) {
+  if (noun.is_allocated()) __builtin_prefetch(noun.as_allocated_unchecked().to_raw_pointer());
+}
+
 // The output stream: a zeroed indirect atom in the work frame that doubles when
 // full, so that only 1 bits are ever written.
 class BitWriter {
@@ -134,7 +139,7 @@ class JamTable {
   void insert(Noun key, uint32_t mug, uint64_t position) {
     // 2^56 bits would be 2^50 words of output, beyond any address space.
     if (position > POSITION_MASK) panic("jam: output position beyond 2^56 bits");
-    if ((count_ + 1) * 3 > (mask_ + 1) * 2) grow();
+    if ((count_ + 1) * 5 > (mask_ + 1) * 4) grow();
     place({key, check_bits(mug) | position}, mug);
     ++count_;
   }
@@ -168,7 +173,10 @@ class JamTable {
     const Slot* old = slots_;
     const uint64_t old_slots = mask_ + 1;
     allocate(old_slots * 2);
+    // The mugs sit in the nouns, far apart: ask for them a few slots ahead.
+    constexpr uint64_t ahead = 16;
     for (uint64_t i = 0; i < old_slots; ++i) {
+      if (i + ahead < old_slots) prefetch(old[i + ahead].noun);
       if (old[i].noun.raw() != 0) place(old[i], mug_of(old[i].noun));
     }
   }
@@ -280,15 +288,16 @@ class BitReader {
 // Cue's table: every noun decoded so far, by the position where it starts.
 // Nouns are kept in start order on the lightweight stack; a bitmap of start
 // positions with a running count per word turns a position into an index. A
-// cell is entered when it starts and marked open in its metadata word until
-// its tail is done, so a backreference into a cell being decoded is refused.
+// cell is entered as OPEN when it starts and gets its noun once its tail is
+// done, so a backreference into a cell being decoded is refused.
 class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
 
   static uint64_t directory_words(BitSlice input) { return input.words().size() * 2; }
 
-  void enter(uint64_t position, Noun noun) {
+  // Enters the noun (or OPEN) that starts at `position` and returns its index.
+  uint64_t enter(uint64_t position, Noun noun) {
     const uint64_t word = position >> 6;
     for (; filled_ <= word; ++filled_) words_[filled_] = {0, count_};
     words_[word].starts |= uint64_t{1} << (position & 63);
@@ -297,35 +306,30 @@ class CueTable {
     // The stack grows either way; its direction shows on the second entry.
     if (count_ == 0) first_ = slot;
     if (count_ == 1) step_ = slot - first_;
-    ++count_;
+    return count_++;
   }
+  void finish(uint64_t index, Noun noun) { entry(index) = noun; }
 
   std::optional<Noun> find(uint64_t position) const {
     const uint64_t word = position >> 6;
     if (word >= filled_) return std::nullopt;
-    const Word& entry = words_[word];
+    const Word& starts = words_[word];
     const uint64_t bit = position & 63;
-    if (((entry.starts >> bit) & 1) == 0) return std::nullopt;
-    const uint64_t index = entry.before + std::popcount(entry.starts & low_bits(bit));
-    const Noun noun = first_[static_cast<std::ptrdiff_t>(index) * step_];
-    if (noun.is_cell() && is_open(noun.as_cell_unchecked().to_raw_pointer())) return std::nullopt;
+    if (((starts.starts >> bit) & 1) == 0) return std::nullopt;
+    const Noun noun = entry(starts.before + std::popcount(starts.starts & low_bits(bit)));
+    if (noun.is_same(OPEN)) return std::nullopt;
     return noun;
   }
 
-  // Open cells form a chain through their metadata words: the enclosing open
-  // cell, a flag that marks the word as a link, and whether the tail is next.
-  static constexpr uint64_t OPEN = 1;
-  static constexpr uint64_t IN_TAIL = 2;
-  static bool is_open(const CellMemory* cell) { return (cell->metadata & OPEN) != 0; }
-  static CellMemory* parent(const CellMemory* cell) {
-    return reinterpret_cast<CellMemory*>(cell->metadata & ~(OPEN | IN_TAIL));
-  }
+  // Never a finished noun: the tag of a forwarding word.
+  static constexpr Noun OPEN = Noun::from_raw(~uint64_t{0});
 
  private:
   struct Word {
     uint64_t starts;
     uint64_t before;
   };
+  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
 
   NockStack& stack_;
   Word* words_;
@@ -355,41 +359,48 @@ std::expected<Noun, Error> read_backreference(BitReader& in, const CueTable& tab
   return *noun;
 }
 
-// Decodes with no work stack: an open cell waits for its head or tail, and
-// finished nouns climb the chain of open cells.
+// Open cells form a chain through their memory, so decoding needs no work
+// stack: the metadata word holds the enclosing open cell and whether the tail
+// is being decoded, the tail word holds the cell's table index until the cell
+// is done. A cell's head and tail are written when they are finished.
+constexpr uint64_t IN_TAIL = 1;
+
+CellMemory* enclosing(const CellMemory* cell) {
+  return reinterpret_cast<CellMemory*>(cell->metadata & ~IN_TAIL);
+}
+
 std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
-  Noun root;
-  Noun* destination = &root;
   CellMemory* open = nullptr;
   for (;;) {
     const uint64_t start = in.cursor();
+    Noun done;
     if (in.read(1) == 0) {
       const auto bits = in.rub();
       if (!bits) return std::unexpected(bits.error());
-      const Atom atom = in.read_atom(allocator, *bits);
-      table.enter(start, atom);
-      *destination = atom;
+      done = in.read_atom(allocator, *bits);
+      table.enter(start, done);
     } else if (in.read(1) == 1) {
       const auto noun = read_backreference(in, table);
       if (!noun) return noun;
-      *destination = *noun;
+      done = *noun;
     } else {
       const auto [cell, memory] = Cell::new_uninit(allocator);
-      table.enter(start, cell);
-      *destination = cell;
-      memory->metadata = reinterpret_cast<uint64_t>(open) | CueTable::OPEN;
+      memory->metadata = reinterpret_cast<uint64_t>(open);
+      memory->tail = Noun::from_raw(table.enter(start, CueTable::OPEN));
       open = memory;
-      destination = &memory->head;
       continue;
     }
-    while (open != nullptr && (open->metadata & CueTable::IN_TAIL) != 0) {
-      CellMemory* parent = CueTable::parent(open);
-      open->metadata = 0;
-      open = parent;
+    while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
+      CellMemory* finished = open;
+      open = enclosing(finished);
+      table.finish(finished->tail.raw(), Cell::from_raw_pointer(finished));
+      finished->tail = done;
+      finished->metadata = 0;
+      done = Cell::from_raw_pointer(finished);
     }
-    if (open == nullptr) return root;
-    open->metadata |= CueTable::IN_TAIL;
-    destination = &open->tail;
+    if (open == nullptr) return done;
+    open->head = done;
+    open->metadata |= IN_TAIL;
   }
 }
 
@@ -427,6 +438,8 @@ Atom jam(NockStack& stack, Noun noun) {
     stack.pop<Noun>();
     if (jam_one(tables, out, next)) {
       const Cell cell = next.as_cell_unchecked();
+      prefetch(cell.tail());
+      prefetch(cell.head());
       *stack.push<Noun>() = cell.tail();
       *stack.push<Noun>() = cell.head();
     }
