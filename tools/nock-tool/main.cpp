@@ -11,6 +11,8 @@
 // success, 1 for a failed evaluation or a malformed jam, 2 for malformed text
 // or usage.
 
+#include <charconv>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -26,6 +28,7 @@
 #include "vm/mem.h"
 #include "vm/mug.h"
 #include "vm/panic.h"
+#include "vm/serialization.h"
 
 namespace {
 
@@ -57,6 +60,10 @@ std::unexpected<Exit> usage_error(std::string message) {
   return std::unexpected(Exit{EXIT_USAGE, std::move(message) + "\n" + std::string(USAGE)});
 }
 
+std::unexpected<Exit> malformed(std::string message) {
+  return std::unexpected(Exit{EXIT_USAGE, std::move(message)});
+}
+
 // Arguments, with standard input read at most once.
 class Arguments {
  public:
@@ -81,7 +88,7 @@ Outcome<Noun> noun_argument(vm::mem::NockStack& stack, Arguments& args, size_t i
   auto text = args.text(index);
   if (!text) return std::unexpected(text.error());
   auto noun = nock_tool::parse_noun(stack, *text);
-  if (!noun) return std::unexpected(Exit{EXIT_USAGE, "malformed noun: " + noun.error()});
+  if (!noun) return malformed("malformed noun: " + noun.error());
   return *noun;
 }
 
@@ -116,9 +123,88 @@ Outcome<void> eval(Arguments& args) {
   return {};
 }
 
+// The atom's bytes, least significant first, without high zero bytes.
+std::span<const uint8_t> significant_bytes(const vm::noun::Atom& atom) {
+  const auto words = atom.as_bitslice().words();
+  return {reinterpret_cast<const uint8_t*>(words.data()), vm::mug::met3_usize(atom)};
+}
+
+// Raw bytes of a file, or of standard input for "-".
+Outcome<std::string> bytes_argument(Arguments& args, size_t index) {
+  if (args.name(index) == "-") return args.text(index);
+  std::ifstream file(std::string(args.name(index)), std::ios::binary);
+  if (!file) return malformed("cannot read " + std::string(args.name(index)));
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Hex text, first byte first, blanks around it ignored.
+Outcome<std::vector<uint8_t>> hex_bytes(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  if (text.size() % 2 != 0) return malformed("malformed hex: odd number of digits");
+  std::vector<uint8_t> bytes(text.size() / 2);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto [end, error] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
+    if (error != std::errc() || end != text.data() + 2 * i + 2) {
+      return malformed("malformed hex at digit " + std::to_string(2 * i));
+    }
+  }
+  return bytes;
+}
+
+Outcome<void> jam(Arguments& args) {
+  const bool raw = args.size() == 3 && args.name(1) == "--raw";
+  if (args.size() != (raw ? 3u : 2u)) return usage_error("jam takes one noun");
+  vm::mem::NockStack stack(STACK_WORDS, 0);
+  const auto noun = noun_argument(stack, args, raw ? 2 : 1);
+  if (!noun) return std::unexpected(noun.error());
+  const vm::noun::Atom jammed = vm::serialization::jam(stack, *noun);
+  const auto bytes = significant_bytes(jammed);
+  if (raw) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    return {};
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const uint8_t byte : bytes) {
+    text += HEX[byte >> 4];
+    text += HEX[byte & 15];
+  }
+  write_line(std::move(text));
+  return {};
+}
+
+Outcome<void> cue(Arguments& args) {
+  const bool raw = args.size() == 3 && args.name(1) == "--raw";
+  if (args.size() != (raw ? 3u : 2u)) return usage_error(raw ? "cue --raw takes one file" : "cue takes one hex string");
+  std::vector<uint8_t> bytes;
+  if (raw) {
+    auto data = bytes_argument(args, 2);
+    if (!data) return std::unexpected(data.error());
+    bytes.assign(data->begin(), data->end());
+  } else {
+    auto text = args.text(1);
+    if (!text) return std::unexpected(text.error());
+    auto decoded = hex_bytes(*text);
+    if (!decoded) return std::unexpected(decoded.error());
+    bytes = std::move(*decoded);
+  }
+  vm::mem::NockStack stack(STACK_WORDS, 0);
+  const auto jammed = vm::noun::Atom::from_le_bytes(stack, bytes);
+  const auto noun = vm::serialization::cue(stack, jammed);
+  if (!noun) return std::unexpected(Exit{EXIT_FAILED, "malformed jam: " + debug_string(noun.error())});
+  std::string text;
+  nock_tool::print_noun(text, *noun);
+  write_line(std::move(text));
+  return {};
+}
+
 Outcome<void> run(Arguments& args) {
   if (args.size() == 0) return usage_error("no command given");
   const std::string_view command = args.name(0);
+  if (command == "jam") return jam(args);
+  if (command == "cue") return cue(args);
   if (command == "mug") return mug(args);
   if (command == "eval") return eval(args);
   return usage_error("unknown command '" + std::string(command) + "'");

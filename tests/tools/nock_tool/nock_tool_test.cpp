@@ -143,4 +143,58 @@ TEST_F(NockToolTest, DeepNounsPassThroughStandardInput) {
   EXPECT_EQ(right.out, flat + "2]\n");
 }
 
+TEST_F(NockToolTest, JamPrintsKnownEncodingsInHex) {
+  const struct {
+    std::string_view noun, hex;
+  } cases[] = {{"0", "02"}, {"1", "0c"}, {"[0 0]", "29"}, {"[1 2 3]", "714834"}};
+  for (const auto& c : cases) {
+    const ToolRun result = run({"jam", c.noun});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(c.hex) + "\n") << c.noun;
+    const ToolRun back = run({"cue", c.hex});
+    EXPECT_EQ(back.out, std::string(c.noun) + "\n") << c.hex;
+  }
+}
+
+TEST_F(NockToolTest, CueRejectsMalformedInput) {
+  const struct {
+    std::string_view hex;
+    int status;
+    std::string_view message;
+  } cases[] = {
+      {"0000", 1, "malformed jam: "},
+      {"0", 2, "malformed hex"},
+      {"zz", 2, "malformed hex"},
+      {"0x02", 2, "malformed hex"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun result = run({"cue", c.hex});
+    EXPECT_EQ(result.status, c.status) << c.hex;
+    EXPECT_TRUE(result.err.starts_with(c.message)) << c.hex << ": " << result.err;
+  }
+}
+
+TEST_F(NockToolTest, LargeNounsRoundTripThroughStandardInputAndRawFiles) {
+  // Far beyond any command-line limit: a list of 2.5 million distinct atoms.
+  std::string list = "[";
+  for (size_t i = 0; i < 2'500'000; ++i) list += std::to_string(i) + " ";
+  list += "0]";
+  const ToolRun raw = run({"jam", "--raw", "-"}, list);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_GT(raw.out.size(), 8'000'000u);
+  std::ofstream(dir_ / "jam.bin", std::ios::binary) << raw.out;
+  const ToolRun from_file = run({"cue", "--raw", (dir_ / "jam.bin").string()});
+  EXPECT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_TRUE(from_file.out == list + "\n");
+
+  const ToolRun hex = run({"jam", "-"}, list);
+  ASSERT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(hex.out.size(), 2 * raw.out.size() + 1);
+  const ToolRun from_stdin = run({"cue", "-"}, hex.out);
+  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_TRUE(from_stdin.out == list + "\n");
+  const ToolRun raw_stdin = run({"cue", "--raw", "-"}, raw.out);
+  EXPECT_TRUE(raw_stdin.out == list + "\n");
+}
+
 }  // namespace
