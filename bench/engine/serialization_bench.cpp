@@ -1,0 +1,155 @@
+// Jam and cue of a synthetic compiled program: Nock formulas of small opcodes,
+// axes and short constants, with about one subtree in eight reused elsewhere.
+// The noun is deterministic and its jam is about 18 MB. Its jam table does not
+// fit beside it in a default-size stack (53,687,091 words), so the stacks here
+// have 2^28 words; the peak is the number of the stack's words touched, read
+// from the resident pages of its fresh mapping.
+
+#include <benchmark/benchmark.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "vm/mug.h"
+#include "vm/serialization.h"
+
+namespace {
+
+using vm::mem::NockStack;
+using vm::noun::Atom;
+using vm::noun::Cell;
+using vm::noun::D;
+using vm::noun::IndirectAtom;
+using vm::noun::Noun;
+
+constexpr uint64_t STACK_WORDS = uint64_t{1} << 28;
+constexpr int ARMS = 1'500'000;
+
+class ProgramGenerator {
+ public:
+  explicit ProgramGenerator(NockStack& stack) : stack_(stack) {}
+
+  // A core-like noun: [battery payload], the battery a list of arms.
+  Noun program() {
+    Noun battery = D(0);
+    for (int arm = 0; arm < ARMS; ++arm) battery = cell(formula(2 + random_() % 9), battery);
+    return cell(battery, cell(constant(), D(0)));
+  }
+
+ private:
+  Noun cell(Noun head, Noun tail) { return Cell::new_(stack_, head, tail); }
+  uint64_t below(uint64_t n) { return random_() % n; }
+
+  Noun constant() {
+    switch (below(4)) {
+      case 0: return D(below(1 << 24));  // a short cord
+      case 1: return D(below(1000));
+      default: return D(below(4));
+    }
+  }
+  Noun axis() { return D(1 + below(below(8) == 0 ? 4096 : 64)); }
+
+  Noun formula(uint64_t depth) {
+    if (!shared_.empty() && below(2) == 0) return shared_[below(shared_.size())];
+    const Noun built = depth == 0 ? leaf() : operation(depth - 1);
+    if (below(4) == 0) shared_.push_back(built);
+    return built;
+  }
+  Noun leaf() { return below(2) == 0 ? cell(D(0), axis()) : cell(D(1), constant()); }
+  Noun operation(uint64_t depth) {
+    const auto sub = [&] { return formula(depth); };
+    switch (below(12)) {
+      case 0: return cell(sub(), sub());  // autocons
+      case 1: return cell(D(2), cell(sub(), sub()));
+      case 2: return cell(D(3 + below(2)), sub());
+      case 3: return cell(D(5), cell(sub(), sub()));
+      case 4: return cell(D(6), cell(sub(), cell(sub(), sub())));
+      case 5: return cell(D(7), cell(sub(), sub()));
+      case 6: return cell(D(8), cell(sub(), sub()));
+      case 7: return cell(D(9), cell(axis(), sub()));
+      case 8: return cell(D(10), cell(cell(axis(), sub()), sub()));
+      case 9: return cell(D(11), cell(cell(constant(), sub()), sub()));
+      default: return leaf();
+    }
+  }
+
+  NockStack& stack_;
+  std::mt19937_64 random_{0x5eed};
+  std::vector<Noun> shared_;
+};
+
+// Words of the stack's mapping that have ever been touched.
+uint64_t touched_words(const NockStack& stack) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t bytes = stack.size() * 8;
+  std::vector<unsigned char> resident((bytes + page - 1) / page);
+  mincore(stack.start(), bytes, resident.data());
+  uint64_t pages = 0;
+  for (unsigned char r : resident) pages += r & 1;
+  return pages * page / 8;
+}
+
+Atom copy_atom(NockStack& stack, Atom atom) {
+  if (atom.is_direct()) return atom;
+  const auto words = atom.as_indirect()->as_slice();
+  auto [copy, data] = IndirectAtom::new_zeroed(stack, words.size());
+  std::memcpy(data, words.data(), words.size() * 8);
+  return copy;
+}
+
+struct Program {
+  NockStack stack{STACK_WORDS, 0};
+  Noun noun = ProgramGenerator(stack).program();
+  uint64_t built_words = touched_words(stack);
+  uint64_t mugged = vm::mug::mug_u32(stack, noun);
+  Atom jammed = vm::serialization::jam(stack, noun);
+  uint64_t jam_peak_words = touched_words(stack) - built_words;
+  uint64_t jam_bytes = (vm::serialization::met0_usize(jammed) + 7) / 8;
+};
+
+Program& program() {
+  static Program shared;
+  return shared;
+}
+
+void set_counters(benchmark::State& state, uint64_t bytes) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.counters["jam_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_Jam(benchmark::State& state) {
+  Program& p = program();
+  for (auto _ : state) {
+    p.stack.frame_push(0);
+    benchmark::DoNotOptimize(vm::serialization::jam(p.stack, p.noun));
+    p.stack.frame_pop();
+  }
+  set_counters(state, p.jam_bytes);
+  state.counters["noun_words"] = static_cast<double>(p.built_words);
+  state.counters["peak_words"] = static_cast<double>(p.jam_peak_words);
+}
+BENCHMARK(BM_Jam)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_Cue(benchmark::State& state) {
+  Program& p = program();
+  NockStack stack(STACK_WORDS, 0);
+  const Atom input = copy_atom(stack, p.jammed);
+  const uint64_t input_words = touched_words(stack);
+  uint64_t peak = 0;
+  for (auto _ : state) {
+    stack.frame_push(0);
+    const auto noun = vm::serialization::cue(stack, input);
+    if (!noun) state.SkipWithError("cue failed");
+    benchmark::DoNotOptimize(noun);
+    stack.frame_pop();
+    if (peak == 0) peak = touched_words(stack) - input_words;
+  }
+  set_counters(state, p.jam_bytes);
+  state.counters["peak_words"] = static_cast<double>(peak);
+}
+BENCHMARK(BM_Cue)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace

@@ -1,0 +1,469 @@
+#include "vm/serialization.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#include "vm/mug.h"
+#include "vm/panic.h"
+#include "vm/unifying_equality.h"
+
+namespace vm::serialization {
+namespace {
+
+using interpreter::Error;
+using interpreter::Mote;
+using mem::NockStack;
+using noun::Cell;
+using noun::CellMemory;
+using noun::IndirectAtom;
+
+// The low n bits set, n <= 64.
+constexpr uint64_t low_bits(uint64_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// ---------------------------------------------------------------- writing --
+
+// Starts loading an allocated noun's memory; jam's walk is bound by such loads.
+void prefetch(Noun noun) {
+  if (noun.is_allocated()) __builtin_prefetch(noun.as_allocated_unchecked().to_raw_pointer());
+}
+
+// The output stream: a zeroed indirect atom in the work frame that doubles when
+// full, so that only 1 bits are ever written.
+class BitWriter {
+ public:
+  explicit BitWriter(NockStack& stack) : stack_(stack) { allocate(8); }
+
+  uint64_t cursor() const { return cursor_; }
+
+  // Room for `bits` more bits.
+  void reserve(uint64_t bits) {
+    if (bits > capacity_ * 64 - cursor_) [[unlikely]] grow(bits);
+  }
+  // The low n <= 64 bits of `value`, which has no bit above them; reserved.
+  void write(uint64_t value, uint64_t n) {
+    const uint64_t word = cursor_ >> 6;
+    const uint64_t shift = cursor_ & 63;
+    words_[word] |= value << shift;
+    if (shift != 0 && shift + n > 64) words_[word + 1] |= value >> (64 - shift);
+    cursor_ += n;
+  }
+  void skip(uint64_t n) { cursor_ += n; }
+  // The first `bits` bits of `source`; reserved.
+  void write_words(const uint64_t* source, uint64_t bits) {
+    for (; bits >= 64; bits -= 64) write(*source++, 64);
+    if (bits != 0) write(*source & low_bits(bits), bits);
+  }
+
+  Atom finish() const { return atom_.normalize_as_atom(); }
+
+ private:
+  void allocate(uint64_t words) {
+    auto [atom, data] = IndirectAtom::new_zeroed(stack_, words);
+    atom_ = atom;
+    words_ = data;
+    capacity_ = words;
+  }
+  void grow(uint64_t bits) {
+    const uint64_t* old = words_;
+    const uint64_t used = (cursor_ + 63) / 64;
+    allocate(std::max(capacity_ * 2, (cursor_ + bits + 63) / 64));
+    std::memcpy(words_, old, used * 8);
+  }
+
+  NockStack& stack_;
+  IndirectAtom atom_ = IndirectAtom::from_raw_pointer(nullptr);
+  uint64_t* words_ = nullptr;
+  uint64_t capacity_ = 0;
+  uint64_t cursor_ = 0;
+};
+
+// Tag bits in stream order, as the low bits of a word.
+struct Tag {
+  uint64_t bits;
+  uint64_t length;
+};
+constexpr Tag ATOM_TAG{0b0, 1};
+constexpr Tag CELL_TAG{0b01, 2};
+constexpr Tag BACKREF_TAG{0b11, 2};
+
+// tag, then mat(value).
+void write_tagged(BitWriter& out, Tag tag, Atom value) {
+  const uint64_t b = met0_usize(value);
+  if (b == 0) {
+    out.reserve(tag.length + 1);
+    out.write(tag.bits | (uint64_t{1} << tag.length), tag.length + 1);
+    return;
+  }
+  const uint64_t c = met0_u64_to_usize(b);
+  const uint64_t length_code = 1 | ((b & low_bits(c - 1)) << 1);
+  const uint64_t total = tag.length + 2 * c + b;
+  out.reserve(total);
+  if (total <= 64) {
+    const uint64_t data = value.as_noun().raw();
+    out.write(tag.bits | (length_code << (tag.length + c)) | (data << (tag.length + 2 * c)), total);
+    return;
+  }
+  out.write(tag.bits, tag.length);
+  out.skip(c);
+  out.write(length_code, c);
+  if (value.is_direct()) {
+    out.write(value.as_noun().raw(), b);
+  } else {
+    out.write_words(value.as_indirect()->data(), b);
+  }
+}
+
+// What jam has written: (noun, position) slots keyed by mug, linear probing.
+// An empty slot holds the atom 0, which is never entered.
+class JamTable {
+ public:
+  explicit JamTable(NockStack& stack) : stack_(stack) { allocate(1 << 10); }
+
+  // The position of a noun equal to *key; may rewrite *key to the equal noun.
+  std::optional<uint64_t> find(Noun* key, uint32_t mug) {
+    const uint64_t check = check_bits(mug);
+    for (uint64_t i = mug & mask_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.noun.raw() == 0) return std::nullopt;
+      if ((slot.checked_position & ~POSITION_MASK) != check) continue;
+      if (slot.noun.is_same(*key) ||
+          (mug_of(slot.noun) == mug && unifying_equality::unifying_equality(stack_, key, &slot.noun))) {
+        return slot.checked_position & POSITION_MASK;
+      }
+    }
+  }
+  bool empty() const { return count_ == 0; }
+  // For a key that find has just missed.
+  void insert(Noun key, uint32_t mug, uint64_t position) {
+    // 2^56 bits would be 2^50 words of output, beyond any address space.
+    if (position > POSITION_MASK) panic("jam: output position beyond 2^56 bits");
+    if ((count_ + 1) * 5 > (mask_ + 1) * 4) grow();
+    place({key, check_bits(mug) | position}, mug);
+    ++count_;
+  }
+
+  uint32_t mug_of(Noun noun) {
+    const auto mug = mug::get_mug(noun);
+    return mug ? *mug : mug::mug_u32(stack_, noun);
+  }
+
+ private:
+  // The top 8 bits of the position word hold 8 mug bits that the slot index
+  // does not use, so most probes never touch the noun's memory.
+  struct Slot {
+    Noun noun;
+    uint64_t checked_position;
+  };
+  static constexpr uint64_t POSITION_MASK = (uint64_t{1} << 56) - 1;
+  static uint64_t check_bits(uint32_t mug) { return uint64_t{mug >> 23} << 56; }
+
+  void allocate(uint64_t slots) {
+    slots_ = reinterpret_cast<Slot*>(stack_.raw_alloc(slots * 2));
+    std::memset(static_cast<void*>(slots_), 0, slots * sizeof(Slot));
+    mask_ = slots - 1;
+  }
+  void place(Slot entry, uint32_t mug) {
+    uint64_t i = mug & mask_;
+    while (slots_[i].noun.raw() != 0) i = (i + 1) & mask_;
+    slots_[i] = entry;
+  }
+  void grow() {
+    const Slot* old = slots_;
+    const uint64_t old_slots = mask_ + 1;
+    allocate(old_slots * 2);
+    // The mugs sit in the nouns, far apart: ask for them a few slots ahead.
+    constexpr uint64_t ahead = 16;
+    for (uint64_t i = 0; i < old_slots; ++i) {
+      if (i + ahead < old_slots) prefetch(old[i + ahead].noun);
+      if (old[i].noun.raw() != 0) place(old[i], mug_of(old[i].noun));
+    }
+  }
+
+  NockStack& stack_;
+  Slot* slots_ = nullptr;
+  uint64_t mask_ = 0;
+  uint64_t count_ = 0;
+};
+
+// Jam's tables: atoms apart, since few are ever entered and most atoms then
+// need no probe at all.
+struct JamTables {
+  JamTable atoms;
+  JamTable cells;
+};
+
+void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
+  const uint64_t bits = met0_usize(atom);
+  const uint64_t position = out.cursor();
+  // A position at least as long as the atom is never worth a backreference;
+  // every recorded position is at least 2 bits long.
+  const bool may_enter = met0_u64_to_usize(position) < bits;
+  if (bits <= 2 || (!may_enter && tables.atoms.empty())) {
+    write_tagged(out, ATOM_TAG, atom);
+    return;
+  }
+  Noun key = atom;
+  const uint32_t mug = tables.atoms.mug_of(key);
+  if (const auto earlier = tables.atoms.find(&key, mug)) {
+    if (met0_u64_to_usize(*earlier) < bits) {
+      write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
+    } else {
+      write_tagged(out, ATOM_TAG, atom);
+    }
+    return;
+  }
+  if (may_enter) tables.atoms.insert(key, mug, position);
+  write_tagged(out, ATOM_TAG, atom);
+}
+
+// Writes one noun met on the walk; true when its children must follow.
+bool jam_one(JamTables& tables, BitWriter& out, Noun noun) {
+  if (noun.is_atom()) {
+    write_atom(tables, out, noun.as_atom_unchecked());
+    return false;
+  }
+  const uint32_t mug = tables.cells.mug_of(noun);
+  if (const auto earlier = tables.cells.find(&noun, mug)) {
+    write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
+    return false;
+  }
+  tables.cells.insert(noun, mug, out.cursor());
+  out.reserve(CELL_TAG.length);
+  out.write(CELL_TAG.bits, CELL_TAG.length);
+  return true;
+}
+
+// ---------------------------------------------------------------- reading --
+
+Error exit_error() { return Error::deterministic(Mote::Exit, noun::D(0)); }
+Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
+
+// The input and a cursor that never passes its end.
+class BitReader {
+ public:
+  explicit BitReader(BitSlice input) : input_(input), length_(input.size()) {}
+
+  uint64_t cursor() const { return cursor_; }
+  uint64_t remaining() const { return length_ - cursor_; }
+  uint64_t read(uint64_t n) { return next_up_to_n_bits(cursor_, input_, n); }
+
+  // A length code. Past 64 leading zeros the length would not fit a word, and
+  // the scan stops there, so a long run of zeros costs nothing.
+  std::expected<uint64_t, Error> rub() {
+    uint64_t ahead = cursor_;
+    const uint64_t window = next_up_to_n_bits(ahead, input_, 64);
+    uint64_t zeros = 64;
+    if (window != 0) {
+      zeros = static_cast<uint64_t>(std::countr_zero(window));
+    } else if (remaining() <= 64 || !input_[cursor_ + 64]) {
+      return std::unexpected(exit_error());
+    }
+    skip(zeros + 1);
+    if (zeros == 0) return 0;
+    return (uint64_t{1} << (zeros - 1)) | read(zeros - 1);
+  }
+
+  // `bits` value bits; those past the end of the input read as 0, so at most
+  // the remaining input is ever allocated.
+  template <noun::NounAllocator A>
+  Atom read_atom(A& allocator, uint64_t bits) {
+    const uint64_t present = std::min(bits, remaining());
+    if (present <= 64) return Atom::new_from_u64(allocator, read(present));
+    const uint64_t words = (present + 63) / 64;
+    auto [atom, data] = IndirectAtom::new_zeroed(allocator, words);
+    for (uint64_t i = 0; i < words; ++i) data[i] = read(std::min<uint64_t>(64, present - 64 * i));
+    return atom.normalize_as_atom();
+  }
+
+ private:
+  void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
+
+  BitSlice input_;
+  uint64_t length_;
+  uint64_t cursor_ = 0;
+};
+
+// Cue's table: every noun decoded so far, by the position where it starts.
+// Nouns are kept in start order on the lightweight stack; a bitmap of start
+// positions with a running count per word turns a position into an index. A
+// cell is entered as OPEN when it starts and gets its noun once its tail is
+// done, so a backreference into a cell being decoded is refused.
+class CueTable {
+ public:
+  CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
+
+  static uint64_t directory_words(BitSlice input) { return input.words().size() * 2; }
+
+  // Enters the noun (or OPEN) that starts at `position` and returns its index.
+  uint64_t enter(uint64_t position, Noun noun) {
+    const uint64_t word = position >> 6;
+    for (; filled_ <= word; ++filled_) words_[filled_] = {0, count_};
+    words_[word].starts |= uint64_t{1} << (position & 63);
+    Noun* slot = stack_.push<Noun>();
+    *slot = noun;
+    // The stack grows either way; its direction shows on the second entry.
+    if (count_ == 0) first_ = slot;
+    if (count_ == 1) step_ = slot - first_;
+    return count_++;
+  }
+  void finish(uint64_t index, Noun noun) { entry(index) = noun; }
+
+  std::optional<Noun> find(uint64_t position) const {
+    const uint64_t word = position >> 6;
+    if (word >= filled_) return std::nullopt;
+    const Word& starts = words_[word];
+    const uint64_t bit = position & 63;
+    if (((starts.starts >> bit) & 1) == 0) return std::nullopt;
+    const Noun noun = entry(starts.before + std::popcount(starts.starts & low_bits(bit)));
+    if (noun.is_same(OPEN)) return std::nullopt;
+    return noun;
+  }
+
+  // Never a finished noun: the tag of a forwarding word.
+  static constexpr Noun OPEN = Noun::from_raw(~uint64_t{0});
+
+ private:
+  struct Word {
+    uint64_t starts;
+    uint64_t before;
+  };
+  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
+
+  NockStack& stack_;
+  Word* words_;
+  uint64_t filled_ = 0;
+  uint64_t count_ = 0;
+  Noun* first_ = nullptr;
+  std::ptrdiff_t step_ = 1;
+};
+
+// Nouns go straight into the caller's frame, so the result needs no copy.
+struct PreviousFrame {
+  NockStack& stack;
+  uint64_t* alloc_indirect(uint64_t words) {
+    bitslice::check_word_count(words);
+    return stack.raw_alloc_in_previous_frame(words + 2);
+  }
+  uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
+};
+
+std::expected<Noun, Error> read_backreference(BitReader& in, const CueTable& table) {
+  const auto bits = in.rub();
+  if (!bits) return std::unexpected(bits.error());
+  if (*bits > 64) return std::unexpected(fail_error());
+  if (*bits > in.remaining()) return std::unexpected(exit_error());
+  const auto noun = table.find(in.read(*bits));
+  if (!noun) return std::unexpected(exit_error());
+  return *noun;
+}
+
+// Open cells form a chain through their memory, so decoding needs no work
+// stack: the metadata word holds the enclosing open cell and whether the tail
+// is being decoded, the tail word holds the cell's table index until the cell
+// is done. A cell's head and tail are written when they are finished.
+constexpr uint64_t IN_TAIL = 1;
+
+CellMemory* enclosing(const CellMemory* cell) {
+  return reinterpret_cast<CellMemory*>(cell->metadata & ~IN_TAIL);
+}
+
+std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
+  CellMemory* open = nullptr;
+  for (;;) {
+    const uint64_t start = in.cursor();
+    Noun done;
+    if (in.read(1) == 0) {
+      const auto bits = in.rub();
+      if (!bits) return std::unexpected(bits.error());
+      done = in.read_atom(allocator, *bits);
+      table.enter(start, done);
+    } else if (in.read(1) == 1) {
+      const auto noun = read_backreference(in, table);
+      if (!noun) return noun;
+      done = *noun;
+    } else {
+      const auto [cell, memory] = Cell::new_uninit(allocator);
+      memory->metadata = reinterpret_cast<uint64_t>(open);
+      memory->tail = Noun::from_raw(table.enter(start, CueTable::OPEN));
+      open = memory;
+      continue;
+    }
+    while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
+      CellMemory* finished = open;
+      open = enclosing(finished);
+      table.finish(finished->tail.raw(), Cell::from_raw_pointer(finished));
+      finished->tail = done;
+      finished->metadata = 0;
+      done = Cell::from_raw_pointer(finished);
+    }
+    if (open == nullptr) return done;
+    open->head = done;
+    open->metadata |= IN_TAIL;
+  }
+}
+
+}  // namespace
+
+uint64_t met0_u64_to_usize(uint64_t value) { return 64 - static_cast<uint64_t>(std::countl_zero(value)); }
+
+uint64_t met0_usize(Atom atom) {
+  if (atom.is_direct()) return met0_u64_to_usize(atom.as_noun().raw());
+  const auto words = atom.as_indirect()->as_slice();
+  return (words.size() - 1) * 64 + met0_u64_to_usize(words.back());
+}
+
+uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
+  if (n > 64) panic("next_up_to_n_bits: at most 64 bits at a time");
+  const uint64_t length = input.size();
+  if (cursor >= length) return 0;
+  const auto words = input.words();
+  const uint64_t word = cursor >> 6;
+  const uint64_t shift = cursor & 63;
+  uint64_t bits = words[word] >> shift;
+  if (shift != 0 && word + 1 < words.size()) bits |= words[word + 1] << (64 - shift);
+  const uint64_t present = std::min(n, length - cursor);
+  cursor += present;
+  return bits & low_bits(present);
+}
+
+Atom jam(NockStack& stack, Noun noun) {
+  stack.frame_push(0);
+  JamTables tables{JamTable(stack), JamTable(stack)};
+  BitWriter out(stack);
+  *stack.push<Noun>() = noun;
+  while (!stack.stack_is_empty()) {
+    const Noun next = *stack.top<Noun>();
+    stack.pop<Noun>();
+    if (jam_one(tables, out, next)) {
+      const Cell cell = next.as_cell_unchecked();
+      prefetch(cell.tail());
+      prefetch(cell.head());
+      *stack.push<Noun>() = cell.tail();
+      *stack.push<Noun>() = cell.head();
+    }
+  }
+  Atom result = out.finish();
+  mem::preserve(result, stack);
+  stack.frame_pop();
+  return result;
+}
+
+std::expected<Noun, Error> cue(NockStack& stack, Atom atom) {
+  return cue_bitslice(stack, atom.as_bitslice());
+}
+
+std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
+  // The work frame holds the table's directory and, once the cleanup phase has
+  // begun, its entries on the lightweight stack; nouns go to the caller's frame.
+  stack.frame_push(0);
+  CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input)));
+  stack.enter_cleanup_phase();
+  BitReader in(input);
+  auto result = decode(in, table, PreviousFrame{stack});
+  stack.frame_pop();
+  return result;
+}
+
+}  // namespace vm::serialization

@@ -1,0 +1,54 @@
+#pragma once
+// Jam and cue: a noun as one bit string (an atom, least significant bit first)
+// and back.
+//
+// A noun is written at the position of its first tag bit as
+//   0    atom            then mat(value)
+//   1 0  cell            then the head, then the tail
+//   1 1  backreference   then mat(p), p = position of an earlier equal noun
+// where mat(0) is a single 1 bit and mat(a) for a > 0, with b = bit length of a
+// and c = bit length of b, is c zero bits, a 1 bit, the low c - 1 bits of b and
+// then the b bits of a.
+//
+// Jam writes depth first, head before tail; a cell met again is always a
+// backreference, an atom met again only when its recorded position is shorter
+// in bits than the atom. Cue reads any stream of the format, shares every
+// backreferenced noun and never builds a cycle. Both are iterative, so any depth
+// is fine.
+
+#include <cstdint>
+#include <expected>
+
+#include "vm/bitslice.h"
+#include "vm/interpreter/error.h"
+#include "vm/mem.h"
+#include "vm/noun.h"
+
+namespace vm::serialization {
+
+using bitslice::BitSlice;
+using noun::Atom;
+using noun::Noun;
+
+// The jam of `noun`, normalised, in the caller's frame. Fails only by running
+// out of stack (OutOfMemory). Must not run in the cleanup phase.
+Atom jam(mem::NockStack& stack, Noun noun);
+
+// The noun that `atom` encodes, in the caller's frame. Malformed input gives
+// Deterministic(Exit, 0), or NonDeterministic(Fail, 0) for a backreference whose
+// position is longer than 64 bits. Bits after the root noun are ignored. Must not
+// run in the cleanup phase; on failure the caller's frame may hold garbage of at
+// most the size the input could have decoded to.
+std::expected<Noun, interpreter::Error> cue(mem::NockStack& stack, Atom atom);
+// The same for a bit view that is not an atom (its high zero bits included).
+std::expected<Noun, interpreter::Error> cue_bitslice(mem::NockStack& stack, BitSlice input);
+
+// Bit length; 0 for 0.
+uint64_t met0_usize(Atom atom);
+uint64_t met0_u64_to_usize(uint64_t value);
+
+// The n <= 64 bits at *cursor, least significant first, as one word; bits past
+// the end of the input read as 0. The cursor advances by n but stops at the end.
+uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n);
+
+}  // namespace vm::serialization

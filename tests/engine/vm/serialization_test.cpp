@@ -1,0 +1,214 @@
+#include "vm/serialization.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "vm/unifying_equality.h"
+
+namespace vm::serialization {
+namespace {
+
+using interpreter::Error;
+using interpreter::Mote;
+using mem::NockStack;
+using noun::Cell;
+using noun::D;
+using noun::IndirectAtom;
+
+constexpr uint64_t TWO_63 = uint64_t{1} << 63;
+
+struct SerializationTest : ::testing::Test {
+  NockStack stack{1 << 24, 0};
+
+  bool equal(Noun a, Noun b) { return unifying_equality::unifying_equality(stack, &a, &b); }
+  Cell cell(Noun head, Noun tail) { return Cell::new_(stack, head, tail); }
+  // An atom with the given set bits.
+  Atom bits(std::initializer_list<uint64_t> positions) {
+    uint64_t top = 0;
+    for (uint64_t p : positions) top = std::max(top, p);
+    auto [atom, data] = IndirectAtom::new_zeroed(stack, top / 64 + 1);
+    for (uint64_t p : positions) data[p / 64] |= uint64_t{1} << (p % 64);
+    return atom.normalize_as_atom();
+  }
+  uint64_t jam_u64(Noun noun) { return *jam(stack, noun).as_u64(); }
+  void expect_round_trip(Noun noun) {
+    const Atom jammed = jam(stack, noun);
+    const auto decoded = cue(stack, jammed);
+    ASSERT_TRUE(decoded.has_value()) << noun;
+    EXPECT_TRUE(equal(*decoded, noun)) << noun;
+  }
+};
+
+TEST_F(SerializationTest, JamsKnownNounsExactly) {
+  const Cell one_two = cell(D(1), D(2));
+  const struct {
+    Noun noun;
+    uint64_t jam;
+  } cases[] = {
+      {D(0), 2},
+      {D(1), 12},
+      {D(2), 72},
+      {cell(D(0), D(0)), 41},
+      {one_two, 4657},
+      // The second 1000 is a backreference to position 2.
+      {cell(D(1000), D(1000)), 310329985},
+      // The second [1 2] is a backreference, shared or merely equal.
+      {cell(one_two, one_two), 4835525},
+      {cell(cell(D(1), D(2)), cell(D(1), D(2))), 4835525},
+      // A tie: position 2 is as long as the atom 2, so 2 is written again.
+      {cell(D(2), D(2)), 37153},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(jam_u64(c.noun), c.jam) << c.noun;
+    const auto decoded = cue(stack, D(c.jam));
+    ASSERT_TRUE(decoded.has_value()) << c.jam;
+    EXPECT_TRUE(equal(*decoded, c.noun)) << c.jam;
+  }
+}
+
+TEST_F(SerializationTest, BackreferenceSharesTheEarlierNoun) {
+  const auto decoded = cue(stack, D(4835525));
+  ASSERT_TRUE(decoded.has_value());
+  const Cell root = decoded->as_cell_unchecked();
+  EXPECT_TRUE(root.head().is_same(root.tail()));
+}
+
+TEST_F(SerializationTest, LongJamGrowsItsBufferAndConcatenatesItsItems) {
+  // [a0 a1 ... a99 0] with distinct 64-bit atoms: each item is a cell tag
+  // (2 bits) and the atom (tag, 7 zeros, 1, 6 bits of 64, 64 bits).
+  constexpr uint64_t items = 100;
+  Noun list = D(0);
+  for (uint64_t i = items; i-- > 0;) list = cell(IndirectAtom::new_from_u64(stack, TWO_63 | i), list);
+  const Atom jammed = jam(stack, list);
+  constexpr uint64_t item_bits = 2 + 1 + 7 + 1 + 6 + 64;
+  EXPECT_EQ(met0_usize(jammed), items * item_bits + 2);
+  const BitSlice view = jammed.as_bitslice();
+  for (uint64_t i = 0; i < items; ++i) {
+    uint64_t cursor = i * item_bits + item_bits - 64;
+    EXPECT_EQ(next_up_to_n_bits(cursor, view, 64), TWO_63 | i) << i;
+  }
+  expect_round_trip(list);
+}
+
+TEST_F(SerializationTest, MalformedInputFails) {
+  const Error exit = Error::deterministic(Mote::Exit, D(0));
+  const Error fail = Error::non_deterministic(Mote::Fail, D(0));
+  const struct {
+    const char* what;
+    Atom input;
+    Error error;
+  } cases[] = {
+      {"no length code in a zero word", D(0), exit},
+      {"a cell whose head finds no length code", D(1), exit},
+      {"backreference to 5 before anything", D(371), exit},
+      {"backreference into the cell being decoded", D(29), exit},
+      {"backreference position past the end", D(16131), exit},
+      {"length code of 65 zeros", bits({66}), exit},
+      {"backreference position code of 65 bits", D(1539), fail},
+      {"a noun expected after an atom that ran past the end", bits({0, 10, 13, 16, 20}), exit},
+  };
+  for (const auto& c : cases) {
+    const auto result = cue(stack, c.input);
+    ASSERT_FALSE(result.has_value()) << c.what;
+    EXPECT_EQ(result.error(), c.error) << c.what << ": " << result.error();
+  }
+  const uint64_t none = 0;
+  EXPECT_EQ(cue_bitslice(stack, BitSlice(&none, 0)).error(), exit);
+}
+
+TEST_F(SerializationTest, AtomRunningPastTheEndKeepsTheBitsThatExist) {
+  const struct {
+    const char* what;
+    Atom input;
+    uint64_t value;
+  } cases[] = {
+      // Claims 100 bits with 49 left; value bit 3.
+      {"claims 100 bits", bits({8, 11, 14, 18}), 8},
+      // 64 zeros claim 2^63 bits; nothing that size is allocated.
+      {"claims 2^63 bits", bits({65, 130}), 2},
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = stack.alloc_offset();
+    const auto result = cue(stack, c.input);
+    ASSERT_TRUE(result.has_value()) << c.what;
+    EXPECT_TRUE(equal(*result, D(c.value))) << c.what << ": " << *result;
+    EXPECT_LE(before - stack.alloc_offset(), 8u) << c.what;
+  }
+}
+
+TEST_F(SerializationTest, TrailingBitsAreIgnored) {
+  const auto result = cue(stack, bits({0, 4, 5, 9, 12, 40}));  // 4657 with a stray bit
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(equal(*result, cell(D(1), D(2))));
+}
+
+TEST_F(SerializationTest, BitLengths) {
+  const std::pair<Atom, uint64_t> cases[] = {
+      {D(0), 0}, {D(1), 1}, {D(1000), 10}, {bits({63}), 64}, {bits({200}), 201}};
+  for (const auto& [atom, length] : cases) EXPECT_EQ(met0_usize(atom), length);
+  EXPECT_EQ(met0_u64_to_usize(~uint64_t{0}), 64u);
+}
+
+TEST_F(SerializationTest, ReadingStopsAtTheEnd) {
+  const uint64_t words[2] = {0xf000'0000'0000'0000, 0x5};
+  const BitSlice view(words, 2);
+  uint64_t cursor = 60;
+  EXPECT_EQ(next_up_to_n_bits(cursor, view, 8), 0x5fu);
+  EXPECT_EQ(cursor, 68u);
+  cursor = 126;
+  EXPECT_EQ(next_up_to_n_bits(cursor, view, 64), 0u);
+  EXPECT_EQ(cursor, 128u);
+  EXPECT_EQ(next_up_to_n_bits(cursor, view, 64), 0u);
+  EXPECT_EQ(cursor, 128u);
+}
+
+// Random nouns where later nouns reuse earlier ones, both by pointer and as
+// equal copies in other memory.
+TEST_F(SerializationTest, RandomSharedNounsRoundTrip) {
+  std::mt19937_64 random(7);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<Noun> pool;
+    for (int i = 0; i < 400; ++i) {
+      const uint64_t choice = random() % 10;
+      const auto pick = [&] { return pool[random() % pool.size()]; };
+      if (pool.size() < 2 || choice < 3) {
+        const uint64_t value = random() >> (random() % 64);
+        pool.push_back(choice == 0 ? Noun(IndirectAtom::new_from_u64(stack, value | TWO_63))
+                                   : Noun(D(value >> 1)));
+      } else if (choice < 5) {
+        const Noun source = pick();
+        pool.push_back(source.is_cell()
+                           ? Noun(cell(source.as_cell_unchecked().head(), source.as_cell_unchecked().tail()))
+                           : source);
+      } else {
+        pool.push_back(cell(pick(), pick()));
+      }
+    }
+    const Noun root = pool.back().is_cell() ? pool.back() : cell(pool[pool.size() / 2], pool.back());
+    const Atom first = jam(stack, root);
+    const auto decoded = cue(stack, first);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_TRUE(equal(*decoded, root));
+    Noun again = jam(stack, *decoded);
+    Noun first_noun = first;
+    EXPECT_TRUE(equal(again, first_noun));
+  }
+}
+
+TEST(SerializationDepthTest, TenMillionDeepListRoundTrips) {
+  NockStack stack(uint64_t{1} << 28, 0);
+  constexpr uint64_t depth = 10'000'000;
+  Noun list = D(0);
+  for (uint64_t i = 0; i < depth; ++i) list = Cell::new_(stack, D(i), list);
+  const Atom jammed = jam(stack, list);
+  const auto decoded = cue(stack, jammed);
+  ASSERT_TRUE(decoded.has_value());
+  Noun expected = list;
+  Noun actual = *decoded;
+  EXPECT_TRUE(unifying_equality::unifying_equality(stack, &expected, &actual));
+}
+
+}  // namespace
+}  // namespace vm::serialization
