@@ -1,0 +1,96 @@
+#include "vm/jets/util.h"
+
+#include <algorithm>
+#include <string>
+
+#include "vm/interpreter.h"
+#include "vm/panic.h"
+
+namespace vm::jets::util {
+namespace {
+
+using noun::Cell;
+using noun::D;
+using noun::Noun;
+
+// value << bloq, or none when it overflows 64 bits or exceeds the bit limit.
+std::optional<uint64_t> block_bits(uint64_t value, uint64_t bloq) {
+  const uint64_t bits = value << bloq;
+  if ((bits >> bloq) != value || bits > MAX_BITS) return std::nullopt;
+  return bits;
+}
+
+// Up to 64 bits of `words` from bit `position`; bits past the end read as 0.
+uint64_t read_bits(std::span<const uint64_t> words, uint64_t position, uint64_t count) {
+  const uint64_t index = position >> 6;
+  const uint64_t offset = position & 63;
+  uint64_t value = words[index] >> offset;
+  if (offset != 0 && index + 1 < words.size()) value |= words[index + 1] << (64 - offset);
+  return count == 64 ? value : value & ((uint64_t{1} << count) - 1);
+}
+
+void write_bits(std::span<uint64_t> words, uint64_t position, uint64_t count, uint64_t value) {
+  const uint64_t index = position >> 6;
+  const uint64_t offset = position & 63;
+  const uint64_t mask = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+  words[index] = (words[index] & ~(mask << offset)) | (value << offset);
+  if (offset != 0 && offset + count > 64) {
+    const uint64_t shift = 64 - offset;
+    words[index + 1] = (words[index + 1] & ~(mask >> shift)) | (value >> shift);
+  }
+}
+
+}  // namespace
+
+std::expected<uint64_t, JetErr> bite_to_word(uint64_t bloq, uint64_t step) {
+  const auto bits = block_bits(step, bloq & 63);
+  // The round-up below must stay within the limit too.
+  if (!bits || *bits > MAX_BITS - 63) return std::unexpected(BAIL_FAIL);
+  return (*bits + 63) / 64;
+}
+
+JetResult slot(Noun noun, uint64_t axis) {
+  if (axis == 0) return std::unexpected(BAIL_EXIT);
+  for (int bit = 62 - std::countl_zero(axis); bit >= 0; --bit) {
+    if (!noun.is_cell()) return std::unexpected(BAIL_EXIT);
+    const Cell cell = noun.as_cell_unchecked();
+    noun = (axis >> bit) & 1 ? cell.tail() : cell.head();
+  }
+  return noun;
+}
+
+std::expected<void, JetErr> chop(uint64_t bloq, uint64_t from, uint64_t step, uint64_t to,
+                                 bitslice::BitSliceMut destination, bitslice::BitSlice source) {
+  bloq &= 63;
+  const auto from_bits = block_bits(from, bloq);
+  const auto to_bits = from_bits ? block_bits(to, bloq) : std::nullopt;
+  const auto step_bits = to_bits ? block_bits(step, bloq) : std::nullopt;
+  if (!step_bits || *from_bits + *step_bits > MAX_BITS) return std::unexpected(BAIL_FAIL);
+  if (*from_bits >= source.size()) return {};
+  const uint64_t count = std::min(*step_bits, source.size() - *from_bits);
+  if (*to_bits + count > destination.size()) {
+    panic("chop: destination of " + std::to_string(destination.size()) + " bits is too short for " +
+          std::to_string(count) + " bits at bit " + std::to_string(*to_bits));
+  }
+  for (uint64_t done = 0; done < count; done += 64) {
+    const uint64_t chunk = std::min<uint64_t>(64, count - done);
+    write_bits(destination.words(), *to_bits + done, chunk,
+               read_bits(source.words(), *from_bits + done, chunk));
+  }
+  return {};
+}
+
+JetResult slam(interpreter::Context& context, Noun gate, Noun sample) {
+  if (!gate.is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell gate_cell = gate.as_cell_unchecked();
+  if (!gate_cell.tail().is_cell()) return std::unexpected(BAIL_EXIT);
+  const Noun gate_context = gate_cell.tail().as_cell_unchecked().tail();
+  auto& stack = context.stack;
+  const Noun core = Cell::new_tuple(stack, {gate_cell.head(), sample, gate_context});
+  const Noun formula = Cell::new_tuple(stack, {D(9), D(2), D(0), D(1)});
+  auto product = interpreter::interpret(context, core, formula);
+  if (!product) return std::unexpected(JetErr::fail(product.error()));
+  return *product;
+}
+
+}  // namespace vm::jets::util
