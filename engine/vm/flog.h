@@ -3,9 +3,11 @@
 // cord on the NockStack.
 
 #include <cstdint>
+#include <ostream>
 #include <streambuf>
 #include <string_view>
 
+#include "vm/interpreter.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
 
@@ -44,5 +46,15 @@ class NockWriter : public std::streambuf {
   uint64_t capacity_;
   uint64_t length_ = 0;
 };
+
+// Streams the parts into a cord on the context's stack and hands it to the
+// print hook's flog.
+template <class... Parts>
+void flog(interpreter::Context& context, const Parts&... parts) {
+  NockWriter writer(context.stack);
+  std::ostream out(&writer);
+  (out << ... << parts);
+  context.slogger->flog(context.stack, writer.finish());
+}
 
 }  // namespace vm::flog

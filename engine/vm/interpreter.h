@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 
 #include "vm/interpreter/cancel.h"
 #include "vm/interpreter/error.h"
@@ -19,6 +20,7 @@
 #include "vm/jets/warm.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
+#include "vm/trace.h"
 
 namespace vm::interpreter {
 
@@ -52,6 +54,8 @@ struct Context {
   jets::hot::Hot hot;
   // Scry handler gates, innermost first; 0 when none is installed.
   Noun scry_stack;
+  // Absent while tracing is off.
+  std::optional<trace::TraceInfo> trace_info;
 };
 
 using Result = std::expected<Noun, Error>;

@@ -4,9 +4,38 @@
 
 #include <cstring>
 
+#include "vm/flog.h"
+#include "vm/interpreter.h"
+#include "vm/panic.h"
 #include "vm/ud.h"
 
 namespace vm::trace {
+namespace {
+
+// Length of the UTF-8 sequence at `at`, or 0 when it is not valid (overlong
+// forms, surrogates and values past U+10FFFF included).
+size_t sequence_length(std::string_view bytes, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[at + i]); };
+  const auto continuation = [&](size_t i) { return at + i < bytes.size() && (byte(i) & 0xC0) == 0x80; };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    if (!continuation(1) || !continuation(2)) return 0;
+    if (lead == 0xE0 && byte(1) < 0xA0) return 0;
+    if (lead == 0xED && byte(1) > 0x9F) return 0;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+    if (lead == 0xF0 && byte(1) < 0x90) return 0;
+    if (lead == 0xF4 && byte(1) > 0x8F) return 0;
+    return 4;
+  }
+  return 0;
+}
+
+}  // namespace
 
 Instant monotonic_now() {
   timespec now{};
@@ -54,6 +83,16 @@ std::string_view significant_bytes(const noun::Atom& atom, uint64_t& scratch) {
   return {reinterpret_cast<const char*>(bytes), length};
 }
 
+std::string_view valid_utf8_prefix(std::string_view bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const size_t length = sequence_length(bytes, at);
+    if (length == 0) break;
+    at += length;
+  }
+  return bytes.substr(0, at);
+}
+
 std::string path_text(noun::Noun path) {
   std::string text;
   uint64_t scratch;
@@ -77,6 +116,14 @@ noun::Atom path_to_cord(mem::NockStack& stack, noun::Noun path) {
   const std::string text = path_text(path);
   return noun::Atom::from_le_bytes(
       stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+void write_serf_trace_safe(interpreter::Context& context, std::string_view name, Instant start) {
+  if (!context.trace_info) panic("write_serf_trace_safe: the context has no trace set-up");
+  const IoResult written = context.trace_info->backend->write_serf_trace(name, start);
+  if (written) return;
+  flog::flog(context, "\rserf: error writing event trace to file: ", debug_string(written.error()));
+  context.trace_info.reset();
 }
 
 }  // namespace vm::trace

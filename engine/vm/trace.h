@@ -84,11 +84,19 @@ struct TraceInfo {
 // atom's word while the view is in use.
 std::string_view significant_bytes(const noun::Atom& atom, uint64_t& scratch);
 
+// The longest prefix of `bytes` that is valid UTF-8.
+std::string_view valid_utf8_prefix(std::string_view bytes);
+
 // A path as text: "/" and the bytes of each atom element, "/", the name and
 // the %ud version of each [name version] element; other elements add nothing.
 // [[%k 138] %one %two] gives "/k138/one/two".
 std::string path_text(noun::Noun path);
 // The same text as a cord on the stack (0 for an empty path).
 noun::Atom path_to_cord(mem::NockStack& stack, noun::Noun path);
+
+// Writes a kernel-host event through the context's backend. A failed write is
+// reported through the print hook and switches tracing off for good. Fatal when
+// the context has no trace set-up: callers test first.
+void write_serf_trace_safe(interpreter::Context& context, std::string_view name, Instant start);
 
 }  // namespace vm::trace

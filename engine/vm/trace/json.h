@@ -50,7 +50,5 @@ class JsonBackend final : public TraceBackend {
 
 // `text` as a JSON string, quotes included.
 std::string quote(std::string_view text);
-// The longest prefix of `bytes` that is valid UTF-8.
-std::string_view valid_utf8_prefix(std::string_view bytes);
 
 }  // namespace vm::trace::json

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "vm/trace.h"
+#include "trace_test_support.h"
 
 namespace vm::flog {
 namespace {
 
-std::string cord_text(noun::Atom atom) {
-  uint64_t scratch;
-  return std::string(trace::significant_bytes(atom, scratch));
-}
+using testing::cord;
+using testing::cord_text;
 
 TEST(NockWriterTest, GrowsByDoublingAndKeepsEveryByte) {
   const struct {

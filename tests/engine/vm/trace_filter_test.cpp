@@ -7,18 +7,16 @@
 #include <vector>
 
 #include "vm/mem.h"
+#include "trace_test_support.h"
 
 namespace vm::trace::filter {
 namespace {
 
+using testing::cord;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
-
-Atom cord(mem::NockStack& stack, std::string_view text) {
-  return Atom::from_le_bytes(stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 // The list of `elements`, 0-terminated.
 Noun list(mem::NockStack& stack, const std::vector<Noun>& elements) {

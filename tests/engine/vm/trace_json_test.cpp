@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "trace_test_support.h"
 
 namespace vm::trace::json {
 namespace {
 
+using testing::cord;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
@@ -21,20 +23,16 @@ using noun::Noun;
 
 constexpr uint32_t PID = 4242;
 
-Atom cord(mem::NockStack& stack, std::string_view text) {
-  return Atom::from_le_bytes(stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
 Instant at_micros(uint64_t micros) { return {micros / 1'000'000, static_cast<uint32_t>(micros % 1'000'000 * 1000)}; }
 
 // A trace file in a fresh directory, a clock the test moves, and a stack whose
 // frame has the entry slot.
-class JsonBackendTest : public testing::Test {
+class JsonBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) /
+    dir_ = std::filesystem::path(::testing::TempDir()) /
            ("trace_json_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     now_ = at_micros(1'000'000);
     *stack_.local_pointer(ENTRY_LOCAL) = 0;

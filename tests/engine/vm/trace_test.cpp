@@ -6,23 +6,18 @@
 #include <vector>
 
 #include "vm/ud.h"
+#include "trace_test_support.h"
 
 namespace vm::trace {
 namespace {
 
+using testing::cord;
+using testing::cord_text;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
 
-Atom cord(mem::NockStack& stack, std::string_view text) {
-  return Atom::from_le_bytes(stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-std::string cord_text(Atom atom) {
-  uint64_t scratch;
-  return std::string(significant_bytes(atom, scratch));
-}
 
 TEST(UdTest, RendersDecimalWithADotBeforeEachGroupOfThree) {
   mem::NockStack stack(1 << 12, 0);
