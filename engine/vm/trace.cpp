@@ -16,7 +16,9 @@ namespace {
 // forms, surrogates and values past U+10FFFF included).
 size_t sequence_length(std::string_view bytes, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[at + i]); };
-  const auto continuation = [&](size_t i) { return at + i < bytes.size() && (byte(i) & 0xC0) == 0x80; };
+  const auto continuation = [&](size_t i) {
+    return at + i < bytes.size() && (byte(i) & 0xC0) == 0x80;
+  };
   const uint8_t lead = byte(0);
   if (lead < 0x80) return 1;
   if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
@@ -33,6 +35,20 @@ size_t sequence_length(std::string_view bytes, size_t at) {
     return 4;
   }
   return 0;
+}
+
+TraceInfo& trace_info(interpreter::Context& context) {
+  if (!context.trace_info) panic("tracing hook called without a trace set-up");
+  return *context.trace_info;
+}
+
+// Reports a failed write and drops the whole set-up, backend and filter.
+void switch_off_after(interpreter::Context& context, const IoResult& written,
+                      std::string_view what) {
+  if (written) return;
+  flog::flog(context, "\rserf: error writing ", what,
+             " trace to file: ", debug_string(written.error()));
+  context.trace_info.reset();
 }
 
 }  // namespace
@@ -118,12 +134,20 @@ noun::Atom path_to_cord(mem::NockStack& stack, noun::Noun path) {
       stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
+void record_call(interpreter::Context& context, noun::Noun path) {
+  TraceInfo& info = trace_info(context);
+  if (info.filter && !info.filter->should_trace(path)) return;
+  info.backend->append_trace(context.stack, path);
+}
+
+void write_frame_trace_safe(interpreter::Context& context) {
+  const IoResult written =
+      trace_info(context).backend->write_nock_trace(context.stack, frame_entries(context.stack));
+  switch_off_after(context, written, "nock");
+}
+
 void write_serf_trace_safe(interpreter::Context& context, std::string_view name, Instant start) {
-  if (!context.trace_info) panic("write_serf_trace_safe: the context has no trace set-up");
-  const IoResult written = context.trace_info->backend->write_serf_trace(name, start);
-  if (written) return;
-  flog::flog(context, "\rserf: error writing event trace to file: ", debug_string(written.error()));
-  context.trace_info.reset();
+  switch_off_after(context, trace_info(context).backend->write_serf_trace(name, start), "event");
 }
 
 }  // namespace vm::trace

@@ -94,9 +94,18 @@ std::string path_text(noun::Noun path);
 // The same text as a cord on the stack (0 for an empty path).
 noun::Atom path_to_cord(mem::NockStack& stack, noun::Noun path);
 
-// Writes a kernel-host event through the context's backend. A failed write is
-// reported through the print hook and switches tracing off for good. Fatal when
-// the context has no trace set-up: callers test first.
+// The interpreter's and the host's hooks. Each is fatal when the context has no
+// trace set-up: callers test `context.trace_info` first, so tracing costs
+// nothing while it is off. A failed write is reported through the print hook
+// and switches tracing off for good.
+
+// Records a call of the core at `path` in the top frame, unless the filter
+// declines it.
+void record_call(interpreter::Context& context, noun::Noun path);
+// Writes the records of the top frame (the interpreter calls this as it leaves
+// a frame, before anything is preserved out of it).
+void write_frame_trace_safe(interpreter::Context& context);
+// Writes a kernel-host event named `name` that began at `start`.
 void write_serf_trace_safe(interpreter::Context& context, std::string_view name, Instant start);
 
 }  // namespace vm::trace

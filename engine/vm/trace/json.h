@@ -39,7 +39,8 @@ class JsonBackend final : public TraceBackend {
   IoResult write_metadata() override;
 
  private:
-  IoResult write_event(std::string_view category, std::string_view name, Instant start, Instant now);
+  IoResult write_event(std::string_view category, std::string_view name, Instant start,
+                       Instant now);
   IoResult write_all(std::string_view bytes);
 
   Clock clock_;

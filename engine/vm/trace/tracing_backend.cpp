@@ -46,8 +46,8 @@ const log::SpanMetadata& TracingBackend::metadata_for(const std::string& name) {
 void TracingBackend::append_trace(mem::NockStack& stack, noun::Noun path) {
   const std::string text = path_text(path);
   dispatcher_ = log::current_dispatcher();
-  const uint64_t span = dispatcher_->open_span(metadata_for(span_name(path)),
-                                               valid_utf8_prefix(text));
+  const uint64_t span =
+      dispatcher_->open_span(metadata_for(span_name(path)), valid_utf8_prefix(text));
   push_entry(stack, path).span_id = span;
 }
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "vm/trace.h"
 #include "trace_test_support.h"
+#include "vm/trace.h"
 
 namespace vm::flog {
 namespace {
@@ -19,11 +19,7 @@ TEST(NockWriterTest, GrowsByDoublingAndKeepsEveryByte) {
     std::vector<size_t> writes;
     uint64_t capacity;
   } cases[] = {
-      {{}, 256},
-      {{256}, 256},
-      {{200, 57}, 512},
-      {{1000}, 1024},
-      {{255, 1, 1, 600}, 1024},
+      {{}, 256}, {{256}, 256}, {{200, 57}, 512}, {{1000}, 1024}, {{255, 1, 1, 600}, 1024},
   };
   for (const auto& c : cases) {
     mem::NockStack stack(1 << 14, 0);
@@ -31,7 +27,8 @@ TEST(NockWriterTest, GrowsByDoublingAndKeepsEveryByte) {
     std::string expected;
     for (const size_t length : c.writes) {
       std::string bytes(length, '\0');
-      for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>('a' + (expected.size() + i) % 26);
+      for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>('a' + (expected.size() + i) % 26);
       writer.write(bytes);
       expected += bytes;
     }

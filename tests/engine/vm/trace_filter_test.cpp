@@ -1,22 +1,21 @@
-#include "vm/trace/filter.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "vm/mem.h"
 #include "trace_test_support.h"
+#include "vm/mem.h"
+#include "vm/trace/filter.h"
 
 namespace vm::trace::filter {
 namespace {
 
-using testing::cord;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
+using testing::cord;
 
 // The list of `elements`, 0-terminated.
 Noun list(mem::NockStack& stack, const std::vector<Noun>& elements) {
@@ -71,7 +70,10 @@ TEST(PathFilterTest, MatchesAnAtomOfThePathWithinTenSteps) {
       {"a prefix is not a match", {"on"}, typical, false},
       {"tenth element", {"one"}, path_with_one_at(stack, 9, 12), true},
       {"eleventh element", {"one"}, path_with_one_at(stack, 10, 12), false},
-      {"a long name", {"a-name-longer-than-a-word"}, list(stack, {cord(stack, "a-name-longer-than-a-word")}), true},
+      {"a long name",
+       {"a-name-longer-than-a-word"},
+       list(stack, {cord(stack, "a-name-longer-than-a-word")}),
+       true},
       // The empty name has the bytes of the atom 0, which ends every list.
       {"empty name", {""}, typical, true},
       {"no names", {}, typical, false},

@@ -1,5 +1,3 @@
-#include "vm/trace/json.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,20 +8,24 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
 #include "trace_test_support.h"
+#include "vm/trace/json.h"
 
 namespace vm::trace::json {
 namespace {
 
-using testing::cord;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
+using testing::cord;
 
 constexpr uint32_t PID = 4242;
 
-Instant at_micros(uint64_t micros) { return {micros / 1'000'000, static_cast<uint32_t>(micros % 1'000'000 * 1000)}; }
+Instant at_micros(uint64_t micros) {
+  return {micros / 1'000'000, static_cast<uint32_t>(micros % 1'000'000 * 1000)};
+}
 
 // A trace file in a fresh directory, a clock the test moves, and a stack whose
 // frame has the entry slot.
@@ -76,12 +78,13 @@ class JsonBackendTest : public ::testing::Test {
 TEST_F(JsonBackendTest, FileBeginsWithTheThreeMetadataObjects) {
   auto json = backend();
   ASSERT_TRUE(json->write_metadata());
-  EXPECT_EQ(contents(),
-            "[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":4242,\"args\":{\"name\":\"urbit\"}},\n"
-            "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"name\":\"Event "
-            "Processing\"}},\n"
-            "{\"name\":\"thread_sort_index\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"sort_"
-            "index\":1}},\n");
+  EXPECT_EQ(
+      contents(),
+      "[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":4242,\"args\":{\"name\":\"urbit\"}},\n"
+      "{\"name\":\"thread_name\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"name\":\"Event "
+      "Processing\"}},\n"
+      "{\"name\":\"thread_sort_index\",\"ph\":\"M\",\"pid\":4242,\"tid\":1,\"args\":{\"sort_"
+      "index\":1}},\n");
 }
 
 TEST_F(JsonBackendTest, SerfEventIsTimedFromTheBackendsCreation) {
@@ -92,8 +95,10 @@ TEST_F(JsonBackendTest, SerfEventIsTimedFromTheBackendsCreation) {
   ASSERT_TRUE(json->write_serf_trace("poke", start));
   ASSERT_TRUE(json->write_serf_trace("boot", at_micros(0)));  // before creation: ts 0
   EXPECT_EQ(contents(),
-            "{\"cat\":\"event\",\"name\":\"poke\",\"ph\":\"X\",\"pid\":4242,\"tid\":1,\"ts\":5000,\"dur\":1234},\n"
-            "{\"cat\":\"event\",\"name\":\"boot\",\"ph\":\"X\",\"pid\":4242,\"tid\":1,\"ts\":0,\"dur\":1006234},\n");
+            "{\"cat\":\"event\",\"name\":\"poke\",\"ph\":\"X\",\"pid\":4242,\"tid\":1,\"ts\":5000,"
+            "\"dur\":1234},\n"
+            "{\"cat\":\"event\",\"name\":\"boot\",\"ph\":\"X\",\"pid\":4242,\"tid\":1,\"ts\":0,"
+            "\"dur\":1006234},\n");
 }
 
 TEST_F(JsonBackendTest, NockCallsShorterThan33MicrosecondsAreDropped) {
@@ -122,10 +127,14 @@ TEST_F(JsonBackendTest, NockChainIsWrittenFromTheLatestEntryBack) {
   ASSERT_TRUE(json->write_nock_trace(stack_, frame_entries(stack_)));
   const auto written = events();
   ASSERT_EQ(written.size(), 2u);
-  EXPECT_EQ(written[0], nlohmann::json::parse(
-                            R"({"cat":"nock","name":"/k138/two","ph":"X","pid":4242,"tid":1,"ts":110,"dur":50})"));
-  EXPECT_EQ(written[1], nlohmann::json::parse(
-                            R"({"cat":"nock","name":"/k138/one","ph":"X","pid":4242,"tid":1,"ts":10,"dur":150})"));
+  EXPECT_EQ(
+      written[0],
+      nlohmann::json::parse(
+          R"({"cat":"nock","name":"/k138/two","ph":"X","pid":4242,"tid":1,"ts":110,"dur":50})"));
+  EXPECT_EQ(
+      written[1],
+      nlohmann::json::parse(
+          R"({"cat":"nock","name":"/k138/one","ph":"X","pid":4242,"tid":1,"ts":10,"dur":150})"));
 }
 
 TEST_F(JsonBackendTest, NamesAreCutAtTheFirstInvalidUtf8AndEscaped) {
@@ -133,7 +142,9 @@ TEST_F(JsonBackendTest, NamesAreCutAtTheFirstInvalidUtf8AndEscaped) {
     std::string_view element;
     std::string_view name;
   } cases[] = {
-      {"ok\xff" "after", "/ok"},
+      {"ok\xff"
+       "after",
+       "/ok"},
       {"caf\xc3\xa9", "/caf\xc3\xa9"},
       {"half\xc3", "/half"},
       {"over\xc0\xaflong", "/over"},
@@ -156,8 +167,8 @@ TEST_F(JsonBackendTest, CreateTruncatesAnExistingFile) {
   ASSERT_TRUE(json);
   EXPECT_EQ(std::filesystem::file_size(file()), 0u);
   ASSERT_TRUE((*json)->write_metadata());
-  EXPECT_TRUE(contents().starts_with("[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":" +
-                                     std::to_string(::getpid()) + ","));
+  EXPECT_TRUE(contents().starts_with(
+      "[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":" + std::to_string(::getpid()) + ","));
 }
 
 TEST_F(JsonBackendTest, CreateReportsAMissingDirectory) {

@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "vm/ud.h"
 #include "trace_test_support.h"
+#include "vm/ud.h"
 
 namespace vm::trace {
 namespace {
 
-using testing::cord;
-using testing::cord_text;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
-
+using testing::cord;
+using testing::cord_text;
 
 TEST(UdTest, RendersDecimalWithADotBeforeEachGroupOfThree) {
   mem::NockStack stack(1 << 12, 0);
@@ -91,12 +90,8 @@ TEST(InstantTest, MicrosBetweenTruncatesAndNeverGoesNegative) {
     Instant from, to;
     uint64_t micros;
   } cases[] = {
-      {{5, 0}, {5, 999}, 0},
-      {{5, 0}, {5, 33'000}, 33},
-      {{5, 999'999'999}, {6, 32'999}, 33},
-      {{6, 0}, {5, 0}, 0},
-      {{5, 10}, {5, 9}, 0},
-      {{1, 0}, {3, 500'000'000}, 2'500'000},
+      {{5, 0}, {5, 999}, 0}, {{5, 0}, {5, 33'000}, 33}, {{5, 999'999'999}, {6, 32'999}, 33},
+      {{6, 0}, {5, 0}, 0},   {{5, 10}, {5, 9}, 0},      {{1, 0}, {3, 500'000'000}, 2'500'000},
   };
   for (const auto& c : cases) EXPECT_EQ(micros_between(c.from, c.to), c.micros);
 }

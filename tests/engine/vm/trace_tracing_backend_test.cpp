@@ -1,14 +1,12 @@
-#include "vm/trace/tracing_backend.h"
-
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "trace_test_support.h"
 #include "vm/log.h"
+#include "vm/trace/tracing_backend.h"
 
 namespace vm::trace::tracing_backend {
 namespace {
@@ -127,7 +125,11 @@ TEST(SpanNameTest, IsTheFirstElementsName) {
   } cases[] = {
       {Cell::new_tuple(stack, {cord(stack, "add"), D(0)}), "add"},
       {Cell::new_tuple(stack, {Cell::new_(stack, cord(stack, "k"), D(138)), D(0)}), "k"},
-      {Cell::new_tuple(stack, {cord(stack, "ok\xff" "bad"), D(0)}), "ok"},
+      {Cell::new_tuple(stack, {cord(stack,
+                                    "ok\xff"
+                                    "bad"),
+                               D(0)}),
+       "ok"},
       {D(0), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(span_name(c.path), c.name);
