@@ -161,14 +161,17 @@ TEST_F(JsonBackendTest, NamesAreCutAtTheFirstInvalidUtf8AndEscaped) {
   }
 }
 
-TEST_F(JsonBackendTest, CreateTruncatesAnExistingFile) {
+TEST_F(JsonBackendTest, CreateTruncatesTraceJsonInTheWorkingDirectory) {
   std::ofstream(file()) << "old contents";
-  auto json = JsonBackend::create(file().string(), clock());
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  auto json = JsonBackend::create();
+  std::filesystem::current_path(previous);
   ASSERT_TRUE(json);
   EXPECT_EQ(std::filesystem::file_size(file()), 0u);
   ASSERT_TRUE((*json)->write_metadata());
-  EXPECT_TRUE(contents().starts_with(
-      "[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":" + std::to_string(::getpid()) + ","));
+  EXPECT_TRUE(contents().starts_with("[ {\"name\":\"process_name\",\"ph\":\"M\",\"pid\":" +
+                                     std::to_string(::getpid()) + ","));
 }
 
 TEST_F(JsonBackendTest, CreateReportsAMissingDirectory) {
