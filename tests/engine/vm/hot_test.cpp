@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "nock_fixture.h"
+#include "engine/vm/nock_fixture.h"
 
 namespace vm::jets::hot {
 namespace {
