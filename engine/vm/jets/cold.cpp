@@ -1,5 +1,7 @@
 #include "vm/jets/cold.h"
 
+#include <bit>
+
 #include "vm/panic.h"
 #include "vm/unifying_equality.h"
 
@@ -10,9 +12,35 @@ bool equal(NockStack& stack, Noun* a, Noun* b) {
   return a->is_same(*b) || unifying_equality::unifying_equality(stack, a, b);
 }
 
+// The word that holds the noun at `axis` inside `*noun` (the axis bits below
+// the leading one pick head or tail), so that unifying equality can rewrite it
+// in place; null when the axis is 0 or walks through an atom.
+Noun* slot_pointer(Noun* noun, Noun axis) {
+  if (axis.is_direct()) {
+    const uint64_t bits = axis.raw();
+    if (bits == 0) return nullptr;
+    for (int bit = 62 - std::countl_zero(bits); bit >= 0; --bit) {
+      if (!noun->is_cell()) return nullptr;
+      const noun::Cell cell = noun->as_cell_unchecked();
+      noun = (bits >> bit) & 1 ? cell.tail_pointer() : cell.head_pointer();
+    }
+    return noun;
+  }
+  const noun::Atom atom = axis.as_atom_unchecked();
+  const auto bits = atom.as_bitslice();
+  const auto top = bits.highest_one();
+  if (!top) return nullptr;
+  for (uint64_t bit = *top; bit-- > 0;) {
+    if (!noun->is_cell()) return nullptr;
+    const noun::Cell cell = noun->as_cell_unchecked();
+    noun = bits[bit] ? cell.tail_pointer() : cell.head_pointer();
+  }
+  return noun;
+}
+
 std::optional<Noun> slot(Noun noun, Noun axis) {
   if (!axis.is_atom()) return std::nullopt;
-  const auto found = noun.raw_slot(axis.as_atom_unchecked());
+  const Noun* found = slot_pointer(&noun, axis);
   return found ? std::optional<Noun>(*found) : std::nullopt;
 }
 
@@ -56,18 +84,18 @@ using mem::preserve;
 
 bool Batteries::matches(NockStack& stack, Noun core) {
   bool root_matched = false;
+  Noun* at = &core;
   for (Batteries* link = this; link != nullptr; link = link->parent_batteries) {
     if (root_matched) panic("cold: core matched to root, but more data remains in path");
     if (link->parent_axis.raw() == 0) {
-      if (!equal(stack, &link->battery, &core)) return false;
+      if (!equal(stack, &link->battery, at)) return false;
       root_matched = true;
       continue;
     }
-    auto battery = slot(core, noun::D(2));
-    if (!battery || !equal(stack, &link->battery, &*battery)) return false;
-    const auto parent = slot(core, link->parent_axis);
-    if (!parent) return false;
-    core = *parent;
+    if (!at->is_cell()) return false;
+    if (!equal(stack, &link->battery, at->as_cell_unchecked().head_pointer())) return false;
+    at = slot_pointer(at, link->parent_axis);
+    if (at == nullptr) return false;
   }
   if (!root_matched) panic("cold: core matched exactly, but never matched root");
   return true;
