@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "vm/jets/links.h"
 #include "vm/panic.h"
 #include "vm/unifying_equality.h"
 
@@ -66,21 +67,15 @@ Batteries* first_match(NockStack& stack, const ColdMem& indexes, Noun path, Noun
 
 template <class T>
 void preserve_nodes(StackList<T>& list, NockStack& stack) {
-  using mem::preserve;
   using Node = typename StackList<T>::Node;
-  Node** link = &list.head;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy = reinterpret_cast<Node*>(stack.raw_alloc_in_previous_frame(sizeof(Node) / 8));
-    *copy = **link;
-    preserve(copy->value, stack);
-    *link = copy;
-    link = &copy->next;
-  }
+  preserve_links(list.head, stack, &Node::next, [&](Node& node) {
+    using mem::preserve;
+    preserve(node.value, stack);
+  });
 }
 
 }  // namespace
 
-using mem::preserve;
 
 bool Batteries::matches(NockStack& stack, Noun core) {
   bool root_matched = false;
@@ -190,16 +185,10 @@ std::expected<bool, RegisterError> Cold::register_(NockStack& stack, Noun core, 
 }
 
 void preserve(Batteries*& chain, NockStack& stack) {
-  Batteries** link = &chain;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy =
-        reinterpret_cast<Batteries*>(stack.raw_alloc_in_previous_frame(sizeof(Batteries) / 8));
-    *copy = **link;
-    preserve(copy->battery, stack);
-    preserve(copy->parent_axis, stack);
-    *link = copy;
-    link = &copy->parent_batteries;
-  }
+  preserve_links(chain, stack, &Batteries::parent_batteries, [&](Batteries& link) {
+    mem::preserve(link.battery, stack);
+    mem::preserve(link.parent_axis, stack);
+  });
 }
 
 void preserve(NounList& list, NockStack& stack) { preserve_nodes(list, stack); }
