@@ -13,30 +13,33 @@ bool equal(NockStack& stack, Noun* a, Noun* b) {
   return a->is_same(*b) || unifying_equality::unifying_equality(stack, a, b);
 }
 
-// The word that holds the noun at `axis` inside `*noun` (the axis bits below
-// the leading one pick head or tail), so that unifying equality can rewrite it
-// in place; null when the axis is 0 or walks through an atom.
+// Walks from `noun` along the bits below `top`, highest first (0: head, 1:
+// tail); null when the walk meets an atom.
+template <class BitAt>
+Noun* walk(Noun* noun, uint64_t top, BitAt bit_at) {
+  for (uint64_t bit = top; bit-- > 0;) {
+    if (!noun->is_cell()) return nullptr;
+    const noun::Cell cell = noun->as_cell_unchecked();
+    noun = bit_at(bit) ? cell.tail_pointer() : cell.head_pointer();
+  }
+  return noun;
+}
+
+// The word that holds the noun at `axis` inside `*noun`, so that unifying
+// equality can rewrite it in place; null when the axis is 0 or walks through an
+// atom. Direct axes skip the bit view.
 Noun* slot_pointer(Noun* noun, Noun axis) {
   if (axis.is_direct()) {
     const uint64_t bits = axis.raw();
     if (bits == 0) return nullptr;
-    for (int bit = 62 - std::countl_zero(bits); bit >= 0; --bit) {
-      if (!noun->is_cell()) return nullptr;
-      const noun::Cell cell = noun->as_cell_unchecked();
-      noun = (bits >> bit) & 1 ? cell.tail_pointer() : cell.head_pointer();
-    }
-    return noun;
+    const auto bit_at = [bits](uint64_t bit) { return ((bits >> bit) & 1) != 0; };
+    return walk(noun, 63 - std::countl_zero(bits), bit_at);
   }
   const noun::Atom atom = axis.as_atom_unchecked();
   const auto bits = atom.as_bitslice();
   const auto top = bits.highest_one();
   if (!top) return nullptr;
-  for (uint64_t bit = *top; bit-- > 0;) {
-    if (!noun->is_cell()) return nullptr;
-    const noun::Cell cell = noun->as_cell_unchecked();
-    noun = bits[bit] ? cell.tail_pointer() : cell.head_pointer();
-  }
-  return noun;
+  return walk(noun, *top, [&bits](uint64_t bit) { return bits[bit]; });
 }
 
 std::optional<Noun> slot(Noun noun, Noun axis) {
@@ -75,7 +78,6 @@ void preserve_nodes(StackList<T>& list, NockStack& stack) {
 }
 
 }  // namespace
-
 
 bool Batteries::matches(NockStack& stack, Noun core) {
   bool root_matched = false;
