@@ -50,6 +50,9 @@ TEST_F(ColdTest, RegistrationOutcomes) {
     EXPECT_EQ(cold.register_(context.stack, c.core, D(c.parent_axis), c.chum), c.expected)
         << c.name;
   }
+  EXPECT_EQ(cold.register_(context.stack, one, big({7, 1}), D(testing::TERM_ONE)),
+            Registered(std::unexpected(RegisterError::BadClue)))
+      << "an indirect parent axis past the core";
 }
 
 TEST_F(ColdTest, ChildPathIsItsChumInFrontOfItsParentsPath) {
