@@ -452,6 +452,11 @@ std::optional<Error> Evaluation::step_hint(Work& work) {
   const Noun body = dynamic ? work.c : work.b;
   const uint8_t before_phase = dynamic ? 1 : 0;
   if (work.phase < before_phase) {
+    if (const auto cached = hints::memo_lookup(context_, subject_, work.a, body)) {
+      res_ = *cached;
+      pop();
+      return std::nullopt;
+    }
     work.phase = before_phase;
     if (!push_formula(work.b, false)) return exit_error();
     return std::nullopt;
@@ -602,6 +607,8 @@ void mean_push(NockStack& stack, Noun entry) {
   Noun* mean = local(stack, MEAN_SLOT);
   *mean = Cell::new_(stack, entry, *mean);
 }
+
+Noun mean_stack(NockStack& stack) { return *local(stack, MEAN_SLOT); }
 
 bool mean_pop(NockStack& stack) {
   Noun* mean = local(stack, MEAN_SLOT);
