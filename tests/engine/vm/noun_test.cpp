@@ -133,6 +133,26 @@ TEST_F(NounTest, NormalizeTrimsAndDemotes) {
   EXPECT_EQ(indirect({1, 2, 0}).normalize_as_atom().size(), 2u);
 }
 
+TEST_F(NounTest, ZeroedBitsliceBuilderWritesBitsLeastSignificantFirst) {
+  auto [atom, bits] = IndirectAtom::new_zeroed_bitslice(stack, 2);
+  EXPECT_EQ(bits.size(), 128u);
+  bits.set(0, true);
+  bits.set(64, true);
+  bits.set(64, false);
+  bits.set(70, true);
+  const Atom normal = atom.normalize_as_atom();
+  EXPECT_EQ(normal.size(), 2u);
+  EXPECT_EQ(normal.as_bitslice().highest_one(), 70u);
+  EXPECT_TRUE(normal.as_bitslice()[0]);
+  EXPECT_EQ(normal.as_indirect()->data()[1], 0x40u);
+}
+
+TEST_F(NounTest, OversizedAtomsAreFatalBeforeAllocating) {
+  const uint64_t alloc_before = stack.alloc_offset();
+  EXPECT_THROW(IndirectAtom::new_zeroed(stack, bitslice::MAX_WORDS + 1), Panic);
+  EXPECT_EQ(stack.alloc_offset(), alloc_before);
+}
+
 TEST_F(NounTest, BigEndianBytes) {
   const std::vector<uint8_t> one = {0, 0, 0, 0, 0, 0, 0, 1};
   EXPECT_EQ(Atom(D(1)).to_be_bytes(), one);

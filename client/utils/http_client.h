@@ -1,0 +1,91 @@
+#pragma once
+// A one-shot HTTP request object on libcurl. The caller fills in body fields,
+// query parameters, headers and limits, then calls Get or Post, which give the
+// whole reply body. Every reply that arrives is a success, whatever its status
+// code; callers judge replies by their content. Not for use by two threads at
+// once.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace client::utils {
+
+// The last reply's record: its status and headers (of the final reply when
+// redirects were followed).
+struct HttpResponse {
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+
+  // The first value of a header, names compared without regard to case; "" if absent.
+  std::string Header(std::string_view name) const;
+};
+
+// Body encodings; any value other than kPostJson and kPostMultipart gives a
+// URL-encoded form.
+inline constexpr int kPostJson = 1;
+inline constexpr int kPostForm = 2;
+inline constexpr int kPostMultipart = 3;
+
+class HttpClient {
+ public:
+  // A time-out of 30 s and a URL-encoded form body.
+  HttpClient();
+
+  void AddHeader(std::string key, std::string value);
+  void SetCookie(std::string cookie);
+  void AddFormData(std::string key, nlohmann::json value);
+  void AddQuery(std::string key, nlohmann::json value);
+  void SetPostDataType(int type);
+  // A body sent unchanged by Post; the caller then also sets "Content-Type".
+  void SetPostContents(std::string body);
+  // For the whole request including reading the body; 0 means no limit.
+  void SetTimeout(std::chrono::milliseconds timeout);
+  // Compress a non-empty request body with gzip.
+  void SetUseGZip(bool on);
+  // A proxy for this client alone; empty: the standard proxy environment
+  // variables (HTTP_PROXY, HTTPS_PROXY, ALL_PROXY, NO_PROXY, upper or lower case).
+  void SetProxy(std::string url);
+  // Return a redirect reply itself instead of following it.
+  void SetNotRedirect(bool on);
+
+  // Cookies received so far, "name=value" pairs joined by "; ".
+  const std::string& GetCookie() const { return receiveCookie_; }
+  const std::optional<HttpResponse>& GetResponse() const { return response_; }
+
+  // The query parameters, percent-encoded, joined by "&".
+  std::string GetQuery() const;
+  // Encodes the body fields by the body type and sets "Content-Type"; JSON and
+  // form bodies empty the fields. Nothing when there are no fields.
+  std::string GetPostData();
+
+  // Sends the preset body, or else the encoded body fields.
+  std::expected<std::string, std::string> Post(std::string_view url);
+  // Appends the encoded body fields to the URL and sends no body.
+  std::expected<std::string, std::string> Get(std::string_view url);
+
+ private:
+  std::expected<std::string, std::string> do_(const char* method, std::string url, std::string_view body);
+
+  std::map<std::string, nlohmann::json> postData_;
+  std::string postContents_;
+  std::map<std::string, std::string> headers_;
+  std::chrono::milliseconds timeOut_{30000};
+  int postDataType_ = kPostForm;
+  bool useGZip_ = false;
+  std::string receiveCookie_;
+  std::map<std::string, nlohmann::json> queryMap_;
+  std::string proxy_;
+  std::optional<HttpResponse> response_;
+  bool notRedirect_ = false;
+};
+
+}  // namespace client::utils
