@@ -123,11 +123,14 @@ Error exit_error() { return Error::deterministic(Mote::Exit, D(0)); }
 struct Snapshot {
   jets::cold::Cold cold;
   jets::warm::Warm warm;
+  hamt::Hamt<Noun> cache;
 
-  explicit Snapshot(const Context& context) : cold(context.cold), warm(context.warm) {}
+  explicit Snapshot(const Context& context)
+      : cold(context.cold), warm(context.warm), cache(context.cache) {}
   void restore(Context& context) const {
     context.cold = cold;
     context.warm = warm;
+    context.cache = cache;
   }
 };
 
@@ -271,6 +274,7 @@ void Evaluation::push_call_frame() {
 }
 
 void Evaluation::pop_frame() {
+  hamt::preserve(context_.cache, stack_);
   jets::cold::preserve(context_.cold, stack_);
   jets::warm::preserve(context_.warm, stack_);
   mem::preserve(res_, stack_);

@@ -12,6 +12,7 @@
 #include <expected>
 #include <memory>
 
+#include "vm/hamt.h"
 #include "vm/interpreter/cancel.h"
 #include "vm/interpreter/error.h"
 #include "vm/jets/cold.h"
@@ -45,20 +46,25 @@ struct Context {
   mem::NockStack stack;
   std::unique_ptr<Slogger> slogger;
   NockCancelToken cancel;
-  // cold and warm form the evaluation snapshot: a failed evaluation puts back
-  // their values from its entry.
+  // cold, warm and cache form the evaluation snapshot: a failed evaluation
+  // puts back their values from its entry.
   jets::cold::Cold cold;
   jets::warm::Warm warm;
   jets::hot::Hot hot;
+  // The memo cache; starts empty.
+  hamt::Hamt<Noun> cache;
   // Scry handler gates, innermost first; 0 when none is installed.
   Noun scry_stack;
+  // Paths (as nouns) of the jets whose products are compared with their
+  // formulas' on every call; used as a set.
+  hamt::Hamt<Noun> test_jets;
 };
 
 using Result = std::expected<Noun, Error>;
 
 // Evaluates `formula` against `subject`. The product, or the failure's nouns,
 // are allocated in the caller's frame, which is again the current frame on
-// return. On failure cold and warm are back to their entry values.
+// return. On failure cold, warm and cache are back to their entry values.
 Result interpret(Context& context, Noun subject, Noun formula);
 
 // The atom plus one.
