@@ -401,6 +401,11 @@ Result Evaluation::run(Noun formula) {
         const Noun body = dynamic ? work.c : work.b;
         const uint8_t before_phase = dynamic ? 1 : 0;
         if (dynamic && work.phase == 0) {
+          if (const auto cached = hints::memo_lookup(context_, subject_, work.a, body)) {
+            res_ = *cached;
+            pop();
+            break;
+          }
           work.phase = 1;
           if (!push_formula(work.b, false)) return std::unexpected(exit_error());
           break;
@@ -596,6 +601,8 @@ void mean_push(NockStack& stack, Noun entry) {
   Noun* mean = local(stack, MEAN_SLOT);
   *mean = Cell::new_(stack, entry, *mean);
 }
+
+Noun mean_stack(NockStack& stack) { return *local(stack, MEAN_SLOT); }
 
 bool mean_pop(NockStack& stack) {
   Noun* mean = local(stack, MEAN_SLOT);

@@ -74,5 +74,7 @@ noun::Atom inc(mem::NockStack& stack, noun::Atom atom);
 void mean_push(mem::NockStack& stack, Noun entry);
 // Drops the innermost mean-stack entry; false when the mean stack is empty.
 bool mean_pop(mem::NockStack& stack);
+// The mean stack of the current evaluation frame, innermost entry first.
+Noun mean_stack(mem::NockStack& stack);
 
 }  // namespace vm::interpreter

@@ -1,13 +1,67 @@
 #pragma once
 // Hot state: the static jet rows turned into nouns when a context is made. It
 // is built once per context and never changes; the warm state reads it.
+//
+// A jet table is a read-only static array of rows. Each row names an arm by the
+// path its core is registered under (root outwards), the axis of the arm's
+// formula in the core's battery (1: the whole battery, the arm of a gate) and
+// the jet that replaces it:
+//
+//   inline constexpr HotPathElement ADD_PATH[] = {k138, "one", "add"};
+//   inline constexpr HotEntry TABLE[] = {{ADD_PATH, 1, jet_add}};
+
+#include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "vm/jets.h"
+#include "vm/mem.h"
 #include "vm/noun.h"
 
 namespace vm::jets::hot {
 
-// One row: its jet, its path noun (last element first) and the arm's axis.
+// One element of a registration path: a name (a Hoon term such as "add") or a
+// (name, version) pair such as the root's [%k 138].
+class HotPathElement {
+ public:
+  // A name; its noun is the atom whose little-endian bytes are the text.
+  constexpr HotPathElement(const char* name) : name_text_(name) {}
+  constexpr HotPathElement(std::string_view name) : name_text_(name) {}
+  // A pair; its noun is the cell [name version].
+  static constexpr HotPathElement pair(uint64_t name, uint64_t version) {
+    return HotPathElement(name, version);
+  }
+
+  constexpr bool is_pair() const { return pair_; }
+  constexpr std::string_view name_text() const { return name_text_; }
+  constexpr uint64_t pair_name() const { return pair_name_; }
+  constexpr uint64_t pair_version() const { return pair_version_; }
+
+  // The element's noun form; fatal "Number is greater than DIRECT_MAX" for a
+  // pair number of 2^63 or more.
+  noun::Noun to_noun(mem::NockStack& stack) const;
+
+ private:
+  constexpr HotPathElement(uint64_t name, uint64_t version)
+      : pair_(true), pair_name_(name), pair_version_(version) {}
+  bool pair_ = false;
+  std::string_view name_text_;
+  uint64_t pair_name_ = 0;
+  uint64_t pair_version_ = 0;
+};
+
+// The first element of every path: the kernel version the tables serve.
+inline constexpr HotPathElement k138 = HotPathElement::pair(0x6b, 138);
+
+// One row of a jet table.
+struct HotEntry {
+  std::span<const HotPathElement> path;
+  uint64_t axis;  // at most 2^63 - 1
+  Jet jet;
+};
+
+// One row on the stack: its jet, its path noun (last element first, ending in
+// 0) and the arm's axis as an atom.
 struct HotNode {
   Jet jet;
   noun::Noun path;
@@ -16,8 +70,20 @@ struct HotNode {
 };
 
 struct Hot {
-  // Newest row first; null when there are none.
+  // The rows in reverse order on the current frame: every row is put in front.
+  // Fatal "Number is greater than DIRECT_MAX" for an axis or pair number of
+  // 2^63 or more.
+  static Hot init(mem::NockStack& stack, std::span<const HotEntry> rows);
+
+  // Last row first; null when there are none.
   const HotNode* head = nullptr;
 };
+
+// The reversed path noun of a row's path: [last ... first 0].
+noun::Noun path_noun(mem::NockStack& stack, std::span<const HotPathElement> path);
+
+// Copies the nodes that lie in the top frame, with their nouns, into the frame
+// below; stops at the first node lying deeper (all later ones do too).
+void preserve(Hot& hot, mem::NockStack& stack);
 
 }  // namespace vm::jets::hot

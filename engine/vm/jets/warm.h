@@ -1,63 +1,86 @@
 #pragma once
 // Warm state: the index the interpreter asks at every Nock 9 whether a jet
-// replaces the arm about to run. It is a persistent list on the NockStack,
-// newest entry first, keyed by the arm's formula; extending it leaves the old
-// state valid, so it can sit in an evaluation snapshot.
+// replaces the arm about to run. It maps an arm's formula to the jets filed
+// under it, each with the battery chain a core must match for the jet to apply.
+// It is built by joining the hot rows with the cold registrations, and rebuilt
+// whenever a new core is registered. Persistent: an old handle stays valid, so
+// it can sit in an evaluation snapshot.
 
-#include <cstdint>
 #include <optional>
 
+#include "vm/hamt.h"
 #include "vm/jets.h"
+#include "vm/jets/cold.h"
+#include "vm/jets/hot.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
 
 namespace vm::jets::warm {
 
+using mem::NockStack;
+using noun::Noun;
+
 struct WarmEntry {
   Jet jet;
-  noun::Noun formula;
-  noun::Noun path;
-  uint64_t test;  // 1: compare the jet's product with the formula's on every call
-  const WarmEntry* next;
+  // The chain a core must match; null for an entry that applies to any core.
+  cold::Batteries* batteries;
+  Noun path;
+  WarmEntry* next;
+  bool test;
 };
 
-// What find_jet gives for a matching entry.
+// The entries of one formula, first row first.
+struct WarmEntries {
+  WarmEntry* head = nullptr;
+};
+void preserve(WarmEntries& entries, NockStack& stack);
+
+// What find_jet gives for a matching entry: the jet, its row's path, whether
+// it is a test jet, and the chain the core matched (null: any core).
 struct FoundJet {
   Jet jet;
-  noun::Noun path;
+  Noun path;
   bool test;
+  const cold::Batteries* batteries;
 };
 
 class Warm {
  public:
+  // The default handle is the empty state.
   Warm() = default;
 
-  // This state with one more entry in front, allocated in the current frame.
-  Warm with_entry(mem::NockStack& stack, noun::Noun formula, Jet jet, noun::Noun path,
-                  bool test) const;
+  // For every hot row whose path is registered in `cold`, the row's jet filed
+  // under the arm formula at the row's axis of each registered battery. A row
+  // is a test jet when its path is in `test_jets`.
+  static Warm init(NockStack& stack, const cold::Cold& cold, const hot::Hot& hot,
+                   hamt::Hamt<Noun> test_jets);
 
-  // The first entry whose formula equals `formula` (unifying equality may
-  // redirect either word). The core is passed for matching against registered
-  // batteries.
-  std::optional<FoundJet> find_jet(mem::NockStack& stack, noun::Noun& core,
-                                   noun::Noun& formula) const {
-    if (head_ == nullptr) return std::nullopt;
-    return find_in_entries(stack, core, formula);
+  // This state with `jet` in front of `formula`'s entries, applying to every
+  // core that runs the formula: jets for formulas that no registered core
+  // carries (tests, benchmarks).
+  Warm with_entry(NockStack& stack, Noun formula, Jet jet, Noun path, bool test) const;
+
+  // The first entry of `formula` whose chain `core` matches. Unifying equality
+  // may rewrite either word to an equal noun.
+  std::optional<FoundJet> find_jet(NockStack& stack, Noun& core, Noun& formula) const {
+    if (trie_.root() == nullptr) return std::nullopt;
+    return find_in_trie(stack, core, formula);
   }
 
-  const WarmEntry* head() const { return head_; }
+  // The trie's root record; null for the default empty state.
+  const hamt::Stem* root() const { return trie_.root(); }
 
  private:
-  friend void preserve(Warm& warm, mem::NockStack& stack);
-  explicit Warm(const WarmEntry* head) : head_(head) {}
-  std::optional<FoundJet> find_in_entries(mem::NockStack& stack, noun::Noun& core,
-                                          noun::Noun& formula) const;
-  const WarmEntry* head_ = nullptr;
+  friend void preserve(Warm& warm, NockStack& stack);
+  explicit Warm(hamt::Hamt<WarmEntries> trie) : trie_(trie) {}
+  Warm prepend(NockStack& stack, Noun formula, WarmEntry entry) const;
+  std::optional<FoundJet> find_in_trie(NockStack& stack, Noun& core, Noun& formula) const;
+
+  hamt::Hamt<WarmEntries> trie_;
 };
 
-// Copies the entries that lie in the top frame, with their nouns, into the
-// frame below. Older entries never point into a younger frame, so the walk
-// stops at the first entry outside the top frame.
-void preserve(Warm& warm, mem::NockStack& stack);
+// Copies the trie and the entries, chains and nouns of the top frame into the
+// frame below.
+void preserve(Warm& warm, NockStack& stack);
 
 }  // namespace vm::jets::warm

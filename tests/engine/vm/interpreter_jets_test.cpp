@@ -99,9 +99,9 @@ TEST_F(InterpreterJetTest, FailedEvaluationRestoresTheSnapshot) {
     context.warm = {};
     context.cache = {};
     install(jet);
-    const auto* warm = context.warm.head();
+    const auto* warm = context.warm.root();
     ASSERT_FALSE(call(5));
-    EXPECT_EQ(context.warm.head(), warm);
+    EXPECT_EQ(context.warm.root(), warm);
     EXPECT_EQ(context.cache.root(), nullptr);
   }
 }
@@ -111,11 +111,8 @@ TEST_F(InterpreterJetTest, SucceedingEvaluationKeepsWhatItRegistered) {
   context.stack.frame_push(0);
   const Result result = call(5);
   ASSERT_TRUE(result);
-  // The entry and its formula were made in the evaluation's frame and now lie
-  // in the caller's.
-  const auto* entry = context.warm.head();
-  EXPECT_TRUE(context.stack.is_in_frame(entry));
-  EXPECT_TRUE(context.stack.is_in_frame(entry->formula.as_cell_unchecked().to_raw_pointer()));
+  // The entry was made in the evaluation's frame and now lies in the caller's.
+  EXPECT_TRUE(context.stack.is_in_frame(context.warm.root()));
   Noun core = D(0);
   Noun formula = T(1, 77);
   EXPECT_TRUE(context.warm.find_jet(context.stack, core, formula));

@@ -164,13 +164,13 @@ TEST_F(InterpreterTest, FailureLeavesTheContextAsItFoundIt) {
   const uint64_t frame = stack.frame_offset();
   const uint64_t top = stack.stack_offset();
   const uint64_t alloc = stack.alloc_offset();
-  const auto* warm = context.warm.head();
+  const auto* warm = context.warm.root();
   expect_exit(run(D(0), formula), "op 13");
   EXPECT_EQ(stack.frame_offset(), frame);
   EXPECT_EQ(stack.stack_offset(), top);
   EXPECT_EQ(stack.alloc_offset(), alloc);
   EXPECT_EQ(context.cancel.running_status(), 0);
-  EXPECT_EQ(context.warm.head(), warm);
+  EXPECT_EQ(context.warm.root(), warm);
 }
 
 TEST_F(InterpreterTest, MeanStackEntriesJoinTheTrace) {
