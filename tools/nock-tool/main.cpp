@@ -1,0 +1,140 @@
+// nock-tool: a developer's tool for nouns written as text.
+//
+//   nock-tool jam [--raw] NOUN     jam bytes as lower-case hex, first byte first
+//                                  (--raw: the bytes themselves)
+//   nock-tool cue HEX              the noun a jam encodes
+//   nock-tool cue --raw FILE       the same, from a file of raw jam bytes
+//   nock-tool mug NOUN             the mug as 0x and lower-case hex
+//   nock-tool eval SUBJECT FORMULA the product of the formula on the subject
+//
+// An argument given as "-" is read from standard input. Exit status: 0 on
+// success, 1 for a failed evaluation or a malformed jam, 2 for malformed text
+// or usage.
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "noun_text.h"
+#include "vm/interpreter.h"
+#include "vm/mem.h"
+#include "vm/mug.h"
+#include "vm/panic.h"
+
+namespace {
+
+using vm::noun::Noun;
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+// 2^30 words (8 GiB) of address space; only what is touched costs memory.
+constexpr uint64_t STACK_WORDS = uint64_t{1} << 30;
+
+constexpr std::string_view USAGE =
+    "usage: nock-tool jam [--raw] NOUN\n"
+    "       nock-tool cue HEX | nock-tool cue --raw FILE\n"
+    "       nock-tool mug NOUN\n"
+    "       nock-tool eval SUBJECT FORMULA\n"
+    "An argument given as - is read from standard input.\n";
+
+// A failure that ends the command with a message and an exit status.
+struct Exit {
+  int status;
+  std::string message;
+};
+
+template <class T>
+using Outcome = std::expected<T, Exit>;
+
+std::unexpected<Exit> usage_error(std::string message) {
+  return std::unexpected(Exit{EXIT_USAGE, std::move(message) + "\n" + std::string(USAGE)});
+}
+
+// Arguments, with standard input read at most once.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv) : values_(argv + 1, argv + argc) {}
+
+  size_t size() const { return values_.size(); }
+  std::string_view name(size_t index) const { return values_[index]; }
+  // The argument's text, or standard input for "-".
+  Outcome<std::string> text(size_t index) {
+    if (values_[index] != "-") return values_[index];
+    if (stdin_read_) return usage_error("standard input can be given only once");
+    stdin_read_ = true;
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::vector<std::string> values_;
+  bool stdin_read_ = false;
+};
+
+Outcome<Noun> noun_argument(vm::mem::NockStack& stack, Arguments& args, size_t index) {
+  auto text = args.text(index);
+  if (!text) return std::unexpected(text.error());
+  auto noun = nock_tool::parse_noun(stack, *text);
+  if (!noun) return std::unexpected(Exit{EXIT_USAGE, "malformed noun: " + noun.error()});
+  return *noun;
+}
+
+void write_line(std::string text) {
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+Outcome<void> mug(Arguments& args) {
+  if (args.size() != 2) return usage_error("mug takes one noun");
+  vm::mem::NockStack stack(STACK_WORDS, 0);
+  const auto noun = noun_argument(stack, args, 1);
+  if (!noun) return std::unexpected(noun.error());
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", vm::mug::mug_u32(stack, *noun));
+  write_line(text);
+  return {};
+}
+
+Outcome<void> eval(Arguments& args) {
+  if (args.size() != 3) return usage_error("eval takes a subject and a formula");
+  vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  const auto subject = noun_argument(context.stack, args, 1);
+  if (!subject) return std::unexpected(subject.error());
+  const auto formula = noun_argument(context.stack, args, 2);
+  if (!formula) return std::unexpected(formula.error());
+  const auto product = vm::interpreter::interpret(context, *subject, *formula);
+  if (!product) return std::unexpected(Exit{EXIT_FAILED, debug_string(product.error())});
+  std::string text;
+  nock_tool::print_noun(text, *product);
+  write_line(std::move(text));
+  return {};
+}
+
+Outcome<void> run(Arguments& args) {
+  if (args.size() == 0) return usage_error("no command given");
+  const std::string_view command = args.name(0);
+  if (command == "mug") return mug(args);
+  if (command == "eval") return eval(args);
+  return usage_error("unknown command '" + std::string(command) + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args(argc, argv);
+  try {
+    const auto done = run(args);
+    if (done) return 0;
+    std::fputs((done.error().message + "\n").c_str(), stderr);
+    return done.error().status;
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "nock-tool: %s\n", fault.what());
+    return EXIT_FAILED;
+  }
+}
