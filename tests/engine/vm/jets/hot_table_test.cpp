@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/vm/dashboard_fixture.h"
 #include "engine/vm/nock_fixture.h"
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
@@ -117,6 +118,29 @@ TEST_F(StandardHotTableJetTest, TheTableBuildsAHotState) {
   EXPECT_EQ(rows, STANDARD_ROW_COUNT);
   // Last row first: reap under two, one and the root.
   EXPECT_TRUE(equal(hot.head->path, T(0x70616572, 0x6f7774, 0x656e6f, T(0x6b, 138), 0)));
+}
+
+class StandardHotTableDashboardTest : public testing::DashboardFixture {};
+
+// A kernel-like tree registered as k138/one/two/tri with a shax gate whose own
+// formula gives 0: at Nock 9 the standard row's jet answers instead.
+TEST_F(StandardHotTableDashboardTest, ShaxJetReplacesItsArmAtNockNine) {
+  constexpr uint64_t TERM_TRI = 0x697274;
+  constexpr uint64_t TERM_SHAX = 0x78616873;
+  context.hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE);
+  const noun::Noun tri = T(T(1, 3), 0, two);
+  const auto shax_gate = [&](uint64_t sample) { return T(T(1, 0), sample, tri); };
+  ASSERT_TRUE(fast(root_chum(), T(1, 0), root));
+  ASSERT_TRUE(fast(noun::D(testing::TERM_ONE), T(0, 7), one));
+  ASSERT_TRUE(fast(noun::D(testing::TERM_TWO), T(0, 7), two));
+  ASSERT_TRUE(fast(noun::D(TERM_TRI), T(0, 7), tri));
+  ASSERT_TRUE(fast(noun::D(TERM_SHAX), T(0, 7), shax_gate(0)));
+
+  const auto digest = run(shax_gate(0x636261), T(9, 2, 0, 1));
+  ASSERT_TRUE(digest) << debug_string(digest.error());
+  // SHA-256 of "abc", read little-endian.
+  EXPECT_TRUE(equal(*digest, big({0xeacf018fbf1678ba, 0x2322ae5dde404141, 0x9c7a1796a36103b0,
+                                  0xad1500f261ff10b4})));
 }
 
 }  // namespace
