@@ -24,14 +24,18 @@ JetResult le_atom(mem::NockStack& stack, const Digest<N>& digest) {
 
 // The len bytes that a length-taking arm hashes: a view of msg's own bytes
 // when it has that many (msg must outlive it), else a zero-padded copy in the
-// current frame, refused with BAIL_FAIL when it could not fit.
+// current frame, refused with BAIL_FAIL when it and the largest digest atom
+// could not both fit.
 std::expected<std::span<const uint8_t>, JetErr> sized_message(mem::NockStack& stack,
                                                               const Atom& msg, Atom len) {
+  constexpr uint64_t DIGEST_ATOM_WORDS = 2 + 8;
   const auto count = util::direct_value(len);
   if (!count) return std::unexpected(count.error());
   const auto own = util::significant_bytes(msg);
   if (*count <= own.size()) return own.first(*count);
-  if (!util::has_room(stack, util::words_for(*count))) return std::unexpected(BAIL_FAIL);
+  if (!util::has_room(stack, util::words_for(*count) + DIGEST_ATOM_WORDS)) {
+    return std::unexpected(BAIL_FAIL);
+  }
   const auto copy = util::scratch(stack, *count);
   util::copy_low_bytes(msg, copy);
   return copy;

@@ -17,6 +17,8 @@ namespace vm::testing {
 
 class CryptoJetFixture : public NockFixture {
  protected:
+  using NockFixture::NockFixture;
+
   // The atom whose byte i is bytes[i].
   noun::Noun le(std::span<const uint8_t> bytes) {
     return noun::Atom::from_le_bytes(context.stack, bytes);

@@ -140,6 +140,24 @@ TEST_F(ShaJetTest, MalformedSamplesExitAndImpossibleLengthsFail) {
   }
 }
 
+// A stack of 2^14 words (128 KiB): a megabyte of padding cannot fit.
+class ShaJetSmallStackTest : public testing::CryptoJetFixture {
+ protected:
+  ShaJetSmallStackTest() : CryptoJetFixture(uint64_t{1} << 14) {}
+};
+
+TEST_F(ShaJetSmallStackTest, PaddingMustFitTheStack) {
+  constexpr uint64_t MEGABYTE = uint64_t{1} << 20;
+  EXPECT_TRUE(gives(jet_shay(context, gate(T(MEGABYTE, 0))), FAIL));
+  EXPECT_TRUE(jet_shay(context, gate(T(MEGABYTE / 16, 0))));
+}
+
+TEST_F(ShaJetTest, LongPaddedMessagesHashInFull) {
+  // SHA-256 of a mebibyte of zero bytes.
+  EXPECT_TRUE(gives(call(jet_shay, D(uint64_t{1} << 20), D(0)),
+                    le_hex("30e14955ebf1352266dc2ff8067e68104607e750abb9d3b36582b8af909fcb58")));
+}
+
 TEST_F(ShaJetTest, SampleAtomsAreLeftUnchanged) {
   const Noun msg = cord(TWO_BLOCKS);
   const Noun salt = big({1, 2, 3, 4, 5});
