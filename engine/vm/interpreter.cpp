@@ -17,7 +17,6 @@ using mem::NockStack;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
-using noun::DirectAtom;
 using noun::IndirectAtom;
 
 constexpr uint64_t TAG_MEMO = 0x6f6d656d;
@@ -48,14 +47,15 @@ enum Kind : uint8_t {
   Scry,         // a: reference formula, then reference; b: path formula
 };
 
-// One five-word work entry.
+// One work entry: kind, phase and tail flag share the first word, the payload
+// nouns follow.
 struct Work {
   Kind kind;
   uint8_t phase;
   bool tail;
-  Noun a, b, c, d;
+  Noun a, b, c;
 };
-static_assert(sizeof(Work) == 40 && std::is_trivially_copyable_v<Work>);
+static_assert(sizeof(Work) == 32 && std::is_trivially_copyable_v<Work>);
 
 Noun* local(NockStack& stack, uint64_t slot) {
   return reinterpret_cast<Noun*>(stack.local_pointer(slot));
@@ -147,17 +147,25 @@ class Evaluation {
   Work* top() { return stack_.top<Work>(); }
   void pop() { stack_.pop<Work>(); }
   void push_entry(Kind kind, uint8_t phase, bool tail, Noun a, Noun b = D(0), Noun c = D(0)) {
-    *stack_.push<Work>() = Work{kind, phase, tail, a, b, c, D(0)};
+    *stack_.push<Work>() = Work{kind, phase, tail, a, b, c};
   }
   // Decodes a formula and starts it; false for a malformed formula.
   bool push_formula(Noun formula, bool tail);
+  // Phase 1 of Cons, Evaluate, Equals and Scry: keep the first product in the
+  // entry and start the second formula.
+  bool push_second(Work& work) {
+    work.a = res_;
+    work.phase = 2;
+    return push_formula(work.b, false);
+  }
   // A frame for a non-tail Nock 2 or 9, inheriting the caller's mean stack.
   void push_call_frame();
   // Copies what outlives the top frame into the frame below and pops it.
   void pop_frame();
 
-  // Invoke phase 1 and Scry phase 2; a failure ends the loop.
+  // Invoke phase 1, every hint phase and Scry phase 2; a failure ends the loop.
   std::optional<Error> call_arm(Work& work);
+  std::optional<Error> step_hint(Work& work);
   std::optional<Error> ask_scry_handler(Work& work);
 
   Context& context_;
@@ -299,9 +307,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Cons:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else {
           res_ = Cell::new_(stack_, work.a, res_);
           pop();
@@ -309,9 +315,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Evaluate:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else if (work.phase == 2) {
           const Noun new_subject = work.a;
           if (work.tail) {
@@ -339,9 +343,7 @@ Result Evaluation::run(Noun formula) {
         break;
       case Equals:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else {
           res_ = D(equal(stack_, &work.a, &res_) ? 0 : 1);
           pop();
@@ -396,48 +398,12 @@ Result Evaluation::run(Noun formula) {
         }
         break;
       case DynamicHint:
-      case StaticHint: {
-        const bool dynamic = work.kind == DynamicHint;
-        const Noun body = dynamic ? work.c : work.b;
-        const uint8_t before_phase = dynamic ? 1 : 0;
-        if (dynamic && work.phase == 0) {
-          if (const auto cached = hints::memo_lookup(context_, subject_, work.a, body)) {
-            res_ = *cached;
-            pop();
-            break;
-          }
-          work.phase = 1;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
-          break;
-        }
-        if (work.phase == before_phase) {
-          const auto clue = dynamic ? std::optional<Noun>(res_) : std::nullopt;
-          if (auto outcome = hints::before_body(context_, subject_, work.a, clue, body)) {
-            if (!*outcome) return std::unexpected(outcome->error());
-            res_ = **outcome;
-            pop();
-            break;
-          }
-          const bool tail = work.tail;
-          if (tail) {
-            pop();
-          } else {
-            if (dynamic) work.b = res_;
-            work.phase = before_phase + 1;
-          }
-          if (!push_formula(body, tail)) return std::unexpected(exit_error());
-          break;
-        }
-        const auto clue = dynamic ? std::optional<Noun>(work.b) : std::nullopt;
-        hints::after_body(context_, subject_, work.a, clue, body, res_);
-        pop();
+      case StaticHint:
+        if (auto error = step_hint(work)) return std::unexpected(*error);
         break;
-      }
       case Scry:
         if (work.phase == 1) {
-          work.a = res_;
-          work.phase = 2;
-          if (!push_formula(work.b, false)) return std::unexpected(exit_error());
+          if (!push_second(work)) return std::unexpected(exit_error());
         } else if (auto error = ask_scry_handler(work)) {
           return std::unexpected(*error);
         }
@@ -476,6 +442,46 @@ std::optional<Error> Evaluation::call_arm(Work& work) {
   }
   subject_ = core;
   if (!push_formula(formula, true)) return exit_error();
+  return std::nullopt;
+}
+
+// A dynamic hint evaluates its clue (phase 0); both kinds then act before the
+// body and run it, and act after it unless the entry is in tail position.
+std::optional<Error> Evaluation::step_hint(Work& work) {
+  const bool dynamic = work.kind == DynamicHint;
+  const Noun body = dynamic ? work.c : work.b;
+  const uint8_t before_phase = dynamic ? 1 : 0;
+  if (work.phase < before_phase) {
+    if (const auto cached = hints::memo_lookup(context_, subject_, work.a, body)) {
+      res_ = *cached;
+      pop();
+      return std::nullopt;
+    }
+    work.phase = before_phase;
+    if (!push_formula(work.b, false)) return exit_error();
+    return std::nullopt;
+  }
+  if (work.phase > before_phase) {
+    const auto clue = dynamic ? std::optional<Noun>(work.b) : std::nullopt;
+    hints::after_body(context_, subject_, work.a, clue, body, res_);
+    pop();
+    return std::nullopt;
+  }
+  const auto clue = dynamic ? std::optional<Noun>(res_) : std::nullopt;
+  if (auto outcome = hints::before_body(context_, subject_, work.a, clue, body)) {
+    if (!*outcome) return outcome->error();
+    res_ = **outcome;
+    pop();
+    return std::nullopt;
+  }
+  const bool tail = work.tail;
+  if (tail) {
+    pop();
+  } else {
+    if (dynamic) work.b = res_;
+    work.phase = before_phase + 1;
+  }
+  if (!push_formula(body, tail)) return exit_error();
   return std::nullopt;
 }
 

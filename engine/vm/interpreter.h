@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 
 #include "vm/hamt.h"
 #include "vm/interpreter/cancel.h"
@@ -20,6 +21,7 @@
 #include "vm/jets/warm.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
+#include "vm/trace.h"
 
 namespace vm::interpreter {
 
@@ -55,6 +57,8 @@ struct Context {
   hamt::Hamt<Noun> cache;
   // Scry handler gates, innermost first; 0 when none is installed.
   Noun scry_stack;
+  // Absent while tracing is off.
+  std::optional<trace::TraceInfo> trace_info;
   // Paths (as nouns) of the jets whose products are compared with their
   // formulas' on every call; used as a set.
   hamt::Hamt<Noun> test_jets;

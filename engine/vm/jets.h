@@ -31,7 +31,6 @@ class JetErr {
   bool is_punt() const { return !error_; }
   // The failure of a Fail.
   const interpreter::Error& error() const { return *error_; }
-  interpreter::Error& error_ref() { return *error_; }
 
   bool operator==(const JetErr& other) const = default;
 

@@ -12,6 +12,20 @@ namespace {
 std::mutex sink_mutex;
 std::shared_ptr<const Sink> current_sink;
 
+class DiscardingDispatcher final : public Dispatcher {
+ public:
+  uint64_t open_span(const SpanMetadata&, std::string_view) override { return 1; }
+  void close_span(uint64_t) override {}
+};
+
+std::mutex dispatcher_mutex;
+std::shared_ptr<Dispatcher> installed_dispatcher;
+
+std::shared_ptr<Dispatcher> discarding_dispatcher() {
+  static const auto discarding = std::make_shared<DiscardingDispatcher>();
+  return discarding;
+}
+
 }  // namespace
 
 void set_sink(Sink sink) {
@@ -27,6 +41,16 @@ void emit(Level level, std::string_view target, std::string_view message) {
     sink = current_sink;
   }
   if (sink) (*sink)(Event{level, target, message});
+}
+
+void set_dispatcher(std::shared_ptr<Dispatcher> dispatcher) {
+  const std::lock_guard lock(dispatcher_mutex);
+  installed_dispatcher = std::move(dispatcher);
+}
+
+std::shared_ptr<Dispatcher> current_dispatcher() {
+  const std::lock_guard lock(dispatcher_mutex);
+  return installed_dispatcher ? installed_dispatcher : discarding_dispatcher();
 }
 
 }  // namespace vm::log

@@ -2,8 +2,15 @@
 // The engine's structured event logger: each event has a level, a target (the
 // emitting module path) and one "message" field. Events go to one process-wide
 // sink; the default sink discards them. The host installs a real one at start-up.
+//
+// Spans group work: a span is opened with its metadata (name, target, level)
+// and one "message" field, and closed by the id it was given. Spans go to the
+// process-wide dispatcher; the default one discards them.
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace vm::log {
@@ -22,5 +29,25 @@ using Sink = std::function<void(const Event&)>;
 // Replaces the sink; an empty function restores the discarding default.
 void set_sink(Sink sink);
 void emit(Level level, std::string_view target, std::string_view message);
+
+struct SpanMetadata {
+  std::string name;
+  std::string target;
+  Level level;
+};
+
+class Dispatcher {
+ public:
+  virtual ~Dispatcher() = default;
+  // Opens a span; the id is above 0. `metadata` outlives the span.
+  virtual uint64_t open_span(const SpanMetadata& metadata, std::string_view message) = 0;
+  virtual void close_span(uint64_t id) = 0;
+};
+
+// Replaces the dispatcher; null restores the discarding default.
+void set_dispatcher(std::shared_ptr<Dispatcher> dispatcher);
+// The dispatcher installed now (never null). A caller that opens a span keeps
+// this handle to close it, even if another dispatcher is installed meanwhile.
+std::shared_ptr<Dispatcher> current_dispatcher();
 
 }  // namespace vm::log

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <atomic>
-#include <string_view>
 
+#include "vm/flog.h"
 #include "vm/interpreter.h"
 #include "vm/jets/warm.h"
 #include "vm/panic.h"
@@ -24,11 +24,10 @@ bool is_trace_tag(uint64_t tag) {
          tag == TAG_SPOT;
 }
 
-void flog(Context& context, std::string_view text) {
-  if (!context.slogger) return;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const Noun cord = noun::Atom::from_le_bytes(context.stack, std::span(bytes, text.size()));
-  context.slogger->flog(context.stack, cord);
+// An engine message through the print hook, when the context has one.
+template <class... Parts>
+void print(Context& context, const Parts&... parts) {
+  if (context.slogger) flog::flog(context, parts...);
 }
 
 void slog(Context& context, uint64_t priority, Noun tank) {
@@ -49,7 +48,7 @@ std::optional<std::expected<Noun, Error>> bout(Context& context, Noun subject, N
   auto product = interpret(context, subject, body);
   if (product) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    flog(context, "took: " + format_duration(elapsed));
+    print(context, "took: ", format_duration(elapsed));
   }
   return product;
 }
@@ -65,7 +64,7 @@ void hela(Context& context) {
   for (; items.is_cell(); items = items.as_cell_unchecked().tail()) {
     slog(context, 0, items.as_cell_unchecked().head());
   }
-  if (items.raw() != 0) flog(context, "serf: %hela: list ends without ~");
+  if (items.raw() != 0) print(context, "serf: %hela: list ends without ~");
 }
 
 // The parent axis a %fast clue names: 0 for a root. Prints the invalid-root
@@ -90,7 +89,7 @@ std::optional<Noun> fast_parent_axis(Context& context, Noun parent_formula) {
 
 void fast(Context& context, std::optional<Noun> clue, Noun core) {
   if (!clue) {
-    flog(context, "serf: cold: register: no clue for %fast");
+    print(context, "serf: cold: register: no clue for %fast");
     return;
   }
   const auto chum = slot(*clue, 2);
@@ -107,10 +106,10 @@ void fast(Context& context, std::optional<Noun> clue, Noun core) {
     return;
   }
   if (registered.error() == jets::cold::RegisterError::ParentNotFound) {
-    flog(context, "serf: cold: register: could not match parent battery at given axis: " +
-                      noun::debug_string(*chum) + " " + noun::debug_string(*parent_axis));
+    print(context, "serf: cold: register: could not match parent battery at given axis: ", *chum,
+          " ", *parent_axis);
   } else {
-    flog(context, "serf: cold: register: bad clue formula: " + noun::debug_string(*clue));
+    print(context, "serf: cold: register: bad clue formula: ", *clue);
   }
 }
 
