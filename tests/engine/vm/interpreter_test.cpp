@@ -130,6 +130,10 @@ TEST_F(InterpreterTest, NonTailRecursionUnwindsItsFrames) {
 
 // Offsets seen by the jet at each call of the loop's arm.
 struct LoopProbe {
+  static void reset() {
+    calls = 0;
+    moved = false;
+  }
   static inline uint64_t calls = 0;
   static inline uint64_t stack_offset = 0;
   static inline uint64_t frame_offset = 0;
@@ -148,6 +152,7 @@ struct LoopProbe {
 };
 
 TEST_F(InterpreterTest, TailRecursiveLoopRunsInConstantStack) {
+  LoopProbe::reset();
   const Noun battery = decrement_battery();
   context.warm = context.warm.with_entry(context.stack, battery, LoopProbe::observe, D(0), false);
   const Result result = run(D(1'000'000), decrement_formula(battery));
@@ -155,6 +160,26 @@ TEST_F(InterpreterTest, TailRecursiveLoopRunsInConstantStack) {
   EXPECT_EQ(result->raw(), 999'999u);
   EXPECT_EQ(LoopProbe::calls, 1'000'000u);
   EXPECT_FALSE(LoopProbe::moved);
+}
+
+TEST_F(InterpreterTest, HintsKeepTailPositionExceptMemoAndFast) {
+  const struct {
+    uint64_t tag;
+    bool grows;
+  } cases[] = {{0x6f6f66, false}, {0x746f7073, false}, {0x6f6d656d, true}, {0x74736166, true}};
+  for (const auto& c : cases) {
+    for (const bool dynamic : {false, true}) {
+      const Noun hint = dynamic ? T(c.tag, T(1, 0)) : D(c.tag);
+      const Noun battery = T(11, hint, decrement_battery());
+      context.warm = {};
+      context.warm = context.warm.with_entry(context.stack, battery, LoopProbe::observe, D(0), false);
+      LoopProbe::reset();
+      const Result result = run(D(1000), decrement_formula(battery));
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->raw(), 999u);
+      EXPECT_EQ(LoopProbe::moved, c.grows) << std::hex << c.tag << " dynamic " << dynamic;
+    }
+  }
 }
 
 TEST_F(InterpreterTest, FailureLeavesTheContextAsItFoundIt) {
