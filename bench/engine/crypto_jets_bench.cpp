@@ -29,7 +29,9 @@ Atom filler(Context& context, size_t size) {
   return Atom::from_le_bytes(context.stack, bytes);
 }
 
-Noun gate(Context& context, Noun sample) { return Cell::new_tuple(context.stack, {D(0), sample, D(0)}); }
+Noun gate(Context& context, Noun sample) {
+  return Cell::new_tuple(context.stack, {D(0), sample, D(0)});
+}
 
 // Each call runs in a frame of its own, so the stack does not grow.
 void run(benchmark::State& state, Context& context, Jet jet, Noun subject, int64_t bytes) {

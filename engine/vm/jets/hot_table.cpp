@@ -68,8 +68,8 @@ constexpr auto AES = extend(QUA, "pen", "hex", "aes");
 constexpr auto MATH = arms(ONE, {"add", "dec", "div", "dvr", "gte", "gth", "lte", "lth", "max",
                                  "min", "mod", "mul", "sub"});
 constexpr auto TREE = arms(ONE, {"cap", "mas", "peg"});
-constexpr auto LIST = arms(TWO, {"flop", "lent", "roll", "snag", "snip", "turn", "weld", "zing",
-                                 "find", "scag"});
+constexpr auto LIST =
+    arms(TWO, {"flop", "lent", "roll", "snag", "snip", "turn", "weld", "zing", "find", "scag"});
 constexpr auto BITS = arms(TWO, {"bex", "can", "cat", "cut", "end", "lsh", "met", "rap", "rep",
                                  "rev", "rip", "rsh", "sew", "xeb", "con", "dis", "mix"});
 constexpr auto HASH = arms(TWO, {"mug"});
@@ -80,9 +80,8 @@ constexpr auto SHA1 = arms(extend(TRI, "sha"), {"sha1"});
 constexpr auto TEXT = arms(QUA, {"trip", "last"});
 constexpr auto GLUE = arms(QUA, {"bend", "comp", "glue"}, "fun");
 constexpr auto RULE = arms(QUA, {"pfix", "plug", "pose", "sfix"});
-constexpr auto COMBINATOR = arms(QUA, {"cold", "cook", "easy", "here", "just", "mask", "shim",
-                                       "stag", "stew", "stir"},
-                                 "fun");
+constexpr auto COMBINATOR = arms(
+    QUA, {"cold", "cook", "easy", "here", "just", "mask", "shim", "stag", "stew", "stir"}, "fun");
 constexpr auto FORM = arms(QUA, {"scow"});
 constexpr auto NOCK = arms(QUA, {"mink", "mole", "mule"});
 constexpr auto LUTE = arms(UT, {"crop", "fish", "fuse", "mint", "mull"});

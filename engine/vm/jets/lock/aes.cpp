@@ -115,7 +115,7 @@ JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
   return Cell::new_tuple(stack, {iv, D(length), cipher});
 }
 
-JetResult open(interpreter::Context& context, Noun subject, size_t key_size) {
+JetResult unseal(interpreter::Context& context, Noun subject, size_t key_size) {
   const auto iv_atom = util::atom_at(subject, 12);
   if (!iv_atom) return std::unexpected(iv_atom.error());
   const auto len = util::atom_at(subject, 26);
@@ -148,12 +148,24 @@ JetResult open(interpreter::Context& context, Noun subject, size_t key_size) {
 
 }  // namespace
 
-JetResult jet_siva_en(interpreter::Context& context, Noun subject) { return seal(context, subject, 32); }
-JetResult jet_sivb_en(interpreter::Context& context, Noun subject) { return seal(context, subject, 48); }
-JetResult jet_sivc_en(interpreter::Context& context, Noun subject) { return seal(context, subject, 64); }
+JetResult jet_siva_en(interpreter::Context& context, Noun subject) {
+  return seal(context, subject, 32);
+}
+JetResult jet_sivb_en(interpreter::Context& context, Noun subject) {
+  return seal(context, subject, 48);
+}
+JetResult jet_sivc_en(interpreter::Context& context, Noun subject) {
+  return seal(context, subject, 64);
+}
 
-JetResult jet_siva_de(interpreter::Context& context, Noun subject) { return open(context, subject, 32); }
-JetResult jet_sivb_de(interpreter::Context& context, Noun subject) { return open(context, subject, 48); }
-JetResult jet_sivc_de(interpreter::Context& context, Noun subject) { return open(context, subject, 64); }
+JetResult jet_siva_de(interpreter::Context& context, Noun subject) {
+  return unseal(context, subject, 32);
+}
+JetResult jet_sivb_de(interpreter::Context& context, Noun subject) {
+  return unseal(context, subject, 48);
+}
+JetResult jet_sivc_de(interpreter::Context& context, Noun subject) {
+  return unseal(context, subject, 64);
+}
 
 }  // namespace vm::jets::lock::aes

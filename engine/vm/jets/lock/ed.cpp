@@ -81,8 +81,7 @@ JetResult jet_veri(interpreter::Context&, Noun subject) {
   if (!signature) return no;
   const auto public_key = fixed_bytes<KEY_BYTES>(*public_key_atom);
   if (!public_key) return no;
-  const auto valid =
-      crypto::ac_ed_veri(util::significant_bytes(*message), *public_key, *signature);
+  const auto valid = crypto::ac_ed_veri(util::significant_bytes(*message), *public_key, *signature);
   if (!valid) return std::unexpected(BAIL_FAIL);
   return *valid ? D(0) : no;
 }

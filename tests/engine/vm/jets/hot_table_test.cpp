@@ -91,9 +91,9 @@ TEST(StandardHotTableTest, CryptoRowsHoldTheirJets) {
     size_t row;
     Jet jet;
   } cases[] = {
-      {49, lock::sha::jet_shas},   {50, lock::sha::jet_shax},   {51, lock::sha::jet_shay},
-      {52, lock::sha::jet_shal},   {53, lock::sha::jet_sha1},   {84, lock::ed::jet_puck},
-      {85, lock::ed::jet_shar},    {86, lock::ed::jet_sign},    {87, lock::ed::jet_veri},
+      {49, lock::sha::jet_shas},    {50, lock::sha::jet_shax},    {51, lock::sha::jet_shay},
+      {52, lock::sha::jet_shal},    {53, lock::sha::jet_sha1},    {84, lock::ed::jet_puck},
+      {85, lock::ed::jet_shar},     {86, lock::ed::jet_sign},     {87, lock::ed::jet_veri},
       {88, lock::aes::jet_siva_en}, {89, lock::aes::jet_siva_de}, {90, lock::aes::jet_sivb_en},
       {91, lock::aes::jet_sivb_de}, {92, lock::aes::jet_sivc_en}, {93, lock::aes::jet_sivc_de},
   };

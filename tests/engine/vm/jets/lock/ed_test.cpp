@@ -18,7 +18,9 @@ using test_vectors::kRfc8032;
 class EdJetTest : public testing::CryptoJetFixture {
  protected:
   JetResult puck(Noun seed) { return jet_puck(context, gate(seed)); }
-  JetResult shar(Noun public_key, Noun seed) { return jet_shar(context, gate(T(public_key, seed))); }
+  JetResult shar(Noun public_key, Noun seed) {
+    return jet_shar(context, gate(T(public_key, seed)));
+  }
   JetResult sign(Noun message, Noun seed) { return jet_sign(context, gate(T(message, seed))); }
   JetResult veri(Noun signature, Noun message, Noun public_key) {
     return jet_veri(context, gate(T(signature, message, public_key)));
