@@ -17,9 +17,6 @@ using hot::k138;
 template <size_t N>
 using Path = std::array<HotPathElement, N>;
 
-// The jet of every row whose arm has no native jet yet.
-JetResult not_native(interpreter::Context&, noun::Noun) { return std::unexpected(JetErr::punt()); }
-
 template <size_t P, class... Names>
 constexpr Path<P + sizeof...(Names)> extend(const Path<P>& prefix, Names... names) {
   return [&]<size_t... I>(std::index_sequence<I...>) {
@@ -95,6 +92,8 @@ constexpr auto LEVY = arms(TWO, {"levy"});
 constexpr auto REAP = arms(TWO, {"reap"});
 
 }  // namespace
+
+JetResult not_native(interpreter::Context&, noun::Noun) { return std::unexpected(JetErr::punt()); }
 
 constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = concat(
     not_native_rows(MATH), not_native_rows(TREE), not_native_rows(LIST), not_native_rows(BITS),

@@ -12,6 +12,9 @@ namespace vm::jets::hot_table {
 
 inline constexpr size_t STANDARD_ROW_COUNT = 96;
 
+// The jet of every row whose arm has no native jet yet: it always declines.
+JetResult not_native(interpreter::Context& context, noun::Noun subject);
+
 extern const std::array<hot::HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE;
 
 }  // namespace vm::jets::hot_table

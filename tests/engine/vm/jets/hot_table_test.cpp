@@ -102,12 +102,11 @@ TEST(StandardHotTableTest, CryptoRowsHoldTheirJets) {
 
 class StandardHotTableJetTest : public testing::NockFixture {};
 
-TEST_F(StandardHotTableJetTest, RowsWithoutANativeJetDecline) {
-  const noun::Noun subject = T(0, T(1, 2), 0);
-  for (const size_t row : {0, 22, 43, 73, 82, 95}) {
-    const auto result = STANDARD_HOT_TABLE[row].jet(context, subject);
-    ASSERT_FALSE(result) << row;
-    EXPECT_TRUE(result.error().is_punt()) << row;
+TEST_F(StandardHotTableJetTest, TheStandInJetAlwaysDeclines) {
+  for (const noun::Noun subject : {noun::Noun(noun::D(0)), T(0, T(1, 2), 0), big({1, 2})}) {
+    const auto result = not_native(context, subject);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is_punt());
   }
 }
 
