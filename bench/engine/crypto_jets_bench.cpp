@@ -90,8 +90,11 @@ void BM_EdVeri(benchmark::State& state) {
   const auto words = big_endian->as_indirect_unchecked().as_bytes();
   for (size_t i = 0; i < 64; ++i) bytes[i] = words[63 - i];
   const Noun signature = Atom::from_le_bytes(context.stack, bytes);
-  const Noun sample = Cell::new_tuple(context.stack, {signature, message, public_key});
-  run(state, context, vm::jets::lock::ed::jet_veri, gate(context, sample), 0);
+  const Noun subject =
+      gate(context, Cell::new_tuple(context.stack, {signature, message, public_key}));
+  const auto valid = vm::jets::lock::ed::jet_veri(context, subject);
+  if (!valid || valid->raw() != 0) state.SkipWithError("the signature does not verify");
+  run(state, context, vm::jets::lock::ed::jet_veri, subject, 0);
 }
 BENCHMARK(BM_EdVeri);
 
