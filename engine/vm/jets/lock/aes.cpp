@@ -62,8 +62,8 @@ std::expected<AssociatedData, JetErr> associated_data(Noun subject) {
 }
 
 // Copies of the items in list order, each the 8w-byte big-endian form of an
-// item of w words (a direct atom is one word, 0 included). The room for them
-// was checked; `views` has one place per item.
+// item of w words (a direct atom is one word, 0 included). The caller checked
+// the room for them; `views` has one place per item.
 void header_slices(mem::NockStack& stack, const AssociatedData& data,
                    std::span<std::span<const uint8_t>> views) {
   Noun rest = data.list;
@@ -82,11 +82,33 @@ JetErr refusal(crypto::AesSivError error) {
   return error == crypto::AesSivError::LibraryFailure ? BAIL_FAIL : JetErr::punt();
 }
 
-// Room for the copies of the associated data, `bytes` of input and output
-// each, and the few cells and small atoms of the result.
-bool has_room_for(const mem::NockStack& stack, const AssociatedData& data, uint64_t bytes) {
+// What the cipher reads, copied into the current frame in big-endian form:
+// the associated-data strings and one text (the plaintext or ciphertext).
+struct CipherInputs {
+  std::array<std::span<const uint8_t>, MAX_ITEMS> views;
+  size_t items;
+  std::span<const uint8_t> text;
+
+  crypto::AssociatedData headers() const { return std::span(views).first(items); }
+};
+
+// Punt for more than MAX_ITEMS strings, which the cipher refuses; BAIL_FAIL
+// when the copies, a text of `length` bytes, an output as long and the few
+// cells and small atoms of the result could not fit the stack.
+std::expected<CipherInputs, JetErr> copy_inputs(mem::NockStack& stack, const AssociatedData& data,
+                                                const Atom& text, uint64_t length) {
   constexpr uint64_t RESULT_WORDS = 16;
-  return util::has_room(stack, data.words + 2 * util::words_for(bytes) + RESULT_WORDS);
+  if (data.items > MAX_ITEMS) return std::unexpected(JetErr::punt());
+  if (!util::has_room(stack, data.words + 2 * util::words_for(length) + RESULT_WORDS)) {
+    return std::unexpected(BAIL_FAIL);
+  }
+  CipherInputs inputs;
+  inputs.items = data.items;
+  header_slices(stack, data, std::span(inputs.views).first(data.items));
+  const auto copy = util::scratch(stack, length);
+  util::copy_low_bytes_reversed(text, copy);
+  inputs.text = copy;
+  return inputs;
 }
 
 JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
@@ -98,17 +120,11 @@ JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
   if (!key) return std::unexpected(key.error());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
-  if (data->items > MAX_ITEMS) return std::unexpected(JetErr::punt());
   const uint64_t length = util::byte_length(*txt);
   mem::NockStack& stack = context.stack;
-  if (!has_room_for(stack, *data, length)) return std::unexpected(BAIL_FAIL);
-
-  std::array<std::span<const uint8_t>, MAX_ITEMS> views;
-  const auto headers = std::span(views).first(data->items);
-  header_slices(stack, *data, headers);
-  const auto plaintext = util::scratch(stack, length);
-  util::copy_low_bytes_reversed(*txt, plaintext);
-  const auto sealed = crypto::encrypt(key->bytes(), headers, plaintext);
+  const auto inputs = copy_inputs(stack, *data, *txt, length);
+  if (!inputs) return std::unexpected(inputs.error());
+  const auto sealed = crypto::encrypt(key->bytes(), inputs->headers(), inputs->text);
   if (!sealed) return std::unexpected(refusal(sealed.error()));
   const Atom iv = util::atom_from_be_bytes(stack, sealed->iv);
   const Atom cipher = util::atom_from_be_bytes(stack, sealed->ciphertext);
@@ -130,18 +146,12 @@ JetResult unseal(interpreter::Context& context, Noun subject, size_t key_size) {
   if (!length) return std::unexpected(length.error());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
-  if (data->items > MAX_ITEMS) return std::unexpected(JetErr::punt());
   mem::NockStack& stack = context.stack;
-  if (!has_room_for(stack, *data, *length)) return std::unexpected(BAIL_FAIL);
-
+  const auto inputs = copy_inputs(stack, *data, *txt, *length);
+  if (!inputs) return std::unexpected(inputs.error());
   crypto::Iv iv;
   util::copy_low_bytes_reversed(*iv_atom, iv);
-  std::array<std::span<const uint8_t>, MAX_ITEMS> views;
-  const auto headers = std::span(views).first(data->items);
-  header_slices(stack, *data, headers);
-  const auto ciphertext = util::scratch(stack, *length);
-  util::copy_low_bytes_reversed(*txt, ciphertext);
-  const auto plaintext = crypto::decrypt(key->bytes(), headers, iv, ciphertext);
+  const auto plaintext = crypto::decrypt(key->bytes(), inputs->headers(), iv, inputs->text);
   if (!plaintext) return std::unexpected(refusal(plaintext.error()));
   return Cell::new_(stack, D(0), util::atom_from_be_bytes(stack, *plaintext));
 }
