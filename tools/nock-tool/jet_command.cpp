@@ -1,5 +1,7 @@
 #include "jet_command.h"
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "noun_text.h"
