@@ -1,5 +1,8 @@
 #include "vm/jets/cold.h"
 
+#include <bit>
+
+#include "vm/jets/links.h"
 #include "vm/panic.h"
 #include "vm/unifying_equality.h"
 
@@ -10,9 +13,38 @@ bool equal(NockStack& stack, Noun* a, Noun* b) {
   return a->is_same(*b) || unifying_equality::unifying_equality(stack, a, b);
 }
 
+// Walks from `noun` along the bits below `top`, highest first (0: head, 1:
+// tail); null when the walk meets an atom.
+template <class BitAt>
+Noun* walk(Noun* noun, uint64_t top, BitAt bit_at) {
+  for (uint64_t bit = top; bit-- > 0;) {
+    if (!noun->is_cell()) return nullptr;
+    const noun::Cell cell = noun->as_cell_unchecked();
+    noun = bit_at(bit) ? cell.tail_pointer() : cell.head_pointer();
+  }
+  return noun;
+}
+
+// The word that holds the noun at `axis` inside `*noun`, so that unifying
+// equality can rewrite it in place; null when the axis is 0 or walks through an
+// atom. Direct axes skip the bit view.
+Noun* slot_pointer(Noun* noun, Noun axis) {
+  if (axis.is_direct()) {
+    const uint64_t bits = axis.raw();
+    if (bits == 0) return nullptr;
+    const auto bit_at = [bits](uint64_t bit) { return ((bits >> bit) & 1) != 0; };
+    return walk(noun, 63 - std::countl_zero(bits), bit_at);
+  }
+  const noun::Atom atom = axis.as_atom_unchecked();
+  const auto bits = atom.as_bitslice();
+  const auto top = bits.highest_one();
+  if (!top) return nullptr;
+  return walk(noun, *top, [&bits](uint64_t bit) { return bits[bit]; });
+}
+
 std::optional<Noun> slot(Noun noun, Noun axis) {
   if (!axis.is_atom()) return std::nullopt;
-  const auto found = noun.raw_slot(axis.as_atom_unchecked());
+  const Noun* found = slot_pointer(&noun, axis);
   return found ? std::optional<Noun>(*found) : std::nullopt;
 }
 
@@ -38,36 +70,29 @@ Batteries* first_match(NockStack& stack, const ColdMem& indexes, Noun path, Noun
 
 template <class T>
 void preserve_nodes(StackList<T>& list, NockStack& stack) {
-  using mem::preserve;
   using Node = typename StackList<T>::Node;
-  Node** link = &list.head;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy = reinterpret_cast<Node*>(stack.raw_alloc_in_previous_frame(sizeof(Node) / 8));
-    *copy = **link;
-    preserve(copy->value, stack);
-    *link = copy;
-    link = &copy->next;
-  }
+  preserve_links(list.head, stack, &Node::next, [&](Node& node) {
+    using mem::preserve;
+    preserve(node.value, stack);
+  });
 }
 
 }  // namespace
 
-using mem::preserve;
-
 bool Batteries::matches(NockStack& stack, Noun core) {
   bool root_matched = false;
+  Noun* at = &core;
   for (Batteries* link = this; link != nullptr; link = link->parent_batteries) {
     if (root_matched) panic("cold: core matched to root, but more data remains in path");
     if (link->parent_axis.raw() == 0) {
-      if (!equal(stack, &link->battery, &core)) return false;
+      if (!equal(stack, &link->battery, at)) return false;
       root_matched = true;
       continue;
     }
-    auto battery = slot(core, noun::D(2));
-    if (!battery || !equal(stack, &link->battery, &*battery)) return false;
-    const auto parent = slot(core, link->parent_axis);
-    if (!parent) return false;
-    core = *parent;
+    if (!at->is_cell()) return false;
+    if (!equal(stack, &link->battery, at->as_cell_unchecked().head_pointer())) return false;
+    at = slot_pointer(at, link->parent_axis);
+    if (at == nullptr) return false;
   }
   if (!root_matched) panic("cold: core matched exactly, but never matched root");
   return true;
@@ -162,16 +187,10 @@ std::expected<bool, RegisterError> Cold::register_(NockStack& stack, Noun core, 
 }
 
 void preserve(Batteries*& chain, NockStack& stack) {
-  Batteries** link = &chain;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy =
-        reinterpret_cast<Batteries*>(stack.raw_alloc_in_previous_frame(sizeof(Batteries) / 8));
-    *copy = **link;
-    preserve(copy->battery, stack);
-    preserve(copy->parent_axis, stack);
-    *link = copy;
-    link = &copy->parent_batteries;
-  }
+  preserve_links(chain, stack, &Batteries::parent_batteries, [&](Batteries& link) {
+    mem::preserve(link.battery, stack);
+    mem::preserve(link.parent_axis, stack);
+  });
 }
 
 void preserve(NounList& list, NockStack& stack) { preserve_nodes(list, stack); }

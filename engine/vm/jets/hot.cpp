@@ -1,5 +1,7 @@
 #include "vm/jets/hot.h"
 
+#include "vm/jets/links.h"
+
 namespace vm::jets::hot {
 
 noun::Noun HotPathElement::to_noun(mem::NockStack& stack) const {
@@ -29,15 +31,10 @@ Hot Hot::init(mem::NockStack& stack, std::span<const HotEntry> rows) {
 }
 
 void preserve(Hot& hot, mem::NockStack& stack) {
-  const HotNode** link = &hot.head;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy = reinterpret_cast<HotNode*>(stack.raw_alloc_in_previous_frame(sizeof(HotNode) / 8));
-    *copy = **link;
-    mem::preserve(copy->path, stack);
-    mem::preserve(copy->axis, stack);
-    *link = copy;
-    link = &copy->next;
-  }
+  preserve_links(hot.head, stack, &HotNode::next, [&](HotNode& node) {
+    mem::preserve(node.path, stack);
+    mem::preserve(node.axis, stack);
+  });
 }
 
 }  // namespace vm::jets::hot

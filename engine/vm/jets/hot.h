@@ -66,7 +66,7 @@ struct HotNode {
   Jet jet;
   noun::Noun path;
   noun::Noun axis;
-  const HotNode* next;
+  HotNode* next;
 };
 
 struct Hot {
@@ -76,7 +76,7 @@ struct Hot {
   static Hot init(mem::NockStack& stack, std::span<const HotEntry> rows);
 
   // Last row first; null when there are none.
-  const HotNode* head = nullptr;
+  HotNode* head = nullptr;
 };
 
 // The reversed path noun of a row's path: [last ... first 0].

@@ -1,5 +1,6 @@
 #include "vm/jets/warm.h"
 
+#include "vm/jets/links.h"
 #include "vm/panic.h"
 
 namespace vm::jets::warm {
@@ -53,16 +54,10 @@ std::optional<FoundJet> Warm::find_in_trie(NockStack& stack, Noun& core, Noun& f
 }
 
 void preserve(WarmEntries& entries, NockStack& stack) {
-  WarmEntry** link = &entries.head;
-  while (*link != nullptr && stack.is_in_frame(*link)) {
-    auto* copy =
-        reinterpret_cast<WarmEntry*>(stack.raw_alloc_in_previous_frame(sizeof(WarmEntry) / 8));
-    *copy = **link;
-    mem::preserve(copy->path, stack);
-    cold::preserve(copy->batteries, stack);
-    *link = copy;
-    link = &copy->next;
-  }
+  preserve_links(entries.head, stack, &WarmEntry::next, [&](WarmEntry& entry) {
+    mem::preserve(entry.path, stack);
+    cold::preserve(entry.batteries, stack);
+  });
 }
 
 void preserve(Warm& warm, NockStack& stack) { hamt::preserve(warm.trie_, stack); }
