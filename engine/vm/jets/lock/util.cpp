@@ -10,6 +10,24 @@ namespace vm::jets::lock::util {
 using noun::Atom;
 using noun::Noun;
 
+namespace {
+
+// out = in back to front; both the same size. Whole words go through a byte
+// swap: ciphers take megabytes through here.
+void reverse_bytes(std::span<const uint8_t> in, std::span<uint8_t> out) {
+  const size_t size = in.size();
+  size_t done = 0;
+  for (; done + 8 <= size; done += 8) {
+    uint64_t word;
+    std::memcpy(&word, in.data() + done, 8);
+    word = __builtin_bswap64(word);
+    std::memcpy(out.data() + size - done - 8, &word, 8);
+  }
+  for (; done < size; ++done) out[size - 1 - done] = in[done];
+}
+
+}  // namespace
+
 std::expected<Atom, JetErr> atom_at(Noun subject, uint64_t axis) {
   const auto noun = jets::util::slot(subject, axis);
   if (!noun) return std::unexpected(noun.error());
@@ -50,9 +68,9 @@ void copy_low_bytes(const Atom& atom, std::span<uint8_t> out) {
 void copy_low_bytes_reversed(const Atom& atom, std::span<uint8_t> out) {
   const auto bytes = significant_bytes(atom);
   const size_t taken = std::min(bytes.size(), out.size());
-  const auto low_end = out.end() - taken;
-  std::fill(out.begin(), low_end, 0);
-  std::reverse_copy(bytes.begin(), bytes.begin() + taken, low_end);
+  const size_t zeros = out.size() - taken;
+  std::fill_n(out.begin(), zeros, 0);
+  reverse_bytes(bytes.first(taken), out.subspan(zeros));
 }
 
 Atom atom_from_be_bytes(mem::NockStack& stack, std::span<const uint8_t> bytes) {
@@ -62,7 +80,7 @@ Atom atom_from_be_bytes(mem::NockStack& stack, std::span<const uint8_t> bytes) {
     return Atom::new_from_u64(stack, value);
   }
   auto [atom, words] = noun::IndirectAtom::new_zeroed(stack, words_for(bytes.size()));
-  std::reverse_copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(words));
+  reverse_bytes(bytes, {reinterpret_cast<uint8_t*>(words), bytes.size()});
   return atom.normalize_as_atom();
 }
 
