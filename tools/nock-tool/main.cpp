@@ -6,6 +6,8 @@
 //   nock-tool cue --raw FILE       the same, from a file of raw jam bytes
 //   nock-tool mug NOUN             the mug as 0x and lower-case hex
 //   nock-tool eval SUBJECT FORMULA the product of the formula on the subject
+//   nock-tool jet NAMES SUBJECT    the product of a standard jet on the subject,
+//                                  or punt; NAMES as in "shax" or "siva en"
 //
 // An argument given as "-" is read from standard input. Exit status: 0 on
 // success, 1 for a failed evaluation or a malformed jam, 2 for malformed text
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet_command.h"
 #include "noun_text.h"
 #include "vm/interpreter.h"
 #include "vm/mem.h"
@@ -45,6 +48,7 @@ constexpr std::string_view USAGE =
     "       nock-tool cue HEX | nock-tool cue --raw FILE\n"
     "       nock-tool mug NOUN\n"
     "       nock-tool eval SUBJECT FORMULA\n"
+    "       nock-tool jet NAMES SUBJECT\n"
     "An argument given as - is read from standard input.\n";
 
 // A failure that ends the command with a message and an exit status.
@@ -200,6 +204,19 @@ Outcome<void> cue(Arguments& args) {
   return {};
 }
 
+Outcome<void> jet(Arguments& args) {
+  if (args.size() != 3) return usage_error("jet takes arm names and a subject");
+  const auto found = nock_tool::find_standard_jet(args.name(1));
+  if (!found) return usage_error("no standard jet named '" + std::string(args.name(1)) + "'");
+  vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  const auto subject = noun_argument(context.stack, args, 2);
+  if (!subject) return std::unexpected(subject.error());
+  auto report = nock_tool::call_jet(context, *found, *subject);
+  if (report.failed) return std::unexpected(Exit{EXIT_FAILED, std::move(report.text)});
+  write_line(std::move(report.text));
+  return {};
+}
+
 Outcome<void> run(Arguments& args) {
   if (args.size() == 0) return usage_error("no command given");
   const std::string_view command = args.name(0);
@@ -207,6 +224,7 @@ Outcome<void> run(Arguments& args) {
   if (command == "cue") return cue(args);
   if (command == "mug") return mug(args);
   if (command == "eval") return eval(args);
+  if (command == "jet") return jet(args);
   return usage_error("unknown command '" + std::string(command) + "'");
 }
 

@@ -197,4 +197,40 @@ TEST_F(NockToolTest, LargeNounsRoundTripThroughStandardInputAndRawFiles) {
   EXPECT_TRUE(raw_stdin.out == list + "\n");
 }
 
+TEST_F(NockToolTest, JetCallsTheFirstStandardRowEndingWithTheNames) {
+  const struct {
+    std::string_view names, subject, out;
+  } cases[] = {
+      // SHA-256 of "abc", read little-endian.
+      {"shax", "[0 %abc 0]",
+       "78287233127892744762064256752147977895291281102938609026632374073081434896570\n"},
+      {"tri shax", "[0 %abc 0]",
+       "78287233127892744762064256752147977895291281102938609026632374073081434896570\n"},
+      // SHA-1 of "abc", read big-endian.
+      {"sha sha1", "[0 [3 0x61.6263] 0]", "968236873715988614170569073515315707566766479517\n"},
+      {"siva de", "[0 [0 0 0] 0 [0 ~] 0]", "punt\n"},
+      {"add", "[0 [1 2] 0]", "punt\n"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun result = run({"jet", c.names, c.subject});
+    EXPECT_EQ(result.status, 0) << c.names << ": " << result.err;
+    EXPECT_EQ(result.out, c.out) << c.names;
+  }
+}
+
+TEST_F(NockToolTest, JetFailuresAndUnknownNames) {
+  const ToolRun failed = run({"jet", "shay", "[0 [3 [1 2]] 0]"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "Deterministic(Exit, 0)\n");
+  EXPECT_EQ(run({"jet", "shay", "[0 [0x8000.0000.0000.0000 1] 0]"}).err,
+            "NonDeterministic(Fail, 0)\n");
+  for (const auto& args : {std::initializer_list<std::string_view>{"jet", "frob", "0"},
+                           {"jet", "shax en", "0"},
+                           {"jet", "", "0"},
+                           {"jet", "shax"}}) {
+    EXPECT_EQ(run(args).status, 2);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,89 @@
+#include "vm/jets/lock/ed.h"
+
+#include <array>
+#include <optional>
+
+#include "vm/interpreter.h"
+#include "vm/jets/lock/util.h"
+#include "vm/panic.h"
+#include "vm_crypto/ed25519.h"
+
+namespace vm::jets::lock::ed {
+namespace {
+
+using noun::Atom;
+using noun::D;
+using noun::Noun;
+namespace crypto = vm_crypto::ed25519;
+
+constexpr uint64_t KEY_BYTES = 32;
+constexpr uint64_t SIGNATURE_BYTES = 64;
+
+// The atom zero-extended to N bytes, or nothing when it is longer.
+template <size_t N>
+std::optional<std::array<uint8_t, N>> fixed_bytes(const Atom& atom) {
+  if (util::byte_length(atom) > N) return std::nullopt;
+  std::array<uint8_t, N> bytes;
+  util::copy_low_bytes(atom, bytes);
+  return bytes;
+}
+
+// A 32-byte key, secret or seed read little-endian. The library failing to run
+// is a resource failure of this call, not a property of the sample.
+JetResult key_atom(mem::NockStack& stack,
+                   const std::expected<std::array<uint8_t, 32>, crypto::Ed25519Error>& key) {
+  if (!key) return std::unexpected(BAIL_FAIL);
+  return Atom::from_le_bytes(stack, *key);
+}
+
+}  // namespace
+
+JetResult jet_puck(interpreter::Context& context, Noun subject) {
+  const auto seed_atom = util::atom_at(subject, 6);
+  if (!seed_atom) return std::unexpected(seed_atom.error());
+  const auto seed = fixed_bytes<KEY_BYTES>(*seed_atom);
+  if (!seed) return std::unexpected(BAIL_EXIT);
+  return key_atom(context.stack, crypto::ac_ed_puck(*seed));
+}
+
+JetResult jet_shar(interpreter::Context& context, Noun subject) {
+  const auto sample = util::atom_pair(subject);
+  if (!sample) return std::unexpected(sample.error());
+  const auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  if (!seed) return std::unexpected(BAIL_EXIT);
+  // The arm handles an over-long key its own way.
+  const auto public_key = fixed_bytes<KEY_BYTES>(sample->head);
+  if (!public_key) return std::unexpected(JetErr::punt());
+  const auto secret = crypto::ac_ed_shar(*public_key, *seed);
+  if (!secret && secret.error() == crypto::Ed25519Error::InvalidPublicKey) return D(0);
+  return key_atom(context.stack, secret);
+}
+
+JetResult jet_sign(interpreter::Context& context, Noun subject) {
+  const auto sample = util::atom_pair(subject);
+  if (!sample) return std::unexpected(sample.error());
+  const auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  if (!seed) return std::unexpected(BAIL_EXIT);
+  const auto signature = crypto::ac_ed_sign(util::significant_bytes(sample->head), *seed);
+  if (!signature) panic("signature operation failed");
+  return util::atom_from_be_bytes(context.stack, *signature);
+}
+
+JetResult jet_veri(interpreter::Context&, Noun subject) {
+  const auto signature_atom = util::atom_at(subject, 12);
+  if (!signature_atom) return std::unexpected(signature_atom.error());
+  const auto message = util::atom_at(subject, 26);
+  if (!message) return std::unexpected(message.error());
+  const auto public_key_atom = util::atom_at(subject, 27);
+  if (!public_key_atom) return std::unexpected(public_key_atom.error());
+  const Noun no = D(1);
+  const auto signature = fixed_bytes<SIGNATURE_BYTES>(*signature_atom);
+  if (!signature) return no;
+  const auto public_key = fixed_bytes<KEY_BYTES>(*public_key_atom);
+  if (!public_key) return no;
+  const auto valid = crypto::ac_ed_veri(util::significant_bytes(*message), *public_key, *signature);
+  if (!valid) return std::unexpected(BAIL_FAIL);
+  return *valid ? D(0) : no;
+}
+
+}  // namespace vm::jets::lock::ed

@@ -1,0 +1,146 @@
+#include "vm/jets/hot_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/vm/dashboard_fixture.h"
+#include "engine/vm/nock_fixture.h"
+#include "vm/jets/lock/aes.h"
+#include "vm/jets/lock/ed.h"
+#include "vm/jets/lock/sha.h"
+
+namespace vm::jets::hot_table {
+namespace {
+
+using hot::HotPathElement;
+
+// The path after its first element, as "one two weld".
+std::string arm_names(const hot::HotEntry& row) {
+  std::string names;
+  for (const HotPathElement& element : row.path.subspan(1)) {
+    if (!names.empty()) names += ' ';
+    names += element.is_pair() ? "<pair>" : std::string(element.name_text());
+  }
+  return names;
+}
+
+TEST(StandardHotTableTest, EveryRowStartsAtK138WithAxisOne) {
+  for (const auto& row : STANDARD_HOT_TABLE) {
+    ASSERT_GE(row.path.size(), 3u) << arm_names(row);
+    const HotPathElement& root = row.path.front();
+    EXPECT_TRUE(root.is_pair());
+    EXPECT_EQ(root.pair_name(), 0x6bu);
+    EXPECT_EQ(root.pair_version(), 138u);
+    EXPECT_EQ(row.axis, 1u);
+    EXPECT_NE(row.jet, nullptr);
+  }
+}
+
+TEST(StandardHotTableTest, RowsStandInTableOrder) {
+  const struct {
+    size_t row;
+    const char* names;
+  } cases[] = {
+      {0, "one add"},
+      {12, "one sub"},
+      {13, "one cap"},
+      {15, "one peg"},
+      {16, "one two flop"},
+      {22, "one two weld"},
+      {25, "one two scag"},
+      {26, "one two bex"},
+      {42, "one two mix"},
+      {43, "one two mug"},
+      {44, "one two dor"},
+      {46, "one two mor"},
+      {47, "one two cue"},
+      {48, "one two jam"},
+      {49, "one two tri shas"},
+      {52, "one two tri shal"},
+      {53, "one two tri sha sha1"},
+      {54, "one two tri qua trip"},
+      {55, "one two tri qua last"},
+      {56, "one two tri qua bend fun"},
+      {58, "one two tri qua glue fun"},
+      {59, "one two tri qua pfix"},
+      {62, "one two tri qua sfix"},
+      {63, "one two tri qua cold fun"},
+      {72, "one two tri qua stir fun"},
+      {73, "one two tri qua scow"},
+      {74, "one two tri qua mink"},
+      {76, "one two tri qua mule"},
+      {77, "one two tri qua pen ut crop"},
+      {81, "one two tri qua pen ut mull"},
+      {82, "one two tri qua pen ut nest nest-in nest-dext"},
+      {83, "one two tri qua pen ut rest"},
+      {84, "one two tri qua pen hex coed ed puck"},
+      {87, "one two tri qua pen hex coed ed veri"},
+      {88, "one two tri qua pen hex aes siva en"},
+      {91, "one two tri qua pen hex aes sivb de"},
+      {93, "one two tri qua pen hex aes sivc de"},
+      {94, "one two levy"},
+      {95, "one two reap"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(arm_names(STANDARD_HOT_TABLE[c.row]), c.names) << c.row;
+  EXPECT_EQ(STANDARD_HOT_TABLE[82].path.size(), 10u);
+}
+
+TEST(StandardHotTableTest, CryptoRowsHoldTheirJets) {
+  const struct {
+    size_t row;
+    Jet jet;
+  } cases[] = {
+      {49, lock::sha::jet_shas},    {50, lock::sha::jet_shax},    {51, lock::sha::jet_shay},
+      {52, lock::sha::jet_shal},    {53, lock::sha::jet_sha1},    {84, lock::ed::jet_puck},
+      {85, lock::ed::jet_shar},     {86, lock::ed::jet_sign},     {87, lock::ed::jet_veri},
+      {88, lock::aes::jet_siva_en}, {89, lock::aes::jet_siva_de}, {90, lock::aes::jet_sivb_en},
+      {91, lock::aes::jet_sivb_de}, {92, lock::aes::jet_sivc_en}, {93, lock::aes::jet_sivc_de},
+  };
+  for (const auto& c : cases) EXPECT_EQ(STANDARD_HOT_TABLE[c.row].jet, c.jet) << c.row;
+}
+
+class StandardHotTableJetTest : public testing::NockFixture {};
+
+TEST_F(StandardHotTableJetTest, TheStandInJetAlwaysDeclines) {
+  for (const noun::Noun subject : {noun::Noun(noun::D(0)), T(0, T(1, 2), 0), big({1, 2})}) {
+    const auto result = not_native(context, subject);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().is_punt());
+  }
+}
+
+TEST_F(StandardHotTableJetTest, TheTableBuildsAHotState) {
+  const auto hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE);
+  size_t rows = 0;
+  for (const hot::HotNode* node = hot.head; node != nullptr; node = node->next) ++rows;
+  EXPECT_EQ(rows, STANDARD_ROW_COUNT);
+  // Last row first: reap under two, one and the root.
+  EXPECT_TRUE(equal(hot.head->path, T(0x70616572, 0x6f7774, 0x656e6f, T(0x6b, 138), 0)));
+}
+
+class StandardHotTableDashboardTest : public testing::DashboardFixture {};
+
+// A kernel-like tree registered as k138/one/two/tri with a shax gate whose own
+// formula gives 0: at Nock 9 the standard row's jet answers instead.
+TEST_F(StandardHotTableDashboardTest, ShaxJetReplacesItsArmAtNockNine) {
+  constexpr uint64_t TERM_TRI = 0x697274;
+  constexpr uint64_t TERM_SHAX = 0x78616873;
+  context.hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE);
+  const noun::Noun tri = T(T(1, 3), 0, two);
+  const auto shax_gate = [&](uint64_t sample) { return T(T(1, 0), sample, tri); };
+  ASSERT_TRUE(fast(root_chum(), T(1, 0), root));
+  ASSERT_TRUE(fast(noun::D(testing::TERM_ONE), T(0, 7), one));
+  ASSERT_TRUE(fast(noun::D(testing::TERM_TWO), T(0, 7), two));
+  ASSERT_TRUE(fast(noun::D(TERM_TRI), T(0, 7), tri));
+  ASSERT_TRUE(fast(noun::D(TERM_SHAX), T(0, 7), shax_gate(0)));
+
+  const auto digest = run(shax_gate(0x636261), T(9, 2, 0, 1));
+  ASSERT_TRUE(digest) << debug_string(digest.error());
+  // SHA-256 of "abc", read little-endian.
+  EXPECT_TRUE(equal(*digest, big({0xeacf018fbf1678ba, 0x2322ae5dde404141, 0x9c7a1796a36103b0,
+                                  0xad1500f261ff10b4})));
+}
+
+}  // namespace
+}  // namespace vm::jets::hot_table

@@ -1,0 +1,26 @@
+#pragma once
+// nock-tool jet NAMES SUBJECT: calls a jet of the standard hot-jet table on a
+// subject. NAMES are the last arm names of the row's path, separated by
+// spaces ("shax", "siva en"); the first row whose path ends with them is used.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vm/interpreter.h"
+#include "vm/jets.h"
+
+namespace nock_tool {
+
+// The jet of the first standard row whose path ends with `names`; none when
+// no row does.
+std::optional<vm::jets::Jet> find_standard_jet(std::string_view names);
+
+// What the command prints: the product's text, "punt", or the failure.
+struct JetReport {
+  bool failed;
+  std::string text;
+};
+JetReport call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject);
+
+}  // namespace nock_tool
