@@ -31,8 +31,9 @@ function(nock_add_test_suites dir)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} nock_warnings GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "NOCK_SOURCE_DIR=${PROJECT_SOURCE_DIR};NOCK_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    target_compile_definitions(${target} PRIVATE
+      NOCK_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NOCK_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
 

@@ -36,16 +36,10 @@ std::string slurp(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The build tree: NOCK_BINARY_DIR, or the parent of this test's own folder.
-std::filesystem::path binary_dir() {
-  if (const char* dir = std::getenv("NOCK_BINARY_DIR")) return dir;
-  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
 class NockToolTest : public ::testing::Test {
  protected:
   NockToolTest() {
-    tool_ = binary_dir() / "tools/nock-tool/nock-tool";
+    tool_ = std::filesystem::path(NOCK_BINARY_DIR) / "tools/nock-tool/nock-tool";
     dir_ = std::filesystem::temp_directory_path() /
            ("nock_tool_test_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
