@@ -88,7 +88,7 @@ TEST(DirectAtomTest, DirectMaxIsTheLargestDirectValue) {
   } catch (const Panic& e) {
     EXPECT_EQ(e.message(), "Number is greater than DIRECT_MAX");
     EXPECT_TRUE(std::string(e.what()).starts_with(
-        "Panicked with Number is greater than DIRECT_MAX at engine/vm/noun_test.cpp:"));
+        "Panicked with Number is greater than DIRECT_MAX at tests/engine/vm/noun_test.cpp:"));
     EXPECT_TRUE(std::string(e.what()).ends_with(" (git sha: unknown)"));
   }
 }
