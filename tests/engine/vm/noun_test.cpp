@@ -133,6 +133,20 @@ TEST_F(NounTest, NormalizeTrimsAndDemotes) {
   EXPECT_EQ(indirect({1, 2, 0}).normalize_as_atom().size(), 2u);
 }
 
+// Builders asked for no words (a result of length 0) still make a well-formed
+// atom: one data word, normalised to the direct atom 0.
+TEST_F(NounTest, EmptyBuildersMakeTheAtomZero) {
+  const IndirectAtom zeroed = IndirectAtom::new_zeroed(stack, 0).first;
+  const IndirectAtom from_bytes = IndirectAtom::new_from_le_bytes(stack, {});
+  for (const IndirectAtom atom : {zeroed, from_bytes}) {
+    EXPECT_EQ(atom.size(), 1u);
+    EXPECT_EQ(Atom(atom).as_u64_pair().value(), std::make_pair(uint64_t{0}, uint64_t{0}));
+    const Atom normal = atom.normalize_as_atom();
+    ASSERT_TRUE(normal.is_direct());
+    EXPECT_EQ(normal.as_noun().raw(), 0u);
+  }
+}
+
 TEST_F(NounTest, ZeroedBitsliceBuilderWritesBitsLeastSignificantFirst) {
   auto [atom, bits] = IndirectAtom::new_zeroed_bitslice(stack, 2);
   EXPECT_EQ(bits.size(), 128u);
