@@ -179,7 +179,7 @@ class IndirectAtom {
   template <NounAllocator A>
   static IndirectAtom new_from_le_bytes(A& allocator, std::span<const uint8_t> bytes) {
     auto [atom, data] = new_zeroed(allocator, (bytes.size() + 7) / 8);
-    std::memcpy(data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     atom.trim();
     return atom;
   }
