@@ -272,6 +272,19 @@ TEST_F(NounTest, Rendering) {
   for (const Case& c : cases) EXPECT_EQ(debug_string(c.noun), c.text);
 }
 
+TEST(NounRenderTest, StreamNumberFormatNeitherAppliesNorChanges) {
+  NockStack stack(1 << 10, 0);
+  const std::array<uint64_t, 2> garbage = {0, 5};
+  const Noun unknown =
+      Noun::from_raw(FORWARDING_TAG | (reinterpret_cast<uint64_t>(garbage.data()) >> 3));
+  std::ostringstream hex;
+  hex << std::hex << unknown.raw();
+  std::ostringstream out;
+  out << std::hex << std::showbase;
+  out << Cell::new_(stack, D(97), unknown) << ' ' << 255;
+  EXPECT_EQ(out.str(), "[97, Noun::Unknown(" + hex.str() + ")] 0xff");
+}
+
 TEST(NounRenderTest, MillionDeepListRendersIteratively) {
   NockStack stack(1 << 23, 0);
   Noun list = D(0);
