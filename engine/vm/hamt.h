@@ -3,9 +3,10 @@
 //
 // A key is routed by its mug, five bits a level (level d reads bits 5d .. 5d+4),
 // and compared by unifying equality, so a lookup may rewrite the key word and the
-// stored key to name the senior of two equal copies. Above level 5 a leaf holds
-// exactly one pair; at level 5 (bits 25..29, the last the 31-bit mug fills) a
-// leaf is a bucket of any length. A trie is therefore at most six stems deep.
+// stored key to name the senior of two equal copies. At levels 0 to 4 a leaf
+// holds exactly one pair; at level 5 (bits 25..29, the last five bits the 31-bit
+// mug fills) a leaf is a bucket of any length. A trie is therefore at most six
+// stems deep.
 //
 // Two forms share that routing:
 //  - Hamt<T>, persistent: stems are popcount-compressed and never changed once

@@ -283,7 +283,7 @@ void NockStack::alloc_would_oom(AllocKind kind, Side side, uint64_t count) const
       const uint64_t frame = frame_offset_;
       const uint64_t reserved = west ? frame - previous : previous - frame;
       if (reserved < 3) panic("No slots available on slot_pointer alloc check");
-      if (west && frame < count + 1) fail_underflow(kind, side);
+      if (west && count >= frame) fail_underflow(kind, side);
       fits = west ? frame - 1 - count >= previous : count < previous - frame;
       break;
     }

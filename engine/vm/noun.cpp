@@ -1,6 +1,7 @@
 #include "vm/noun.h"
 
 #include <array>
+#include <charconv>
 #include <sstream>
 
 namespace vm::noun {
@@ -121,6 +122,14 @@ bool render_as_term(std::ostream& out, uint64_t value) {
   return true;
 }
 
+// Digits written without the stream's own number formatting, which a caller
+// may have switched to hex or padded.
+void render_number(std::ostream& out, uint64_t value, int base) {
+  std::array<char, 20> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, base).ptr;
+  out << std::string_view(digits.data(), static_cast<size_t>(end - digits.data()));
+}
+
 void render_indirect(std::ostream& out, IndirectAtom atom) {
   static constexpr char HEX[] = "0123456789abcdef";
   out << "0x";
@@ -155,7 +164,7 @@ void render(std::ostream& out, Noun root) {
     }
     const Noun noun = item.noun;
     if (noun.is_direct()) {
-      if (!render_as_term(out, noun.raw())) out << noun.raw();
+      if (!render_as_term(out, noun.raw())) render_number(out, noun.raw(), 10);
     } else if (noun.is_indirect()) {
       render_indirect(out, noun.as_indirect_unchecked());
     } else if (noun.is_cell()) {
@@ -172,7 +181,9 @@ void render(std::ostream& out, Noun root) {
         work.push_back({Piece::CloseParen, {}});
         work.push_back({Piece::Noun, Noun::from_raw(second & ~(uint64_t{1} << 61))});
       } else {
-        out << "Noun::Unknown(" << std::hex << noun.raw() << std::dec << ')';
+        out << "Noun::Unknown(";
+        render_number(out, noun.raw(), 16);
+        out << ')';
       }
     }
   }

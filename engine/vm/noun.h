@@ -158,15 +158,16 @@ class IndirectAtom {
   }
 
   // n zero data words and the address of the first, for the caller to fill and
-  // then normalise.
+  // then normalise. n = 0 still gets one word: an atom has at least one.
   template <NounAllocator A>
   static std::pair<IndirectAtom, uint64_t*> new_zeroed(A& allocator, uint64_t words) {
     bitslice::check_word_count(words);
-    uint64_t* memory = allocator.alloc_indirect(words);
+    const uint64_t size = words == 0 ? 1 : words;
+    uint64_t* memory = allocator.alloc_indirect(size);
     check_aligned(memory);
     memory[0] = 0;
-    memory[1] = words;
-    std::memset(memory + 2, 0, words * 8);
+    memory[1] = size;
+    std::memset(memory + 2, 0, size * 8);
     return {from_raw_pointer(memory), memory + 2};
   }
   template <NounAllocator A>
@@ -178,7 +179,7 @@ class IndirectAtom {
   template <NounAllocator A>
   static IndirectAtom new_from_le_bytes(A& allocator, std::span<const uint8_t> bytes) {
     auto [atom, data] = new_zeroed(allocator, (bytes.size() + 7) / 8);
-    std::memcpy(data, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
     atom.trim();
     return atom;
   }

@@ -5,10 +5,20 @@
 namespace vm {
 namespace {
 
+// The source tree's root as the compiler saw it: this file's path without its
+// own place in the tree. Searching a path for a folder name instead would cut
+// at the first match, and a checkout's own directory may carry that name.
+std::string_view source_root() {
+  constexpr std::string_view self = std::source_location::current().file_name();
+  constexpr std::string_view tail = "engine/vm/panic.cpp";
+  static_assert(self.ends_with(tail));
+  return self.substr(0, self.size() - tail.size());
+}
+
 // Source paths are printed relative to the source tree, as they were written.
 std::string_view relative_file(std::string_view path) {
-  const auto at = path.find("engine/");
-  return at == std::string_view::npos ? path : path.substr(at);
+  const std::string_view root = source_root();
+  return path.starts_with(root) ? path.substr(root.size()) : path;
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ TEST(NockStackTest, FramesAlternateOrientation) {
   EXPECT_EQ(stack.start() + stack.alloc_offset(), west_alloc);
 }
 
+TEST(NockStackTest, SlotPointerStaysInsideTheReservedArea) {
+  NockStack stack(1000, 2);
+  EXPECT_EQ(stack.slot_pointer(4), stack.start());
+  for (const uint64_t slot : {uint64_t{5}, ~uint64_t{0}}) {
+    EXPECT_EQ(panic_message([&] { stack.slot_pointer(slot); }),
+              "SlotPointer would underflow in West+SlotPointer")
+        << slot;
+  }
+  stack.frame_push(1);
+  EXPECT_EQ(stack.slot_pointer(3), stack.start() + stack.frame_offset() + 3);
+  for (const uint64_t slot : {uint64_t{4}, ~uint64_t{0}}) {
+    EXPECT_THROW(stack.slot_pointer(slot), OutOfMemory) << slot;
+  }
+  stack.frame_push(0);
+  EXPECT_THROW(stack.slot_pointer(3), OutOfMemory);
+  EXPECT_EQ(panic_message([&] { stack.slot_pointer(~uint64_t{0}); }),
+            "SlotPointer would underflow in West+SlotPointer");
+}
+
 TEST(NockStackTest, ExactFillSucceedsAndOneMoreWordFaults) {
   for (const bool east : {false, true}) {
     SCOPED_TRACE(east);

@@ -88,7 +88,7 @@ TEST(DirectAtomTest, DirectMaxIsTheLargestDirectValue) {
   } catch (const Panic& e) {
     EXPECT_EQ(e.message(), "Number is greater than DIRECT_MAX");
     EXPECT_TRUE(std::string(e.what()).starts_with(
-        "Panicked with Number is greater than DIRECT_MAX at engine/vm/noun_test.cpp:"));
+        "Panicked with Number is greater than DIRECT_MAX at tests/engine/vm/noun_test.cpp:"));
     EXPECT_TRUE(std::string(e.what()).ends_with(" (git sha: unknown)"));
   }
 }
@@ -131,6 +131,20 @@ TEST_F(NounTest, NormalizeTrimsAndDemotes) {
 
   EXPECT_EQ(indirect({0, 0, 0}).normalize_as_atom().as_noun().raw(), 0u);
   EXPECT_EQ(indirect({1, 2, 0}).normalize_as_atom().size(), 2u);
+}
+
+// Builders asked for no words (a result of length 0) still make a well-formed
+// atom: one data word, normalised to the direct atom 0.
+TEST_F(NounTest, EmptyBuildersMakeTheAtomZero) {
+  const IndirectAtom zeroed = IndirectAtom::new_zeroed(stack, 0).first;
+  const IndirectAtom from_bytes = IndirectAtom::new_from_le_bytes(stack, {});
+  for (const IndirectAtom atom : {zeroed, from_bytes}) {
+    EXPECT_EQ(atom.size(), 1u);
+    EXPECT_EQ(Atom(atom).as_u64_pair().value(), std::make_pair(uint64_t{0}, uint64_t{0}));
+    const Atom normal = atom.normalize_as_atom();
+    ASSERT_TRUE(normal.is_direct());
+    EXPECT_EQ(normal.as_noun().raw(), 0u);
+  }
 }
 
 TEST_F(NounTest, ZeroedBitsliceBuilderWritesBitsLeastSignificantFirst) {
@@ -256,6 +270,19 @@ TEST_F(NounTest, Rendering) {
       {unknown, "Noun::Unknown(" + hex.str() + ")"},
   };
   for (const Case& c : cases) EXPECT_EQ(debug_string(c.noun), c.text);
+}
+
+TEST(NounRenderTest, StreamNumberFormatNeitherAppliesNorChanges) {
+  NockStack stack(1 << 10, 0);
+  const std::array<uint64_t, 2> garbage = {0, 5};
+  const Noun unknown =
+      Noun::from_raw(FORWARDING_TAG | (reinterpret_cast<uint64_t>(garbage.data()) >> 3));
+  std::ostringstream hex;
+  hex << std::hex << unknown.raw();
+  std::ostringstream out;
+  out << std::hex << std::showbase;
+  out << Cell::new_(stack, D(97), unknown) << ' ' << 255;
+  EXPECT_EQ(out.str(), "[97, Noun::Unknown(" + hex.str() + ")] 0xff");
 }
 
 TEST(NounRenderTest, MillionDeepListRendersIteratively) {
