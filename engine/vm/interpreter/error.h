@@ -18,7 +18,7 @@ enum class Mote : uint32_t {
   Fail = 0x6c696166,  // resource limits; a scry blocked inside a scry
   Intr = 0x72746e69,  // cancellation
   Jest = 0x7473656a,  // a test jet that disagrees with its formula
-  Meme = 0x656d656d,  // printable, but never raised: a full NockStack is OutOfMemory
+  Meme = 0x656d656d,  // the NockStack ran out of space inside an evaluation
 };
 
 // "Exit", "Fail", ...
