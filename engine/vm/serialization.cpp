@@ -279,12 +279,9 @@ void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
   }
   Noun key = atom;
   const uint32_t mug = tables.atoms.mug_of(key);
+  // Only atoms longer than their position are entered, so a hit is shorter.
   if (const auto earlier = tables.atoms.find(&key, mug)) {
-    if (met0_u64_to_usize(*earlier) < bits) {
-      write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
-    } else {
-      write_tagged(out, ATOM_TAG, atom);
-    }
+    write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
     return;
   }
   if (may_enter) tables.atoms.insert(key, mug, position);
