@@ -1,9 +1,8 @@
 // Jam and cue of a synthetic compiled program: Nock formulas of small opcodes,
 // axes and short constants, with about one subtree in eight reused elsewhere.
-// The noun is deterministic and its jam is about 18 MB. Its jam table does not
-// fit beside it in a default-size stack (53,687,091 words), so the stacks here
-// have 2^28 words; the peak is the number of the stack's words touched, read
-// from the resident pages of its fresh mapping.
+// The noun is deterministic and its jam is about 18 MB. Stacks have the default
+// size of 53,687,091 words; a peak is the number of words that jam or cue
+// touched beyond the noun or input, read from the resident pages of the mapping.
 
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -25,7 +24,7 @@ using vm::noun::D;
 using vm::noun::IndirectAtom;
 using vm::noun::Noun;
 
-constexpr uint64_t STACK_WORDS = uint64_t{1} << 28;
+constexpr uint64_t DEFAULT_STACK_WORDS = 53'687'091;
 constexpr int ARMS = 1'500'000;
 
 class ProgramGenerator {
@@ -101,7 +100,7 @@ Atom copy_atom(NockStack& stack, Atom atom) {
 }
 
 struct Program {
-  NockStack stack{STACK_WORDS, 0};
+  NockStack stack{DEFAULT_STACK_WORDS, 0};
   Noun noun = ProgramGenerator(stack).program();
   uint64_t built_words = touched_words(stack);
   uint64_t mugged = vm::mug::mug_u32(stack, noun);
@@ -135,7 +134,7 @@ BENCHMARK(BM_Jam)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 void BM_Cue(benchmark::State& state) {
   Program& p = program();
-  NockStack stack(STACK_WORDS, 0);
+  NockStack stack(DEFAULT_STACK_WORDS, 0);
   const Atom input = copy_atom(stack, p.jammed);
   const uint64_t input_words = touched_words(stack);
   uint64_t peak = 0;

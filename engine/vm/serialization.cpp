@@ -117,14 +117,33 @@ void write_tagged(BitWriter& out, Tag tag, Atom value) {
 
 // What jam has written: (noun, position) slots keyed by mug, linear probing.
 // An empty slot holds the atom 0, which is never entered.
+//
+// A table kept on the work stack sits at the base of the work frame's
+// lightweight stack, under the walk's own entries, and doubles in place there:
+// the old table leaves no garbage behind, which matters for the one table that
+// grows with the noun. A table kept in the work frame's allocations simply
+// leaves its old slots behind.
 class JamTable {
  public:
-  explicit JamTable(NockStack& stack) : stack_(stack) { allocate(1 << 10); }
+  enum class Home : uint8_t { Allocations, WorkStack };
+
+  JamTable(NockStack& stack, Home where) : stack_(stack), home_(where) {
+    constexpr uint64_t initial_slots = 1 << 10;
+    if (where == Home::Allocations) {
+      use(reinterpret_cast<Slot*>(stack_.raw_alloc(initial_slots * 2)), initial_slots);
+      return;
+    }
+    uint64_t* first = stack_.push<uint64_t>();
+    step_ = stack_.push<uint64_t>() - first;
+    base_ = step_ > 0 ? first : first + 1;
+    push_words(initial_slots * 2 - 2);
+    use(reinterpret_cast<Slot*>(block(0, initial_slots * 2)), initial_slots);
+  }
 
   // The position of a noun equal to *key; may rewrite *key to the equal noun.
   std::optional<uint64_t> find(Noun* key, uint32_t mug) {
     const uint64_t check = check_bits(mug);
-    for (uint64_t i = mug & mask_;; i = (i + 1) & mask_) {
+    for (uint64_t i = home(mug);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.noun.raw() == 0) return std::nullopt;
       if ((slot.checked_position & ~POSITION_MASK) != check) continue;
@@ -139,9 +158,20 @@ class JamTable {
   void insert(Noun key, uint32_t mug, uint64_t position) {
     // 2^56 bits would be 2^50 words of output, beyond any address space.
     if (position > POSITION_MASK) panic("jam: output position beyond 2^56 bits");
-    if ((count_ + 1) * 5 > (mask_ + 1) * 4) grow();
+    if ((count_ + 1) * 5 > (mask_ + 1) * 4) {
+      if (home_ == Home::Allocations) {
+        grow_in_allocations();
+      } else {
+        grow_on_work_stack();
+      }
+    }
     place({key, check_bits(mug) | position}, mug);
     ++count_;
+  }
+
+  // Gives a table on the work stack back; nothing may lie above it.
+  void release() {
+    if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
   }
 
   uint32_t mug_of(Noun noun) {
@@ -150,29 +180,30 @@ class JamTable {
   }
 
  private:
-  // The top 8 bits of the position word hold 8 mug bits that the slot index
-  // does not use, so most probes never touch the noun's memory.
+  // A slot's home is given by the high mug bits, so a table keeps its
+  // entries in mug order and doubling it writes the new one front to back. The
+  // top 8 bits of the position word hold 8 low mug bits, so most probes never
+  // touch the noun's memory.
   struct Slot {
     Noun noun;
     uint64_t checked_position;
   };
   static constexpr uint64_t POSITION_MASK = (uint64_t{1} << 56) - 1;
-  static uint64_t check_bits(uint32_t mug) { return uint64_t{mug >> 23} << 56; }
+  static uint64_t check_bits(uint32_t mug) { return uint64_t{mug & 0xff} << 56; }
+  uint64_t home(uint32_t mug) const { return (uint64_t{mug} << 33) >> shift_; }
 
-  void allocate(uint64_t slots) {
-    slots_ = reinterpret_cast<Slot*>(stack_.raw_alloc(slots * 2));
-    std::memset(static_cast<void*>(slots_), 0, slots * sizeof(Slot));
-    mask_ = slots - 1;
+  void use(Slot* slots, uint64_t count) {
+    std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));
+    slots_ = slots;
+    mask_ = count - 1;
+    shift_ = static_cast<uint64_t>(std::countl_zero(mask_));
   }
   void place(Slot entry, uint32_t mug) {
-    uint64_t i = mug & mask_;
+    uint64_t i = home(mug);
     while (slots_[i].noun.raw() != 0) i = (i + 1) & mask_;
     slots_[i] = entry;
   }
-  void grow() {
-    const Slot* old = slots_;
-    const uint64_t old_slots = mask_ + 1;
-    allocate(old_slots * 2);
+  void rehash(const Slot* old, uint64_t old_slots) {
     // The mugs sit in the nouns, far apart: ask for them a few slots ahead.
     constexpr uint64_t ahead = 16;
     for (uint64_t i = 0; i < old_slots; ++i) {
@@ -180,11 +211,53 @@ class JamTable {
       if (old[i].noun.raw() != 0) place(old[i], mug_of(old[i].noun));
     }
   }
+  void grow_in_allocations() {
+    const Slot* old = slots_;
+    const uint64_t old_slots = mask_ + 1;
+    use(reinterpret_cast<Slot*>(stack_.raw_alloc(old_slots * 4)), old_slots * 2);
+    rehash(old, old_slots);
+  }
+
+  // Blocks by their distance in words from the base of the lightweight stack,
+  // whichever way it grows; each block reads upward in memory.
+  uint64_t* block(uint64_t offset, uint64_t words) const {
+    return step_ > 0 ? base_ + offset : base_ - offset - words;
+  }
+  void push_words(uint64_t words) {
+    for (uint64_t i = 0; i < words; ++i) stack_.push<uint64_t>();
+  }
+  void pop_words(uint64_t words) {
+    for (uint64_t i = 0; i < words; ++i) stack_.pop<uint64_t>();
+  }
+  // From [old table][work] to [new table][work]: the new table and a copy of
+  // the work entries are built above, then moved down to the base.
+  void grow_on_work_stack() {
+    const uint64_t old_slots = mask_ + 1;
+    const uint64_t old_words = old_slots * 2;
+    const uint64_t new_words = old_words * 2;
+    const uint64_t* top = stack_.start() + stack_.stack_offset();
+    const uint64_t work = static_cast<uint64_t>(step_ > 0 ? top - block(old_words, 0) : block(old_words, 0) - top);
+    push_words(new_words + work);
+    const Slot* old = reinterpret_cast<const Slot*>(block(0, old_words));
+    uint64_t* saved_work = block(old_words + work + new_words, work);
+    std::memcpy(saved_work, block(old_words, work), work * 8);
+    use(reinterpret_cast<Slot*>(block(old_words + work, new_words)), old_slots * 2);
+    rehash(old, old_slots);
+    std::memmove(block(0, new_words), slots_, new_words * 8);
+    std::memmove(block(new_words, work), saved_work, work * 8);
+    slots_ = reinterpret_cast<Slot*>(block(0, new_words));
+    pop_words(old_words + work);
+  }
 
   NockStack& stack_;
+  Home home_;
   Slot* slots_ = nullptr;
   uint64_t mask_ = 0;
+  uint64_t shift_ = 64;
   uint64_t count_ = 0;
+  // The lightweight stack's base and growth direction (+1 or -1 words).
+  uint64_t* base_ = nullptr;
+  std::ptrdiff_t step_ = 1;
 };
 
 // Jam's tables: atoms apart, since few are ever entered and most atoms then
@@ -206,12 +279,9 @@ void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
   }
   Noun key = atom;
   const uint32_t mug = tables.atoms.mug_of(key);
+  // Only atoms longer than their position are entered, so a hit is shorter.
   if (const auto earlier = tables.atoms.find(&key, mug)) {
-    if (met0_u64_to_usize(*earlier) < bits) {
-      write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
-    } else {
-      write_tagged(out, ATOM_TAG, atom);
-    }
+    write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
     return;
   }
   if (may_enter) tables.atoms.insert(key, mug, position);
@@ -430,20 +500,26 @@ uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
 
 Atom jam(NockStack& stack, Noun noun) {
   stack.frame_push(0);
-  JamTables tables{JamTable(stack), JamTable(stack)};
+  // Nothing may be pushed before the cell table: it sits at the stack's base.
+  JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
+                   .cells = JamTable(stack, JamTable::Home::WorkStack)};
   BitWriter out(stack);
+  // The walk's entries sit above the table on the lightweight stack.
   *stack.push<Noun>() = noun;
-  while (!stack.stack_is_empty()) {
+  for (uint64_t pending = 1; pending > 0;) {
     const Noun next = *stack.top<Noun>();
     stack.pop<Noun>();
+    --pending;
     if (jam_one(tables, out, next)) {
       const Cell cell = next.as_cell_unchecked();
       prefetch(cell.tail());
       prefetch(cell.head());
       *stack.push<Noun>() = cell.tail();
       *stack.push<Noun>() = cell.head();
+      pending += 2;
     }
   }
+  tables.cells.release();
   Atom result = out.finish();
   mem::preserve(result, stack);
   stack.frame_pop();

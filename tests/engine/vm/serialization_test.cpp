@@ -197,6 +197,18 @@ TEST_F(SerializationTest, RandomSharedNounsRoundTrip) {
   }
 }
 
+// Deep in the head: the walk's pending tails pile up under the growing table,
+// on a lightweight stack that grows down (from the base frame) and up (from a
+// frame above it).
+TEST_F(SerializationTest, DeepHeadsRoundTrip) {
+  Noun nested = D(0);
+  for (uint64_t i = 0; i < 200'000; ++i) nested = cell(nested, D(i));
+  expect_round_trip(nested);
+  stack.frame_push(0);
+  expect_round_trip(nested);
+  stack.frame_pop();
+}
+
 TEST(SerializationDepthTest, TenMillionDeepListRoundTrips) {
   NockStack stack(uint64_t{1} << 28, 0);
   constexpr uint64_t depth = 10'000'000;
