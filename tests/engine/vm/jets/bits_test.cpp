@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_case_fixture.h"
 #include "vm/jets/bits/layout.h"
 
 namespace vm::jets::bits {
@@ -62,10 +62,8 @@ Big ref_cut(uint64_t bloq, uint64_t from, uint64_t count, const Big& x) {
   return x.shr(from << bloq).low(count << bloq);
 }
 
-class BitsJetTest : public testing::CryptoJetFixture {
+class BitsJetTest : public testing::JetCaseFixture {
  protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-
   Noun atom(const Big& value) {
     if (value.bits() == 0) return D(0);
     std::vector<uint64_t> words((value.bits() + 63) / 64);
@@ -94,12 +92,7 @@ class BitsJetTest : public testing::CryptoJetFixture {
 };
 
 TEST_F(BitsJetTest, KnownAnswers) {
-  const struct {
-    const char* name;
-    Jet jet;
-    Noun sample;
-    JetResult expected;
-  } cases[] = {
+  const testing::JetCase cases[] = {
       {"bex 0", jet_bex, D(0), D(1)},
       {"bex 62 is direct", jet_bex, D(62), D(uint64_t{1} << 62)},
       {"bex 63 is indirect", jet_bex, D(63), big({TWO_63})},
@@ -151,17 +144,12 @@ TEST_F(BitsJetTest, KnownAnswers) {
       {"mix with itself", jet_mix, T(big({5, 6}), big({5, 6})), D(0)},
       {"con 0 x", jet_con, T(0, big({5, 6})), big({5, 6})},
   };
-  for (const auto& c : cases) EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+  check(cases);
 }
 
 TEST_F(BitsJetTest, MalformedSamplesAndLimits) {
   const Noun indirect = big({TWO_63});
-  const struct {
-    const char* name;
-    Jet jet;
-    Noun sample;
-    JetResult expected;
-  } cases[] = {
+  const testing::JetCase cases[] = {
       {"bite [46 1] is accepted", jet_end, T(T(46, 1), 5), D(5)},
       {"bite [47 1]", jet_end, T(T(47, 1), 5), FAIL},
       {"bite 47", jet_lsh, T(47, 5), FAIL},
@@ -199,7 +187,7 @@ TEST_F(BitsJetTest, MalformedSamplesAndLimits) {
       {"sew past the block limit", jet_sew, T(0, T(TWO_47 - 1, 1, 1), 5), FAIL},
       {"mix of a cell", jet_mix, T(T(1, 1), 1), EXIT},
   };
-  for (const auto& c : cases) EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+  check(cases);
   // None of them reads through an atom subject.
   for (const Jet jet : {jet_bex, jet_cut, jet_rev, jet_sew, jet_xeb, jet_rep, jet_can}) {
     EXPECT_TRUE(gives(jet(context, D(0)), EXIT));

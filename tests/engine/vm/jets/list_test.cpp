@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_case_fixture.h"
 
 namespace vm::jets::list {
 namespace {
@@ -16,10 +16,8 @@ using testing::FAIL;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class ListJetTest : public testing::CryptoJetFixture {
+class ListJetTest : public testing::JetCaseFixture {
  protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-
   // Gates [formula [sample context]] with a formula run on the whole gate.
   Noun increment() { return T(T(4, 0, 6), 0, 0); }
   // [item accumulator] -> [item accumulator], showing the fold's order.
@@ -36,12 +34,7 @@ class ListJetTest : public testing::CryptoJetFixture {
 TEST_F(ListJetTest, KnownAnswers) {
   const Noun one_two_three = list({D(1), D(2), D(3)});
   const Noun x = big({5, 6});
-  const struct {
-    const char* name;
-    Jet jet;
-    Noun sample;
-    JetResult expected;
-  } cases[] = {
+  const testing::JetCase cases[] = {
       {"flop ~", jet_flop, D(0), D(0)},
       {"flop", jet_flop, one_two_three, list({D(3), D(2), D(1)})},
       {"weld ~ ~", jet_weld, T(0, 0), D(0)},
@@ -71,16 +64,11 @@ TEST_F(ListJetTest, KnownAnswers) {
       {"find equal atoms stored apart", jet_find, T(list({big({5, 6})}), list({D(1), x})),
        T(0, 1)},
   };
-  for (const auto& c : cases) EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+  check(cases);
 }
 
 TEST_F(ListJetTest, ImproperListsAndBadArguments) {
-  const struct {
-    const char* name;
-    Jet jet;
-    Noun sample;
-    JetResult expected;
-  } cases[] = {
+  const testing::JetCase cases[] = {
       {"flop ending in 3", jet_flop, T(1, 2, 3), EXIT},
       {"weld with b improper", jet_weld, T(list({D(1)}), T(2, 3)), EXIT},
       {"weld with a improper", jet_weld, T(T(1, 2), 0), EXIT},
@@ -105,7 +93,7 @@ TEST_F(ListJetTest, ImproperListsAndBadArguments) {
       {"turn with an atom gate", jet_turn, T(list({D(1)}), 5), EXIT},
       {"roll with a gate without a pair sample", jet_roll, T(0, T(1, 2, 3)), EXIT},
   };
-  for (const auto& c : cases) EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+  check(cases);
   for (const Jet jet : {jet_flop, jet_weld, jet_snag, jet_scag, jet_turn, jet_reap}) {
     EXPECT_TRUE(gives(jet(context, D(0)), EXIT));
   }
