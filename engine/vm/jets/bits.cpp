@@ -125,7 +125,10 @@ JetResult rep(mem::NockStack& stack, Noun bite_noun, Noun list) {
 JetResult jet_bex(interpreter::Context& context, Noun subject) {
   const auto a = direct_at(subject, SAMPLE);
   if (!a) return std::unexpected(a.error());
-  if (!lock::util::has_room(context.stack, *a / 64 + 3)) return std::unexpected(BAIL_FAIL);
+  // An exponent past the free space is refused rather than exhausting the stack.
+  if (*a > 62 && !lock::util::has_room(context.stack, *a / 64 + 3)) {
+    return std::unexpected(BAIL_FAIL);
+  }
   return util::bex(context.stack, *a);
 }
 

@@ -41,7 +41,7 @@ void Layout::measure(const Piece& piece) {
 }
 
 Step Layout::allocate(mem::NockStack& stack) {
-  if (top_bits_ == 0) return {};
+  if (top_bits_ <= 64) return {};
   if (top_bits_ > util::MAX_RESULT_BITS) return std::unexpected(BAIL_FAIL);
   const uint64_t words = (top_bits_ + 63) / 64;
   if (!lock::util::has_room(stack, words + 2)) return std::unexpected(BAIL_FAIL);
@@ -59,8 +59,8 @@ Step Layout::copy(const Piece& piece) const {
                           piece.source.as_bitslice());
 }
 
-noun::Atom Layout::finish() const {
-  if (!atom_) return noun::D(0);
+noun::Atom Layout::finish(mem::NockStack& stack) const {
+  if (!atom_) return noun::Atom::new_from_u64(stack, word_);
   return atom_->normalize_as_atom();
 }
 

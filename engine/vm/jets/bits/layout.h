@@ -34,18 +34,22 @@ using Step = std::expected<void, JetErr>;
 class Layout {
  public:
   explicit Layout(uint64_t bloq) : bloq_(bloq) {}
+  // A one-word result is built in the layout itself.
+  Layout(const Layout&) = delete;
+  Layout& operator=(const Layout&) = delete;
 
   void measure(const Piece& piece);
   // BAIL_FAIL past the result bit limit or beyond the stack's free space.
   Step allocate(mem::NockStack& stack);
   Step copy(const Piece& piece) const;
-  noun::Atom finish() const;
+  noun::Atom finish(mem::NockStack& stack) const;
 
  private:
   uint64_t bloq_;
   uint64_t top_bits_ = 0;
   std::optional<noun::IndirectAtom> atom_;
-  uint64_t* words_ = nullptr;
+  uint64_t word_ = 0;
+  uint64_t* words_ = &word_;
 };
 
 // The atom made of the pieces that `for_each_piece(visit)` hands to `visit`
@@ -61,7 +65,7 @@ JetResult assemble(mem::NockStack& stack, uint64_t bloq, ForEachPiece&& for_each
   if (const Step room = layout.allocate(stack); !room) return std::unexpected(room.error());
   const Step copied = for_each_piece([&](const Piece& piece) { return layout.copy(piece); });
   if (!copied) return std::unexpected(copied.error());
-  return layout.finish();
+  return layout.finish(stack);
 }
 
 // The atom of one piece.

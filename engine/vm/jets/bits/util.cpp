@@ -18,6 +18,26 @@ using noun::Cell;
 using noun::D;
 using noun::Noun;
 
+// `width` (below 64) bits of `words` from bit `position`; bits past the end
+// read as zero.
+uint64_t read_field(std::span<const uint64_t> words, uint64_t position, uint64_t width) {
+  const uint64_t index = position >> 6;
+  const uint64_t offset = position & 63;
+  uint64_t value = words[index] >> offset;
+  if (offset != 0 && index + 1 < words.size()) value |= words[index + 1] << (64 - offset);
+  return value & ((uint64_t{1} << width) - 1);
+}
+
+// rip into chunks narrower than a word, read straight from the atom's words.
+Noun rip_direct(mem::NockStack& stack, uint64_t width, uint64_t chunks, const Atom& atom) {
+  const auto words = atom.as_bitslice().words();
+  Noun list = D(0);
+  for (uint64_t i = chunks; i-- > 0;) {
+    list = Cell::new_(stack, D(read_field(words, i * width, width)), list);
+  }
+  return list;
+}
+
 }  // namespace
 
 std::expected<uint64_t, JetErr> decode_bloq(Noun bloq) {
@@ -79,6 +99,7 @@ JetResult rip(mem::NockStack& stack, uint64_t bloq, uint64_t step, Atom atom) {
   const bool indirect = !chunk_bits || *chunk_bits > 63;
   const uint64_t words = 3 * chunks + (indirect ? 3 * chunks + atom.size() : 0);
   if (!lock::util::has_room(stack, words)) return std::unexpected(BAIL_FAIL);
+  if (!indirect) return rip_direct(stack, *chunk_bits, chunks, atom);
   Noun list = D(0);
   for (uint64_t i = chunks; i-- > 0;) {
     const auto chunk = layout::assemble_one(stack, bloq, Piece{0, i * step, step, atom});
