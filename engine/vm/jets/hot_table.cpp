@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "vm/jets/bits.h"
+#include "vm/jets/list.h"
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
@@ -96,7 +98,13 @@ constexpr auto REAP = arms(TWO, {"reap"});
 JetResult not_native(interpreter::Context&, noun::Noun) { return std::unexpected(JetErr::punt()); }
 
 constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = concat(
-    not_native_rows(MATH), not_native_rows(TREE), not_native_rows(LIST), not_native_rows(BITS),
+    not_native_rows(MATH), not_native_rows(TREE),
+    rows(LIST, {list::jet_flop, list::jet_lent, list::jet_roll, list::jet_snag, list::jet_snip,
+                list::jet_turn, list::jet_weld, list::jet_zing, list::jet_find, list::jet_scag}),
+    rows(BITS, {bits::jet_bex, bits::jet_can, bits::jet_cat, bits::jet_cut, bits::jet_end,
+                bits::jet_lsh, bits::jet_met, bits::jet_rap, bits::jet_rep, bits::jet_rev,
+                bits::jet_rip, bits::jet_rsh, bits::jet_sew, bits::jet_xeb, bits::jet_con,
+                bits::jet_dis, bits::jet_mix}),
     not_native_rows(HASH), not_native_rows(SORT), not_native_rows(SERIAL),
     rows(SHA, {lock::sha::jet_shas, lock::sha::jet_shax, lock::sha::jet_shay, lock::sha::jet_shal}),
     rows(SHA1, {lock::sha::jet_sha1}), not_native_rows(TEXT), not_native_rows(GLUE),
@@ -105,7 +113,7 @@ constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = co
     rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
     rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),
     rows(SIVB, {lock::aes::jet_sivb_en, lock::aes::jet_sivb_de}),
-    rows(SIVC, {lock::aes::jet_sivc_en, lock::aes::jet_sivc_de}), not_native_rows(LEVY),
-    not_native_rows(REAP));
+    rows(SIVC, {lock::aes::jet_sivc_en, lock::aes::jet_sivc_de}),
+    rows(LEVY, {list::jet_levy}), rows(REAP, {list::jet_reap}));
 
 }  // namespace vm::jets::hot_table
