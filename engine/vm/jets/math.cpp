@@ -19,13 +19,16 @@ using noun::IndirectAtom;
 using noun::Noun;
 
 bool both_direct(const AtomPair& pair) { return pair.head.is_direct() && pair.tail.is_direct(); }
-uint64_t word(Atom atom) { return atom.as_noun().raw(); }
+// The value of a direct atom.
+uint64_t value(Atom direct) { return direct.as_noun().raw(); }
+// 0 is always direct.
+bool is_zero(Atom atom) { return atom.as_noun().raw() == 0; }
 Noun loobean(bool yes) { return D(yes ? 0 : 1); }
 
 // Atoms are normal, so more words is the larger value, and a direct atom is
 // below every indirect one of the same single word.
 std::strong_ordering compare(Atom a, Atom b) {
-  if (a.is_direct() && b.is_direct()) return word(a) <=> word(b);
+  if (a.is_direct() && b.is_direct()) return value(a) <=> value(b);
   const auto x = a.as_bitslice().words();
   const auto y = b.as_bitslice().words();
   if (x.size() != y.size()) return x.size() <=> y.size();
@@ -62,7 +65,7 @@ Atom decrement_indirect(mem::NockStack& stack, IndirectAtom atom) {
 // The sample of div, mod and dvr, the divisor checked before anything else.
 std::expected<AtomPair, JetErr> division_sample(Noun subject) {
   const auto sample = lock::util::atom_pair(subject);
-  if (sample && word(sample->tail) == 0) return std::unexpected(BAIL_EXIT);
+  if (sample && is_zero(sample->tail)) return std::unexpected(BAIL_EXIT);
   return sample;
 }
 
@@ -92,8 +95,8 @@ JetResult jet_dec(interpreter::Context& context, Noun subject) {
   if (sample->is_indirect()) {
     return decrement_indirect(context.stack, sample->as_noun().as_indirect_unchecked());
   }
-  if (word(*sample) == 0) return std::unexpected(BAIL_EXIT);
-  return D(word(*sample) - 1);
+  if (is_zero(*sample)) return std::unexpected(BAIL_EXIT);
+  return D(value(*sample) - 1);
 }
 
 JetResult jet_mul(interpreter::Context& context, Noun subject) {
@@ -103,7 +106,7 @@ JetResult jet_mul(interpreter::Context& context, Noun subject) {
                                        bigint::atom_as_bigint(stack, sample.tail));
       return bigint::atom_from_bigint(stack, product);
     }
-    const auto product = static_cast<unsigned __int128>(word(sample.head)) * word(sample.tail);
+    const auto product = static_cast<unsigned __int128>(value(sample.head)) * value(sample.tail);
     const auto low = static_cast<uint64_t>(product);
     const auto high = static_cast<uint64_t>(product >> 64);
     if (high == 0) return Atom::new_from_u64(stack, low);
@@ -117,7 +120,7 @@ JetResult jet_mul(interpreter::Context& context, Noun subject) {
 JetResult jet_div(interpreter::Context& context, Noun subject) {
   const auto sample = division_sample(subject);
   if (!sample) return std::unexpected(sample.error());
-  if (both_direct(*sample)) return D(word(sample->head) / word(sample->tail));
+  if (both_direct(*sample)) return D(value(sample->head) / value(sample->tail));
   auto& stack = context.stack;
   return bigint::atom_from_bigint(stack, divide(stack, *sample).quotient);
 }
@@ -125,7 +128,7 @@ JetResult jet_div(interpreter::Context& context, Noun subject) {
 JetResult jet_mod(interpreter::Context& context, Noun subject) {
   const auto sample = division_sample(subject);
   if (!sample) return std::unexpected(sample.error());
-  if (both_direct(*sample)) return D(word(sample->head) % word(sample->tail));
+  if (both_direct(*sample)) return D(value(sample->head) % value(sample->tail));
   auto& stack = context.stack;
   return bigint::atom_from_bigint(stack, divide(stack, *sample).remainder);
 }
@@ -135,8 +138,8 @@ JetResult jet_dvr(interpreter::Context& context, Noun subject) {
   if (!sample) return std::unexpected(sample.error());
   auto& stack = context.stack;
   if (both_direct(*sample)) {
-    const uint64_t a = word(sample->head);
-    const uint64_t b = word(sample->tail);
+    const uint64_t a = value(sample->head);
+    const uint64_t b = value(sample->tail);
     return noun::Cell::new_(stack, D(a / b), D(a % b));
   }
   const auto [quotient, remainder] = divide(stack, *sample);
@@ -178,14 +181,14 @@ namespace vm::jets::math::util {
 
 Atom add(mem::NockStack& stack, Atom a, Atom b) {
   // Two direct atoms are below 2^63 each, so their sum fits one word.
-  if (a.is_direct() && b.is_direct()) return Atom::new_from_u64(stack, word(a) + word(b));
+  if (a.is_direct() && b.is_direct()) return Atom::new_from_u64(stack, value(a) + value(b));
   const auto sum = bigint::add(stack, bigint::atom_as_bigint(stack, a), bigint::atom_as_bigint(stack, b));
   return bigint::atom_from_bigint(stack, sum);
 }
 
 std::expected<Atom, JetErr> sub(mem::NockStack& stack, Atom a, Atom b) {
   if (compare(a, b) < 0) return std::unexpected(BAIL_EXIT);
-  if (a.is_direct()) return D(word(a) - word(b));
+  if (a.is_direct()) return D(value(a) - value(b));
   const auto difference = bigint::sub(bigint::atom_as_bigint(stack, a), bigint::atom_as_bigint(stack, b));
   return bigint::atom_from_bigint(stack, difference);
 }

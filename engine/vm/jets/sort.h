@@ -22,8 +22,8 @@ JetResult jet_mor(interpreter::Context& context, noun::Noun subject);
 
 namespace vm::jets::sort::util {
 
-// Both may make equal parts of a and b shared (see unifying_equality), and gor
-// caches the mugs it computes.
+// Both may make equal parts of a and b shared (see unifying_equality), so
+// their nouns must live on `stack`; gor caches the mugs it computes.
 noun::Noun dor(mem::NockStack& stack, noun::Noun a, noun::Noun b);
 noun::Noun gor(mem::NockStack& stack, noun::Noun a, noun::Noun b);
 

@@ -21,19 +21,15 @@ class FormJetTest : public testing::CryptoJetFixture {
   JetResult scow(Noun aura, Noun atom) { return jet_scow(context, gate(T(aura, atom))); }
 };
 
-TEST_F(FormJetTest, UdGroupsDigitsInThrees) {
+// The rendering itself is vm::ud's; here it becomes a tape.
+TEST_F(FormJetTest, UdRendersAsATape) {
   const struct {
     Noun atom;
     std::string_view text;
   } cases[] = {
       {D(0), "0"},
-      {D(7), "7"},
       {D(999), "999"},
-      {D(1000), "1.000"},
-      {D(100000), "100.000"},
       {D(1234567), "1.234.567"},
-      {D(noun::DIRECT_MAX), "9.223.372.036.854.775.807"},
-      {big({uint64_t{1} << 63}), "9.223.372.036.854.775.808"},
       {big({0, 1}), "18.446.744.073.709.551.616"},
   };
   for (const auto& c : cases) EXPECT_TRUE(gives(scow(D(UD), c.atom), noun::tape(context.stack, c.text))) << c.text;
