@@ -28,6 +28,10 @@ constexpr uint64_t MAX_GROWTH = MAX_LIMBS + 4;
   panic("number too large, maximum is " + std::to_string(MAX_LIMBS * 64) + " bits", where);
 }
 
+[[noreturn]] void fail_below_zero(std::source_location where = std::source_location::current()) {
+  panic("subtraction below zero", where);
+}
+
 uint64_t reserve(uint64_t limbs) { return std::min(limbs + limbs / 8, MAX_LIMBS + 2) + 2; }
 
 }  // namespace
@@ -101,6 +105,17 @@ BigUint add_in_place(NockStack& stack, BigUint a, std::span<const uint64_t> b) {
   Buffer::set_length(a, length);
   if (carry != 0) Buffer::push(stack, a, 1);
   return a;
+}
+
+// a −= b for a limb form a at least as long as b; a borrow out of the top limb
+// means b > a.
+BigUint sub_in_place(BigUint a, std::span<const uint64_t> b) {
+  uint64_t* difference = Buffer::data(a);
+  const uint64_t length = a.limbs().size();
+  if (mpn_sub(difference, difference, length, b.data(), b.size()) != 0) [[unlikely]] {
+    fail_below_zero();
+  }
+  return Buffer::normalize(std::move(a));
 }
 
 // a × word for a limb form a, in its buffer with one extra limb.
@@ -178,6 +193,15 @@ BigUint add(NockStack& stack, BigUint a, const BigUint& b) {
   uint64_t sum = 0;
   const bool carry = __builtin_add_overflow(a.word(), b.word(), &sum);
   return Buffer::from_two_words(stack, sum, carry ? 1 : 0);
+}
+
+BigUint sub(BigUint a, const BigUint& b) {
+  if (b.is_zero()) return a;
+  // A limb form is larger than any word, and a shorter limb form than a longer one.
+  if (a.limbs().size() < b.limbs().size()) [[unlikely]] fail_below_zero();
+  if (!a.is_word()) return sub_in_place(std::move(a), b.limbs());
+  if (a.word() < b.word()) [[unlikely]] fail_below_zero();
+  return BigUint(a.word() - b.word());
 }
 
 BigUint mul(NockStack& stack, BigUint a, const BigUint& b) {

@@ -19,7 +19,8 @@
 // operand whose buffer it may reuse by value and the other by reference; do not
 // pass one object as both (move-from empties it), clone it instead.
 //
-// Fatal (vm::Panic): a zero divisor, "divide by 0"; a value longer than 2^57
+// Fatal (vm::Panic): a zero divisor, "divide by 0"; a subtraction below zero,
+// "subtraction below zero"; a value longer than 2^57
 // limbs, "number too large, maximum is 9223372036854775808 bits". A full stack
 // raises the NockStack's OutOfMemory.
 
@@ -100,6 +101,9 @@ bool operator==(const BigUint& a, const BigUint& b);
 
 // a + b, in a's buffer when it is one.
 BigUint add(NockStack& stack, BigUint a, const BigUint& b);
+// a − b, in a's buffer when it is one, so it never allocates. The caller makes
+// sure that a ≥ b.
+BigUint sub(BigUint a, const BigUint& b);
 // a × b; a limb form times a word is computed in a's buffer.
 BigUint mul(NockStack& stack, BigUint a, const BigUint& b);
 

@@ -4,10 +4,16 @@
 #include <utility>
 
 #include "vm/jets/bits.h"
+#include "vm/jets/form.h"
+#include "vm/jets/hash.h"
 #include "vm/jets/list.h"
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/math.h"
+#include "vm/jets/serial.h"
+#include "vm/jets/sort.h"
+#include "vm/jets/tree.h"
 
 namespace vm::jets::hot_table {
 namespace {
@@ -98,17 +104,23 @@ constexpr auto REAP = arms(TWO, {"reap"});
 JetResult not_native(interpreter::Context&, noun::Noun) { return std::unexpected(JetErr::punt()); }
 
 constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = concat(
-    not_native_rows(MATH), not_native_rows(TREE),
+    rows(MATH, {math::jet_add, math::jet_dec, math::jet_div, math::jet_dvr, math::jet_gte,
+                math::jet_gth, math::jet_lte, math::jet_lth, math::jet_max, math::jet_min,
+                math::jet_mod, math::jet_mul, math::jet_sub}),
+    rows(TREE, {tree::jet_cap, tree::jet_mas, tree::jet_peg}),
     rows(LIST, {list::jet_flop, list::jet_lent, list::jet_roll, list::jet_snag, list::jet_snip,
                 list::jet_turn, list::jet_weld, list::jet_zing, list::jet_find, list::jet_scag}),
     rows(BITS, {bits::jet_bex, bits::jet_can, bits::jet_cat, bits::jet_cut, bits::jet_end,
                 bits::jet_lsh, bits::jet_met, bits::jet_rap, bits::jet_rep, bits::jet_rev,
                 bits::jet_rip, bits::jet_rsh, bits::jet_sew, bits::jet_xeb, bits::jet_con,
                 bits::jet_dis, bits::jet_mix}),
-    not_native_rows(HASH), not_native_rows(SORT), not_native_rows(SERIAL),
+    rows(HASH, {hash::jet_mug}),
+    rows(SORT, {sort::jet_dor, sort::jet_gor, sort::jet_mor}),
+    rows(SERIAL, {serial::jet_cue, serial::jet_jam}),
     rows(SHA, {lock::sha::jet_shas, lock::sha::jet_shax, lock::sha::jet_shay, lock::sha::jet_shal}),
     rows(SHA1, {lock::sha::jet_sha1}), not_native_rows(TEXT), not_native_rows(GLUE),
-    not_native_rows(RULE), not_native_rows(COMBINATOR), not_native_rows(FORM),
+    not_native_rows(RULE), not_native_rows(COMBINATOR),
+    rows(FORM, {form::jet_scow}),
     not_native_rows(NOCK), not_native_rows(LUTE), not_native_rows(NEST), not_native_rows(REST),
     rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
     rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),

@@ -206,6 +206,44 @@ TEST_F(BigUintTest, LimbTimesWordWorksInItsOwnBuffer) {
   EXPECT_EQ(value.limbs().data(), buffer);
 }
 
+TEST_F(BigUintTest, SubtractionBorrowsAndNormalises) {
+  const struct {
+    std::vector<uint64_t> a;
+    std::vector<uint64_t> b;
+    std::vector<uint64_t> difference;
+  } cases[] = {
+      {{5}, {5}, {}},
+      {{5}, {0}, {5}},
+      {{0, 1}, {1}, {ONES}},
+      {{0, 0, 1}, {1}, {ONES, ONES}},
+      {{3, 7}, {3, 7}, {}},
+      {{3, 7, 9}, {4, 7}, {ONES, ONES, 8}},
+      {{ONES, ONES}, {0}, {ONES, ONES}},
+  };
+  for (const auto& c : cases) {
+    const BigUint difference = sub(limbs_of(stack, c.a), limbs_of(stack, c.b));
+    EXPECT_TRUE(is_normal(stack, difference)) << c.a.size();
+    EXPECT_TRUE(std::ranges::equal(difference.limbs(), c.difference)) << c.a.size() << " " << c.b.size();
+  }
+}
+
+TEST_F(BigUintTest, LimbSubtractionWorksInItsOwnBuffer) {
+  BigUint value = limbs_of(stack, {1, 2, 3});
+  const uint64_t* buffer = value.limbs().data();
+  value = sub(std::move(value), BigUint(2));
+  EXPECT_EQ(value.limbs().data(), buffer);
+  EXPECT_TRUE(std::ranges::equal(value.limbs(), std::vector<uint64_t>{ONES, 1, 3}));
+}
+
+TEST_F(BigUintTest, SubtractionBelowZeroIsFatal) {
+  EXPECT_THAT([this] { sub(BigUint(4), BigUint(5)); }, PanicsWith("subtraction below zero"));
+  EXPECT_THAT([this] { sub(BigUint(ONES), limbs_of(stack, {0, 1})); }, PanicsWith("subtraction below zero"));
+  EXPECT_THAT([this] { sub(limbs_of(stack, {0, 1}), limbs_of(stack, {1, 1})); },
+              PanicsWith("subtraction below zero"));
+  EXPECT_THAT([this] { sub(limbs_of(stack, {0, 1}), limbs_of(stack, {0, 0, 1})); },
+              PanicsWith("subtraction below zero"));
+}
+
 TEST_F(BigUintTest, ShorterDividendGivesZeroAndItself) {
   const std::vector<uint64_t> dividend{5, 9};
   const auto [quotient, remainder] = div_rem(stack, limbs_of(stack, dividend), limbs_of(stack, {1, 0, 1}));
@@ -291,6 +329,12 @@ TEST_F(BigUintTest, ArithmeticMatchesGmpOnRandomOperands) {
     mpz_mul(expected.get(), a.get(), b.get());
     EXPECT_TRUE(equals(stack, mul(stack, clone(stack, x), y), expected.get())) << "mul, round " << round;
 
+    mpz_sub(expected.get(), a.get(), b.get());
+    mpz_abs(expected.get(), expected.get());
+    const bool a_larger = mpz_cmp(a.get(), b.get()) >= 0;
+    EXPECT_TRUE(equals(stack, a_larger ? sub(clone(stack, x), y) : sub(clone(stack, y), x), expected.get()))
+        << "sub, round " << round;
+
     mpz_tdiv_qr(expected.get(), remainder.get(), a.get(), b.get());
     auto [quotient, rest] = div_rem(stack, clone(stack, x), y);
     EXPECT_TRUE(equals(stack, quotient, expected.get())) << "div_rem, round " << round;
@@ -316,6 +360,10 @@ TEST_F(BigUintTest, WordOperandsMatchGmp) {
 
     mpz_add_ui(expected.get(), a.get(), word);
     EXPECT_TRUE(equals(stack, add(stack, BigUint(word), x), expected.get())) << "add, round " << round;
+    mpz_sub_ui(expected.get(), a.get(), word);
+    if (mpz_sgn(expected.get()) >= 0) {
+      EXPECT_TRUE(equals(stack, sub(clone(stack, x), BigUint(word)), expected.get())) << "sub, round " << round;
+    }
     mpz_mul_ui(expected.get(), a.get(), word);
     EXPECT_TRUE(equals(stack, mul(stack, BigUint(word), x), expected.get())) << "mul, round " << round;
     EXPECT_TRUE(equals(stack, mul(stack, clone(stack, x), BigUint(word)), expected.get()))

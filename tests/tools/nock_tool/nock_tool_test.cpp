@@ -203,7 +203,8 @@ TEST_F(NockToolTest, JetCallsTheFirstStandardRowEndingWithTheNames) {
       // SHA-1 of "abc", read big-endian.
       {"sha sha1", "[0 [3 0x61.6263] 0]", "968236873715988614170569073515315707566766479517\n"},
       {"siva de", "[0 [0 0 0] 0 [0 ~] 0]", "punt\n"},
-      {"add", "[0 [1 2] 0]", "punt\n"},
+      {"add", "[0 [1 2] 0]", "3\n"},
+      {"scow", "[0 [%ux 10] 0]", "punt\n"},
   };
   for (const auto& c : cases) {
     const ToolRun result = run({"jet", c.names, c.subject});

@@ -6,9 +6,15 @@
 
 #include "engine/vm/dashboard_fixture.h"
 #include "engine/vm/nock_fixture.h"
+#include "vm/jets/form.h"
+#include "vm/jets/hash.h"
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/math.h"
+#include "vm/jets/serial.h"
+#include "vm/jets/sort.h"
+#include "vm/jets/tree.h"
 
 namespace vm::jets::hot_table {
 namespace {
@@ -96,6 +102,23 @@ TEST(StandardHotTableTest, CryptoRowsHoldTheirJets) {
       {85, lock::ed::jet_shar},     {86, lock::ed::jet_sign},     {87, lock::ed::jet_veri},
       {88, lock::aes::jet_siva_en}, {89, lock::aes::jet_siva_de}, {90, lock::aes::jet_sivb_en},
       {91, lock::aes::jet_sivb_de}, {92, lock::aes::jet_sivc_en}, {93, lock::aes::jet_sivc_de},
+  };
+  for (const auto& c : cases) EXPECT_EQ(STANDARD_HOT_TABLE[c.row].jet, c.jet) << c.row;
+}
+
+TEST(StandardHotTableTest, ArithmeticTreeHashOrderSerialAndTextRowsHoldTheirJets) {
+  const Jet jets[] = {
+      math::jet_add, math::jet_dec, math::jet_div, math::jet_dvr, math::jet_gte, math::jet_gth,
+      math::jet_lte, math::jet_lth, math::jet_max, math::jet_min, math::jet_mod, math::jet_mul,
+      math::jet_sub, tree::jet_cap, tree::jet_mas, tree::jet_peg,
+  };
+  for (size_t row = 0; row < std::size(jets); ++row) EXPECT_EQ(STANDARD_HOT_TABLE[row].jet, jets[row]) << row;
+  const struct {
+    size_t row;
+    Jet jet;
+  } cases[] = {
+      {43, hash::jet_mug},   {44, sort::jet_dor},   {45, sort::jet_gor}, {46, sort::jet_mor},
+      {47, serial::jet_cue}, {48, serial::jet_jam}, {73, form::jet_scow},
   };
   for (const auto& c : cases) EXPECT_EQ(STANDARD_HOT_TABLE[c.row].jet, c.jet) << c.row;
 }

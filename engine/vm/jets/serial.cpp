@@ -1,0 +1,24 @@
+#include "vm/jets/serial.h"
+
+#include "vm/interpreter.h"
+#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
+#include "vm/serialization.h"
+
+namespace vm::jets::serial {
+
+JetResult jet_jam(interpreter::Context& context, noun::Noun subject) {
+  const auto sample = util::slot(subject, 6);
+  if (!sample) return std::unexpected(sample.error());
+  return serialization::jam(context.stack, *sample);
+}
+
+JetResult jet_cue(interpreter::Context& context, noun::Noun subject) {
+  const auto sample = lock::util::atom_at(subject, 6);
+  if (!sample) return std::unexpected(sample.error());
+  auto noun = serialization::cue(context.stack, *sample);
+  if (!noun) return std::unexpected(JetErr::fail(noun.error()));
+  return *noun;
+}
+
+}  // namespace vm::jets::serial

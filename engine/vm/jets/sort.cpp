@@ -1,0 +1,74 @@
+#include "vm/jets/sort.h"
+
+#include "vm/interpreter.h"
+#include "vm/jets/math.h"
+#include "vm/jets/util.h"
+#include "vm/mug.h"
+#include "vm/unifying_equality.h"
+
+namespace vm::jets::sort {
+namespace {
+
+using noun::Cell;
+using noun::D;
+using noun::Noun;
+
+Noun loobean(bool yes) { return D(yes ? 0 : 1); }
+
+bool equal(mem::NockStack& stack, Noun a, Noun b) {
+  return unifying_equality::unifying_equality(stack, &a, &b);
+}
+
+template <Noun (*Order)(mem::NockStack&, Noun, Noun)>
+JetResult on_pair(interpreter::Context& context, Noun subject) {
+  const auto sample = jets::util::slot(subject, 6);
+  if (!sample) return std::unexpected(sample.error());
+  if (!sample->is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell pair = sample->as_cell_unchecked();
+  return Order(context.stack, pair.head(), pair.tail());
+}
+
+// gor with each mug replaced by the mug of that mug as an atom.
+Noun mor(mem::NockStack& stack, Noun a, Noun b) {
+  const uint32_t c = mug::calc_atom_mug_u32(D(mug::mug_u32(stack, a)));
+  const uint32_t d = mug::calc_atom_mug_u32(D(mug::mug_u32(stack, b)));
+  return c == d ? util::dor(stack, a, b) : loobean(c < d);
+}
+
+}  // namespace
+
+JetResult jet_dor(interpreter::Context& context, Noun subject) { return on_pair<util::dor>(context, subject); }
+JetResult jet_gor(interpreter::Context& context, Noun subject) { return on_pair<util::gor>(context, subject); }
+JetResult jet_mor(interpreter::Context& context, Noun subject) { return on_pair<mor>(context, subject); }
+
+}  // namespace vm::jets::sort
+
+namespace vm::jets::sort::util {
+
+// Each step goes down one side of both nouns, so a loop does what the arm's
+// recursion does.
+Noun dor(mem::NockStack& stack, Noun a, Noun b) {
+  // Set when a and b are heads already found to differ.
+  bool differ = false;
+  for (;;) {
+    if (!differ && equal(stack, a, b)) return D(0);
+    if (a.is_atom()) {
+      if (b.is_cell()) return D(0);
+      return loobean(math::util::lth_b(stack, a.as_atom_unchecked(), b.as_atom_unchecked()));
+    }
+    if (b.is_atom()) return D(1);
+    const Cell x = a.as_cell_unchecked();
+    const Cell y = b.as_cell_unchecked();
+    differ = !equal(stack, x.head(), y.head());
+    a = differ ? x.head() : x.tail();
+    b = differ ? y.head() : y.tail();
+  }
+}
+
+Noun gor(mem::NockStack& stack, Noun a, Noun b) {
+  const uint32_t c = mug::mug_u32(stack, a);
+  const uint32_t d = mug::mug_u32(stack, b);
+  return c == d ? dor(stack, a, b) : loobean(c < d);
+}
+
+}  // namespace vm::jets::sort::util
