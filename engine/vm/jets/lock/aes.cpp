@@ -34,7 +34,7 @@ class DoorKey {
 
  private:
   explicit DoorKey(size_t size) : size_(size) {}
-  std::array<uint8_t, 64> bytes_;
+  std::array<uint8_t, 64> bytes_{};
   size_t size_;
 };
 
