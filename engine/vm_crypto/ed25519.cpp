@@ -46,12 +46,13 @@ Pkey raw_public_key(int type, std::span<const uint8_t, 32> bytes) {
 std::expected<std::array<uint8_t, 32>, Ed25519Error> x25519_scalar(Seed seed) {
   auto expanded = sha::ac_shal(seed);
   if (!expanded) return kLibraryFailure;
-  std::array<uint8_t, 32> scalar;
-  std::copy_n(expanded->begin(), scalar.size(), scalar.begin());
+  // Filled where it is returned, so that the caller's wipe is the only one needed.
+  std::expected<std::array<uint8_t, 32>, Ed25519Error> scalar(std::in_place);
+  std::copy_n(expanded->begin(), scalar->size(), scalar->begin());
   OPENSSL_cleanse(expanded->data(), expanded->size());
-  scalar[0] &= 0xf8;
-  scalar[31] &= 0x7f;
-  scalar[31] |= 0x40;
+  (*scalar)[0] &= 0xf8;
+  (*scalar)[31] &= 0x7f;
+  (*scalar)[31] |= 0x40;
   return scalar;
 }
 

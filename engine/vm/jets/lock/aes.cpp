@@ -24,8 +24,9 @@ class DoorKey {
   // Punt for a key longer than `size` bytes: the arm handles it its own way.
   static std::expected<DoorKey, JetErr> read(const Atom& key, size_t size) {
     if (util::byte_length(key) > size) return std::unexpected(JetErr::punt());
-    DoorKey door_key(size);
-    util::copy_low_bytes_reversed(key, door_key.bytes());
+    // Filled where it is returned, so that no other copy is left to wipe.
+    std::expected<DoorKey, JetErr> door_key{DoorKey(size)};
+    util::copy_low_bytes_reversed(key, door_key->bytes());
     return door_key;
   }
 
@@ -33,7 +34,7 @@ class DoorKey {
 
  private:
   explicit DoorKey(size_t size) : size_(size) {}
-  std::array<uint8_t, 64> bytes_;
+  std::array<uint8_t, 64> bytes_{};
   size_t size_;
 };
 
@@ -118,6 +119,7 @@ JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
   if (!key_atom) return std::unexpected(key_atom.error());
   auto key = DoorKey::read(*key_atom, key_size);
   if (!key) return std::unexpected(key.error());
+  const util::WipeOnExit wipe(key->bytes());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
   const uint64_t length = util::byte_length(*txt);
@@ -142,6 +144,7 @@ JetResult unseal(interpreter::Context& context, Noun subject, size_t key_size) {
   if (!key_atom) return std::unexpected(key_atom.error());
   auto key = DoorKey::read(*key_atom, key_size);
   if (!key) return std::unexpected(key.error());
+  const util::WipeOnExit wipe(key->bytes());
   const auto length = util::direct_value(*len);
   if (!length) return std::unexpected(length.error());
   const auto data = associated_data(subject);

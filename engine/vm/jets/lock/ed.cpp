@@ -19,12 +19,13 @@ namespace crypto = vm_crypto::ed25519;
 constexpr uint64_t KEY_BYTES = 32;
 constexpr uint64_t SIGNATURE_BYTES = 64;
 
-// The atom zero-extended to N bytes, or nothing when it is longer.
+// The atom zero-extended to N bytes, or nothing when it is longer. Filled
+// where it is returned, so that a seed leaves no other copy to wipe.
 template <size_t N>
 std::optional<std::array<uint8_t, N>> fixed_bytes(const Atom& atom) {
   if (util::byte_length(atom) > N) return std::nullopt;
-  std::array<uint8_t, N> bytes;
-  util::copy_low_bytes(atom, bytes);
+  std::optional<std::array<uint8_t, N>> bytes(std::in_place);
+  util::copy_low_bytes(atom, *bytes);
   return bytes;
 }
 
@@ -41,16 +42,18 @@ JetResult key_atom(mem::NockStack& stack,
 JetResult jet_puck(interpreter::Context& context, Noun subject) {
   const auto seed_atom = util::atom_at(subject, 6);
   if (!seed_atom) return std::unexpected(seed_atom.error());
-  const auto seed = fixed_bytes<KEY_BYTES>(*seed_atom);
+  auto seed = fixed_bytes<KEY_BYTES>(*seed_atom);
   if (!seed) return std::unexpected(BAIL_EXIT);
+  const util::WipeOnExit wipe(*seed);
   return key_atom(context.stack, crypto::ac_ed_puck(*seed));
 }
 
 JetResult jet_shar(interpreter::Context& context, Noun subject) {
   const auto sample = util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
-  const auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
   if (!seed) return std::unexpected(BAIL_EXIT);
+  const util::WipeOnExit wipe(*seed);
   // The arm handles an over-long key its own way.
   const auto public_key = fixed_bytes<KEY_BYTES>(sample->head);
   if (!public_key) return std::unexpected(JetErr::punt());
@@ -62,8 +65,9 @@ JetResult jet_shar(interpreter::Context& context, Noun subject) {
 JetResult jet_sign(interpreter::Context& context, Noun subject) {
   const auto sample = util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
-  const auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
   if (!seed) return std::unexpected(BAIL_EXIT);
+  const util::WipeOnExit wipe(*seed);
   const auto signature = crypto::ac_ed_sign(util::significant_bytes(sample->head), *seed);
   if (!signature) panic("signature operation failed");
   return util::atom_from_be_bytes(context.stack, *signature);

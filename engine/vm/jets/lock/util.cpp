@@ -1,5 +1,7 @@
 #include "vm/jets/lock/util.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,5 +96,7 @@ bool has_room(const mem::NockStack& stack, uint64_t words) {
 std::span<uint8_t> scratch(mem::NockStack& stack, uint64_t bytes) {
   return {reinterpret_cast<uint8_t*>(stack.raw_alloc(words_for(bytes))), bytes};
 }
+
+WipeOnExit::~WipeOnExit() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
 
 }  // namespace vm::jets::lock::util

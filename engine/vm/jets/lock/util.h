@@ -53,4 +53,17 @@ constexpr uint64_t words_for(uint64_t bytes) { return bytes / 8 + (bytes % 8 != 
 // caller has checked the room with has_room.
 std::span<uint8_t> scratch(mem::NockStack& stack, uint64_t bytes);
 
+// Wipes the bytes it covers when it goes out of scope, so that a copy of a
+// seed or key does not outlive the call in freed stack memory.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::span<uint8_t> bytes) : bytes_(bytes) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit();
+
+ private:
+  std::span<uint8_t> bytes_;
+};
+
 }  // namespace vm::jets::lock::util

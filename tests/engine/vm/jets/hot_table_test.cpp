@@ -43,52 +43,110 @@ TEST(StandardHotTableTest, EveryRowStartsAtK138WithAxisOne) {
   }
 }
 
-TEST(StandardHotTableTest, RowsStandInTableOrder) {
-  const struct {
-    size_t row;
-    const char* names;
-  } cases[] = {
-      {0, "one add"},
-      {12, "one sub"},
-      {13, "one cap"},
-      {15, "one peg"},
-      {16, "one two flop"},
-      {22, "one two weld"},
-      {25, "one two scag"},
-      {26, "one two bex"},
-      {42, "one two mix"},
-      {43, "one two mug"},
-      {44, "one two dor"},
-      {46, "one two mor"},
-      {47, "one two cue"},
-      {48, "one two jam"},
-      {49, "one two tri shas"},
-      {52, "one two tri shal"},
-      {53, "one two tri sha sha1"},
-      {54, "one two tri qua trip"},
-      {55, "one two tri qua last"},
-      {56, "one two tri qua bend fun"},
-      {58, "one two tri qua glue fun"},
-      {59, "one two tri qua pfix"},
-      {62, "one two tri qua sfix"},
-      {63, "one two tri qua cold fun"},
-      {72, "one two tri qua stir fun"},
-      {73, "one two tri qua scow"},
-      {74, "one two tri qua mink"},
-      {76, "one two tri qua mule"},
-      {77, "one two tri qua pen ut crop"},
-      {81, "one two tri qua pen ut mull"},
-      {82, "one two tri qua pen ut nest nest-in nest-dext"},
-      {83, "one two tri qua pen ut rest"},
-      {84, "one two tri qua pen hex coed ed puck"},
-      {87, "one two tri qua pen hex coed ed veri"},
-      {88, "one two tri qua pen hex aes siva en"},
-      {91, "one two tri qua pen hex aes sivb de"},
-      {93, "one two tri qua pen hex aes sivc de"},
-      {94, "one two levy"},
-      {95, "one two reap"},
+TEST(StandardHotTableTest, EveryRowHasItsArmPathInTableOrder) {
+  // The path of each row after its first element, row 0 first.
+  constexpr const char* PATHS[] = {
+      "one add",  // 0
+      "one dec",  // 1
+      "one div",  // 2
+      "one dvr",  // 3
+      "one gte",  // 4
+      "one gth",  // 5
+      "one lte",  // 6
+      "one lth",  // 7
+      "one max",  // 8
+      "one min",  // 9
+      "one mod",  // 10
+      "one mul",  // 11
+      "one sub",  // 12
+      "one cap",  // 13
+      "one mas",  // 14
+      "one peg",  // 15
+      "one two flop",  // 16
+      "one two lent",  // 17
+      "one two roll",  // 18
+      "one two snag",  // 19
+      "one two snip",  // 20
+      "one two turn",  // 21
+      "one two weld",  // 22
+      "one two zing",  // 23
+      "one two find",  // 24
+      "one two scag",  // 25
+      "one two bex",  // 26
+      "one two can",  // 27
+      "one two cat",  // 28
+      "one two cut",  // 29
+      "one two end",  // 30
+      "one two lsh",  // 31
+      "one two met",  // 32
+      "one two rap",  // 33
+      "one two rep",  // 34
+      "one two rev",  // 35
+      "one two rip",  // 36
+      "one two rsh",  // 37
+      "one two sew",  // 38
+      "one two xeb",  // 39
+      "one two con",  // 40
+      "one two dis",  // 41
+      "one two mix",  // 42
+      "one two mug",  // 43
+      "one two dor",  // 44
+      "one two gor",  // 45
+      "one two mor",  // 46
+      "one two cue",  // 47
+      "one two jam",  // 48
+      "one two tri shas",  // 49
+      "one two tri shax",  // 50
+      "one two tri shay",  // 51
+      "one two tri shal",  // 52
+      "one two tri sha sha1",  // 53
+      "one two tri qua trip",  // 54
+      "one two tri qua last",  // 55
+      "one two tri qua bend fun",  // 56
+      "one two tri qua comp fun",  // 57
+      "one two tri qua glue fun",  // 58
+      "one two tri qua pfix",  // 59
+      "one two tri qua plug",  // 60
+      "one two tri qua pose",  // 61
+      "one two tri qua sfix",  // 62
+      "one two tri qua cold fun",  // 63
+      "one two tri qua cook fun",  // 64
+      "one two tri qua easy fun",  // 65
+      "one two tri qua here fun",  // 66
+      "one two tri qua just fun",  // 67
+      "one two tri qua mask fun",  // 68
+      "one two tri qua shim fun",  // 69
+      "one two tri qua stag fun",  // 70
+      "one two tri qua stew fun",  // 71
+      "one two tri qua stir fun",  // 72
+      "one two tri qua scow",  // 73
+      "one two tri qua mink",  // 74
+      "one two tri qua mole",  // 75
+      "one two tri qua mule",  // 76
+      "one two tri qua pen ut crop",  // 77
+      "one two tri qua pen ut fish",  // 78
+      "one two tri qua pen ut fuse",  // 79
+      "one two tri qua pen ut mint",  // 80
+      "one two tri qua pen ut mull",  // 81
+      "one two tri qua pen ut nest nest-in nest-dext",  // 82
+      "one two tri qua pen ut rest",  // 83
+      "one two tri qua pen hex coed ed puck",  // 84
+      "one two tri qua pen hex coed ed shar",  // 85
+      "one two tri qua pen hex coed ed sign",  // 86
+      "one two tri qua pen hex coed ed veri",  // 87
+      "one two tri qua pen hex aes siva en",  // 88
+      "one two tri qua pen hex aes siva de",  // 89
+      "one two tri qua pen hex aes sivb en",  // 90
+      "one two tri qua pen hex aes sivb de",  // 91
+      "one two tri qua pen hex aes sivc en",  // 92
+      "one two tri qua pen hex aes sivc de",  // 93
+      "one two levy",  // 94
+      "one two reap",  // 95
   };
-  for (const auto& c : cases) EXPECT_EQ(arm_names(STANDARD_HOT_TABLE[c.row]), c.names) << c.row;
+  static_assert(std::size(PATHS) == STANDARD_ROW_COUNT);
+  for (size_t row = 0; row < STANDARD_ROW_COUNT; ++row) {
+    EXPECT_EQ(arm_names(STANDARD_HOT_TABLE[row]), PATHS[row]) << row;
+  }
   EXPECT_EQ(STANDARD_HOT_TABLE[82].path.size(), 10u);
 }
 
