@@ -6,6 +6,8 @@
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/nock.h"
+#include "vm/jets/parse.h"
 
 namespace vm::jets::hot_table {
 namespace {
@@ -99,9 +101,16 @@ constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = co
     not_native_rows(MATH), not_native_rows(TREE), not_native_rows(LIST), not_native_rows(BITS),
     not_native_rows(HASH), not_native_rows(SORT), not_native_rows(SERIAL),
     rows(SHA, {lock::sha::jet_shas, lock::sha::jet_shax, lock::sha::jet_shay, lock::sha::jet_shal}),
-    rows(SHA1, {lock::sha::jet_sha1}), not_native_rows(TEXT), not_native_rows(GLUE),
-    not_native_rows(RULE), not_native_rows(COMBINATOR), not_native_rows(FORM),
-    not_native_rows(NOCK), not_native_rows(LUTE), not_native_rows(NEST), not_native_rows(REST),
+    rows(SHA1, {lock::sha::jet_sha1}),
+    rows(TEXT, {parse::jet_trip, parse::jet_last}),
+    rows(GLUE, {parse::jet_bend, parse::jet_comp, parse::jet_glue}),
+    rows(RULE, {parse::jet_pfix, parse::jet_plug, parse::jet_pose, parse::jet_sfix}),
+    rows(COMBINATOR, {parse::jet_cold, parse::jet_cook, parse::jet_easy, parse::jet_here,
+                      parse::jet_just, parse::jet_mask, parse::jet_shim, parse::jet_stag,
+                      parse::jet_stew, parse::jet_stir}),
+    not_native_rows(FORM),
+    rows(NOCK, {nock::jet_mink, nock::jet_mole, nock::jet_mule}),
+    not_native_rows(LUTE), not_native_rows(NEST), not_native_rows(REST),
     rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
     rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),
     rows(SIVB, {lock::aes::jet_sivb_en, lock::aes::jet_sivb_de}),
