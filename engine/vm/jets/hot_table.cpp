@@ -6,6 +6,7 @@
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/lute.h"
 #include "vm/jets/nock.h"
 #include "vm/jets/parse.h"
 
@@ -110,7 +111,9 @@ constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = co
                       parse::jet_stew, parse::jet_stir}),
     not_native_rows(FORM),
     rows(NOCK, {nock::jet_mink, nock::jet_mole, nock::jet_mule}),
-    not_native_rows(LUTE), not_native_rows(NEST), not_native_rows(REST),
+    rows(LUTE, {lute::jet_ut_crop, lute::jet_ut_fish, lute::jet_ut_fuse, lute::jet_ut_mint,
+                lute::jet_ut_mull}),
+    rows(NEST, {lute::jet_ut_nest_dext}), rows(REST, {lute::jet_ut_rest}),
     rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
     rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),
     rows(SIVB, {lock::aes::jet_sivb_en, lock::aes::jet_sivb_de}),

@@ -193,5 +193,21 @@ TEST_F(StandardRowTest, ParserRowsAnswerAtNockNine) {
   EXPECT_TRUE(equal(call({"tri", "qua", "bend", "fun"}, T(T(T(1, 5), 0), 0)), T(T(1, 5), 0)));
 }
 
+// The memo jets give what the arm gives; the entry they leave in the memo
+// cache shows that they ran.
+TEST_F(StandardRowTest, TypeCheckerRowsAnswerAtNockNine) {
+  const std::initializer_list<std::string_view> arms[] = {
+      {"tri", "qua", "pen", "ut", "crop"},
+      {"tri", "qua", "pen", "ut", "mint"},
+      {"tri", "qua", "pen", "ut", "rest"},
+  };
+  for (const auto& names : arms) {
+    const noun::Noun gate = jetted_gate(names, T(0, 0));
+    context.cache = {};
+    ASSERT_TRUE(run(gate, T(9, 2, 0, 1)));
+    EXPECT_NE(context.cache.root(), nullptr) << *(names.end() - 1);
+  }
+}
+
 }  // namespace
 }  // namespace vm::jets::hot_table
