@@ -11,6 +11,7 @@
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/util.h"
 
 namespace vm::jets::hot_table {
 namespace {
@@ -207,6 +208,22 @@ TEST_F(StandardRowTest, TypeCheckerRowsAnswerAtNockNine) {
     ASSERT_TRUE(run(gate, T(9, 2, 0, 1)));
     EXPECT_NE(context.cache.root(), nullptr) << *(names.end() - 1);
   }
+}
+
+// nest-dext keeps only some verdicts, so an entry put in the cache beforehand
+// shows that the jet, not the arm, answered.
+TEST_F(StandardRowTest, NestRowAnswersAtNockNine) {
+  const noun::Noun gate =
+      jetted_gate({"tri", "qua", "pen", "ut", "nest", "nest-in", "nest-dext"}, noun::D(0));
+  const noun::Noun checker = *util::slot(gate, 63);
+  const auto flag = util::slot(checker, 59);
+  const bool checked = flag && flag->raw() == 0;
+  noun::Noun key = T(0x747865F1 + (checked ? 0 : 256), *util::slot(checker, 6),
+                     *util::slot(gate, 125), *util::slot(checker, 2));
+  context.cache = context.cache.insert(context.stack, &key, noun::D(42));
+  const auto product = run(gate, T(9, 2, 0, 1));
+  ASSERT_TRUE(product);
+  EXPECT_TRUE(equal(*product, noun::D(42)));
 }
 
 }  // namespace
