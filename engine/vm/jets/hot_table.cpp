@@ -10,7 +10,10 @@
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
 #include "vm/jets/lock/sha.h"
+#include "vm/jets/lute.h"
 #include "vm/jets/math.h"
+#include "vm/jets/nock.h"
+#include "vm/jets/parse.h"
 #include "vm/jets/serial.h"
 #include "vm/jets/sort.h"
 #include "vm/jets/tree.h"
@@ -44,13 +47,6 @@ template <size_t N, size_t A>
 constexpr std::array<HotEntry, A> rows(const std::array<Path<N>, A>& paths, const Jet (&jets)[A]) {
   std::array<HotEntry, A> out{};
   for (size_t i = 0; i < A; ++i) out[i] = {paths[i], 1, jets[i]};
-  return out;
-}
-
-template <size_t N, size_t A>
-constexpr std::array<HotEntry, A> not_native_rows(const std::array<Path<N>, A>& paths) {
-  std::array<HotEntry, A> out{};
-  for (size_t i = 0; i < A; ++i) out[i] = {paths[i], 1, not_native};
   return out;
 }
 
@@ -101,8 +97,6 @@ constexpr auto REAP = arms(TWO, {"reap"});
 
 }  // namespace
 
-JetResult not_native(interpreter::Context&, noun::Noun) { return std::unexpected(JetErr::punt()); }
-
 constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = concat(
     rows(MATH, {math::jet_add, math::jet_dec, math::jet_div, math::jet_dvr, math::jet_gte,
                 math::jet_gth, math::jet_lte, math::jet_lth, math::jet_max, math::jet_min,
@@ -118,10 +112,18 @@ constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = co
     rows(SORT, {sort::jet_dor, sort::jet_gor, sort::jet_mor}),
     rows(SERIAL, {serial::jet_cue, serial::jet_jam}),
     rows(SHA, {lock::sha::jet_shas, lock::sha::jet_shax, lock::sha::jet_shay, lock::sha::jet_shal}),
-    rows(SHA1, {lock::sha::jet_sha1}), not_native_rows(TEXT), not_native_rows(GLUE),
-    not_native_rows(RULE), not_native_rows(COMBINATOR),
+    rows(SHA1, {lock::sha::jet_sha1}),
+    rows(TEXT, {parse::jet_trip, parse::jet_last}),
+    rows(GLUE, {parse::jet_bend, parse::jet_comp, parse::jet_glue}),
+    rows(RULE, {parse::jet_pfix, parse::jet_plug, parse::jet_pose, parse::jet_sfix}),
+    rows(COMBINATOR, {parse::jet_cold, parse::jet_cook, parse::jet_easy, parse::jet_here,
+                      parse::jet_just, parse::jet_mask, parse::jet_shim, parse::jet_stag,
+                      parse::jet_stew, parse::jet_stir}),
     rows(FORM, {form::jet_scow}),
-    not_native_rows(NOCK), not_native_rows(LUTE), not_native_rows(NEST), not_native_rows(REST),
+    rows(NOCK, {nock::jet_mink, nock::jet_mole, nock::jet_mule}),
+    rows(LUTE, {lute::jet_ut_crop, lute::jet_ut_fish, lute::jet_ut_fuse, lute::jet_ut_mint,
+                lute::jet_ut_mull}),
+    rows(NEST, {lute::jet_ut_nest_dext}), rows(REST, {lute::jet_ut_rest}),
     rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
     rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),
     rows(SIVB, {lock::aes::jet_sivb_en, lock::aes::jet_sivb_de}),

@@ -201,7 +201,8 @@ std::optional<Noun> toon_of_items(Context& context, Noun tone, bool reverse) {
 
 TEST_F(HintsTest, HelaPrintsTheRenderedTrace) {
   const Noun body = T(1, 7);
-  // Without a renderer nothing is printed.
+  // Without a renderer nothing is printed (the engine installs one at start-up).
+  set_mook(nullptr);
   expect_value(run(D(0), hint(TAG_SPOT, T(1, 9), T(11, TAG_HELA, body))), D(7));
   EXPECT_TRUE(printed->slogs.empty());
   set_mook(toon_of_items);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/vm/dashboard_fixture.h"
 #include "engine/vm/nock_fixture.h"
@@ -15,6 +17,7 @@
 #include "vm/jets/serial.h"
 #include "vm/jets/sort.h"
 #include "vm/jets/tree.h"
+#include "vm/jets/util.h"
 
 namespace vm::jets::hot_table {
 namespace {
@@ -183,14 +186,6 @@ TEST(StandardHotTableTest, ArithmeticTreeHashOrderSerialAndTextRowsHoldTheirJets
 
 class StandardHotTableJetTest : public testing::NockFixture {};
 
-TEST_F(StandardHotTableJetTest, TheStandInJetAlwaysDeclines) {
-  for (const noun::Noun subject : {noun::Noun(noun::D(0)), T(0, T(1, 2), 0), big({1, 2})}) {
-    const auto result = not_native(context, subject);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().is_punt());
-  }
-}
-
 TEST_F(StandardHotTableJetTest, TheTableBuildsAHotState) {
   const auto hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE);
   size_t rows = 0;
@@ -221,6 +216,87 @@ TEST_F(StandardHotTableDashboardTest, ShaxJetReplacesItsArmAtNockNine) {
   // SHA-256 of "abc", read little-endian.
   EXPECT_TRUE(equal(*digest, big({0xeacf018fbf1678ba, 0x2322ae5dde404141, 0x9c7a1796a36103b0,
                                   0xad1500f261ff10b4})));
+}
+
+// Gates registered below `two` under the standard table, each the context of
+// the next, so that a standard row's path names the last one. Each battery is
+// the constant formula of its own path, a product the jets never give.
+class StandardRowTest : public testing::DashboardFixture {
+ protected:
+  StandardRowTest() { context.hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE); }
+
+  // The innermost gate of the chain `names` with `sample` in place.
+  noun::Noun jetted_gate(std::initializer_list<std::string_view> names, noun::Noun sample) {
+    EXPECT_TRUE(fast(root_chum(), T(1, 0), root));
+    EXPECT_TRUE(fast(noun::D(testing::TERM_ONE), T(0, 7), one));
+    EXPECT_TRUE(fast(noun::D(testing::TERM_TWO), T(0, 7), two));
+    noun::Noun parent = two;
+    noun::Noun battery = T(1, 0);
+    for (const std::string_view name : names) {
+      const auto bytes = std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+      const noun::Noun chum = noun::Atom::from_le_bytes(context.stack, bytes);
+      battery = T(1, chum, battery);
+      const noun::Noun core = T(battery, 0, parent);
+      EXPECT_TRUE(fast(chum, T(0, 7), core)) << name;
+      parent = core;
+    }
+    return T(battery, sample, parent.as_cell_unchecked().tail().as_cell_unchecked().tail());
+  }
+  noun::Noun call(std::initializer_list<std::string_view> names, noun::Noun sample) {
+    const auto product = run(jetted_gate(names, sample), T(9, 2, 0, 1));
+    EXPECT_TRUE(product) << debug_string(product.error());
+    return product ? *product : noun::D(0);
+  }
+};
+
+TEST_F(StandardRowTest, VirtualNockRowsAnswerAtNockNine) {
+  const noun::Noun null_gate = T(T(1, 0), T(0, 0), 0);
+  EXPECT_TRUE(equal(call({"tri", "qua", "mink"}, T(T(42, 0, 1), null_gate)), T(0, 42)));
+  EXPECT_TRUE(equal(call({"tri", "qua", "mole"}, T(T(1, 7), 0)), T(0, 7)));
+  EXPECT_TRUE(equal(call({"tri", "qua", "mule"}, T(T(0, 0), 0)), T(1, 0)));
+}
+
+TEST_F(StandardRowTest, ParserRowsAnswerAtNockNine) {
+  const noun::Noun nail = T(T(1, 1), 0x61, 0);
+  const noun::Noun advanced = T(T(1, 2), 0, 0x61, T(1, 2), 0);
+  EXPECT_TRUE(equal(call({"tri", "qua", "trip"}, noun::D(0x6261)), T(0x61, 0x62, 0)));
+  EXPECT_TRUE(equal(call({"tri", "qua", "last"}, T(T(1, 2), T(3, 1))), T(3, 1)));
+  EXPECT_TRUE(equal(call({"tri", "qua", "pose"}, T(advanced, 0)), advanced));
+  // The outer gate's sample, the character to match, is 0 here.
+  EXPECT_TRUE(equal(call({"tri", "qua", "just", "fun"}, nail), T(T(1, 1), 0)));
+  EXPECT_TRUE(equal(call({"tri", "qua", "bend", "fun"}, T(T(T(1, 5), 0), 0)), T(T(1, 5), 0)));
+}
+
+// The memo jets give what the arm gives; the entry they leave in the memo
+// cache shows that they ran.
+TEST_F(StandardRowTest, TypeCheckerRowsAnswerAtNockNine) {
+  const std::initializer_list<std::string_view> arms[] = {
+      {"tri", "qua", "pen", "ut", "crop"},
+      {"tri", "qua", "pen", "ut", "mint"},
+      {"tri", "qua", "pen", "ut", "rest"},
+  };
+  for (const auto& names : arms) {
+    const noun::Noun gate = jetted_gate(names, T(0, 0));
+    context.cache = {};
+    ASSERT_TRUE(run(gate, T(9, 2, 0, 1)));
+    EXPECT_NE(context.cache.root(), nullptr) << *(names.end() - 1);
+  }
+}
+
+// nest-dext keeps only some verdicts, so an entry put in the cache beforehand
+// shows that the jet, not the arm, answered.
+TEST_F(StandardRowTest, NestRowAnswersAtNockNine) {
+  const noun::Noun gate =
+      jetted_gate({"tri", "qua", "pen", "ut", "nest", "nest-in", "nest-dext"}, noun::D(0));
+  const noun::Noun checker = *util::slot(gate, 63);
+  const auto flag = util::slot(checker, 59);
+  const bool checked = flag && flag->raw() == 0;
+  noun::Noun key = T(0x747865F1 + (checked ? 0 : 256), *util::slot(checker, 6),
+                     *util::slot(gate, 125), *util::slot(checker, 2));
+  context.cache = context.cache.insert(context.stack, &key, noun::D(42));
+  const auto product = run(gate, T(9, 2, 0, 1));
+  ASSERT_TRUE(product);
+  EXPECT_TRUE(equal(*product, noun::D(42)));
 }
 
 }  // namespace
