@@ -19,10 +19,6 @@ using noun::Cell;
 using noun::D;
 using noun::IndirectAtom;
 
-constexpr uint64_t TAG_MEMO = 0x6f6d656d;
-constexpr uint64_t TAG_FAST = 0x74736166;
-constexpr uint64_t TAG_HUNK = 0x6b6e7568;
-
 // Local slots of an evaluation frame.
 constexpr uint64_t MEAN_SLOT = 0;
 constexpr uint64_t TRACE_SLOT = 1;
@@ -257,7 +253,8 @@ bool Evaluation::push_formula(Noun formula, bool tail) {
         const Noun tag = hint.is_cell() ? hint.as_cell_unchecked().head() : hint;
         if (!tag.is_atom()) return false;
         // %memo and %fast act after their body, so they give up tail position.
-        const bool after = tag.is_direct() && (tag.raw() == TAG_MEMO || tag.raw() == TAG_FAST);
+        const bool after =
+            tag.is_direct() && (tag.raw() == hints::TAG_MEMO || tag.raw() == hints::TAG_FAST);
         if (hint.is_cell()) {
           push_entry(DynamicHint, 0, tail && !after, tag, hint.as_cell_unchecked().tail(), body);
         } else {
@@ -520,7 +517,7 @@ std::optional<Error> Evaluation::ask_scry_handler(Work& work) {
   }
   const Noun unit = product.as_cell_unchecked().tail();
   if (!unit.is_cell()) {
-    mean_push(stack_, Cell::new_tuple(stack_, {D(TAG_HUNK), reference, path}));
+    mean_push(stack_, Cell::new_tuple(stack_, {D(hints::TAG_HUNK), reference, path}));
     return Error::scry_crashed(D(0));
   }
   res_ = unit.as_cell_unchecked().tail();
