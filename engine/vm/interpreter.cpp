@@ -156,8 +156,15 @@ class Evaluation {
   }
   // A frame for a non-tail Nock 2 or 9, inheriting the caller's mean stack.
   void push_call_frame();
-  // Copies what outlives the top frame into the frame below and pops it.
+  // Writes the top frame's trace records, copies what outlives the frame into
+  // the frame below and pops it.
   void pop_frame();
+  // A registered core is about to run its arm as Nock: record the call in the
+  // top frame. Tracing costs one test per call while it is off.
+  void trace_call(Noun& core) {
+    if (context_.trace_info) [[unlikely]] record_traced_call(core);
+  }
+  void record_traced_call(Noun& core);
 
   // Invoke phase 1, every hint phase and Scry phase 2; a failure ends the loop.
   std::optional<Error> call_arm(Work& work);
@@ -279,6 +286,7 @@ void Evaluation::push_call_frame() {
 }
 
 void Evaluation::pop_frame() {
+  if (context_.trace_info) [[unlikely]] trace::write_frame_trace_safe(context_);
   hamt::preserve(context_.cache, stack_);
   jets::cold::preserve(context_.cold, stack_);
   jets::warm::preserve(context_.warm, stack_);
@@ -437,9 +445,14 @@ std::optional<Error> Evaluation::call_arm(Work& work) {
     work.phase = 2;
     push_call_frame();
   }
+  trace_call(core);
   subject_ = core;
   if (!push_formula(formula, true)) return exit_error();
   return std::nullopt;
+}
+
+void Evaluation::record_traced_call(Noun& core) {
+  if (const auto path = context_.cold.matches(stack_, core)) trace::record_call(context_, *path);
 }
 
 // A dynamic hint evaluates its clue (phase 0); both kinds then act before the
