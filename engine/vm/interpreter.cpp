@@ -21,7 +21,7 @@ using noun::IndirectAtom;
 
 // Local slots of an evaluation frame.
 constexpr uint64_t MEAN_SLOT = 0;
-constexpr uint64_t TRACE_SLOT = 1;
+constexpr uint64_t TRACE_SLOT = trace::ENTRY_LOCAL;
 constexpr uint64_t FRAME_SLOTS = 2;
 
 // Nock 0 and 1 have no entry: push_formula gives their product at once.
@@ -153,6 +153,18 @@ class Evaluation {
     work.a = res_;
     work.phase = 2;
     return push_formula(work.b, false);
+  }
+  // Nock 2 and 9 about to run their formula: in tail position the entry goes;
+  // otherwise it keeps the subject in `saved` for `restore_phase` and the call
+  // gets a frame of its own.
+  void enter_call(Work& work, Noun& saved, uint8_t restore_phase) {
+    if (work.tail) {
+      pop();
+      return;
+    }
+    saved = subject_;
+    work.phase = restore_phase;
+    push_call_frame();
   }
   // A frame for a non-tail Nock 2 or 9, inheriting the caller's mean stack.
   void push_call_frame();
@@ -323,13 +335,7 @@ Result Evaluation::run(Noun formula) {
           if (!push_second(work)) return std::unexpected(exit_error());
         } else if (work.phase == 2) {
           const Noun new_subject = work.a;
-          if (work.tail) {
-            pop();
-          } else {
-            work.a = subject_;
-            work.phase = 3;
-            push_call_frame();
-          }
+          enter_call(work, work.a, 3);
           subject_ = new_subject;
           if (!push_formula(res_, true)) return std::unexpected(exit_error());
         } else {
@@ -438,13 +444,7 @@ std::optional<Error> Evaluation::call_arm(Work& work) {
     }
     if (!product.error().is_punt()) return product.error().error();
   }
-  if (work.tail) {
-    pop();
-  } else {
-    work.b = subject_;
-    work.phase = 2;
-    push_call_frame();
-  }
+  enter_call(work, work.b, 2);
   trace_call(core);
   subject_ = core;
   if (!push_formula(formula, true)) return exit_error();
