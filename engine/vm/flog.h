@@ -48,9 +48,11 @@ class NockWriter : public std::streambuf {
 };
 
 // Streams the parts into a cord on the context's stack and hands it to the
-// print hook's flog.
+// print hook's flog. A context without a print hook prints nothing, and then
+// nothing is formatted either.
 template <class... Parts>
 void flog(interpreter::Context& context, const Parts&... parts) {
+  if (!context.slogger) return;
   NockWriter writer(context.stack);
   std::ostream out(&writer);
   (out << ... << parts);

@@ -19,13 +19,9 @@ using noun::Cell;
 using noun::D;
 using noun::IndirectAtom;
 
-constexpr uint64_t TAG_MEMO = 0x6f6d656d;
-constexpr uint64_t TAG_FAST = 0x74736166;
-constexpr uint64_t TAG_HUNK = 0x6b6e7568;
-
 // Local slots of an evaluation frame.
 constexpr uint64_t MEAN_SLOT = 0;
-constexpr uint64_t TRACE_SLOT = 1;
+constexpr uint64_t TRACE_SLOT = trace::ENTRY_LOCAL;
 constexpr uint64_t FRAME_SLOTS = 2;
 
 // Nock 0 and 1 have no entry: push_formula gives their product at once.
@@ -158,10 +154,29 @@ class Evaluation {
     work.phase = 2;
     return push_formula(work.b, false);
   }
+  // Nock 2 and 9 about to run their formula: in tail position the entry goes;
+  // otherwise it keeps the subject in `saved` for `restore_phase` and the call
+  // gets a frame of its own.
+  void enter_call(Work& work, Noun& saved, uint8_t restore_phase) {
+    if (work.tail) {
+      pop();
+      return;
+    }
+    saved = subject_;
+    work.phase = restore_phase;
+    push_call_frame();
+  }
   // A frame for a non-tail Nock 2 or 9, inheriting the caller's mean stack.
   void push_call_frame();
-  // Copies what outlives the top frame into the frame below and pops it.
+  // Writes the top frame's trace records, copies what outlives the frame into
+  // the frame below and pops it.
   void pop_frame();
+  // A registered core is about to run its arm as Nock: record the call in the
+  // top frame. Tracing costs one test per call while it is off.
+  void trace_call(Noun& core) {
+    if (context_.trace_info) [[unlikely]] record_traced_call(core);
+  }
+  void record_traced_call(Noun& core);
 
   // Invoke phase 1, every hint phase and Scry phase 2; a failure ends the loop.
   std::optional<Error> call_arm(Work& work);
@@ -257,7 +272,8 @@ bool Evaluation::push_formula(Noun formula, bool tail) {
         const Noun tag = hint.is_cell() ? hint.as_cell_unchecked().head() : hint;
         if (!tag.is_atom()) return false;
         // %memo and %fast act after their body, so they give up tail position.
-        const bool after = tag.is_direct() && (tag.raw() == TAG_MEMO || tag.raw() == TAG_FAST);
+        const bool after =
+            tag.is_direct() && (tag.raw() == hints::TAG_MEMO || tag.raw() == hints::TAG_FAST);
         if (hint.is_cell()) {
           push_entry(DynamicHint, 0, tail && !after, tag, hint.as_cell_unchecked().tail(), body);
         } else {
@@ -282,6 +298,7 @@ void Evaluation::push_call_frame() {
 }
 
 void Evaluation::pop_frame() {
+  if (context_.trace_info) [[unlikely]] trace::write_frame_trace_safe(context_);
   hamt::preserve(context_.cache, stack_);
   jets::cold::preserve(context_.cold, stack_);
   jets::warm::preserve(context_.warm, stack_);
@@ -318,13 +335,7 @@ Result Evaluation::run(Noun formula) {
           if (!push_second(work)) return std::unexpected(exit_error());
         } else if (work.phase == 2) {
           const Noun new_subject = work.a;
-          if (work.tail) {
-            pop();
-          } else {
-            work.a = subject_;
-            work.phase = 3;
-            push_call_frame();
-          }
+          enter_call(work, work.a, 3);
           subject_ = new_subject;
           if (!push_formula(res_, true)) return std::unexpected(exit_error());
         } else {
@@ -433,16 +444,15 @@ std::optional<Error> Evaluation::call_arm(Work& work) {
     }
     if (!product.error().is_punt()) return product.error().error();
   }
-  if (work.tail) {
-    pop();
-  } else {
-    work.b = subject_;
-    work.phase = 2;
-    push_call_frame();
-  }
+  enter_call(work, work.b, 2);
+  trace_call(core);
   subject_ = core;
   if (!push_formula(formula, true)) return exit_error();
   return std::nullopt;
+}
+
+void Evaluation::record_traced_call(Noun& core) {
+  if (const auto path = context_.cold.matches(stack_, core)) trace::record_call(context_, *path);
 }
 
 // A dynamic hint evaluates its clue (phase 0); both kinds then act before the
@@ -520,7 +530,7 @@ std::optional<Error> Evaluation::ask_scry_handler(Work& work) {
   }
   const Noun unit = product.as_cell_unchecked().tail();
   if (!unit.is_cell()) {
-    mean_push(stack_, Cell::new_tuple(stack_, {D(TAG_HUNK), reference, path}));
+    mean_push(stack_, Cell::new_tuple(stack_, {D(hints::TAG_HUNK), reference, path}));
     return Error::scry_crashed(D(0));
   }
   res_ = unit.as_cell_unchecked().tail();

@@ -46,6 +46,7 @@ struct Context {
   NockCancelToken cancel_token() const { return cancel; }
 
   mem::NockStack stack;
+  // Null for a context that prints nothing (tools, tests).
   std::unique_ptr<Slogger> slogger;
   NockCancelToken cancel;
   // cold, warm and cache form the evaluation snapshot: a failed evaluation

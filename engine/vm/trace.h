@@ -18,7 +18,7 @@
 #include "vm/trace/filter.h"
 
 namespace vm::interpreter {
-class Context;
+struct Context;
 }
 
 namespace vm::trace {

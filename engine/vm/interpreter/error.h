@@ -50,8 +50,6 @@ class Error {
   Mote mote() const { return mote_; }
   // The path of ScryBlocked, the trace of every other kind.
   noun::Noun noun() const { return noun_; }
-  // Where preservation rewrites the carried noun.
-  noun::Noun& noun_ref() { return noun_; }
   Error with_noun(noun::Noun noun) const { return Error(kind_, mote_, noun); }
 
   bool has_mote() const { return kind_ == Kind::Deterministic || kind_ == Kind::NonDeterministic; }

@@ -24,12 +24,6 @@ bool is_trace_tag(uint64_t tag) {
          tag == TAG_SPOT;
 }
 
-// An engine message through the print hook, when the context has one.
-template <class... Parts>
-void print(Context& context, const Parts&... parts) {
-  if (context.slogger) flog::flog(context, parts...);
-}
-
 void slog(Context& context, uint64_t priority, Noun tank) {
   if (context.slogger) context.slogger->slog(context.stack, priority, tank);
 }
@@ -48,7 +42,7 @@ std::optional<std::expected<Noun, Error>> bout(Context& context, Noun subject, N
   auto product = interpret(context, subject, body);
   if (product) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    print(context, "took: ", format_duration(elapsed));
+    flog::flog(context, "took: ", format_duration(elapsed));
   }
   return product;
 }
@@ -64,7 +58,7 @@ void hela(Context& context) {
   for (; items.is_cell(); items = items.as_cell_unchecked().tail()) {
     slog(context, 0, items.as_cell_unchecked().head());
   }
-  if (items.raw() != 0) print(context, "serf: %hela: list ends without ~");
+  if (items.raw() != 0) flog::flog(context, "serf: %hela: list ends without ~");
 }
 
 // The parent axis a %fast clue names: 0 for a root. Prints the invalid-root
@@ -89,7 +83,7 @@ std::optional<Noun> fast_parent_axis(Context& context, Noun parent_formula) {
 
 void fast(Context& context, std::optional<Noun> clue, Noun core) {
   if (!clue) {
-    print(context, "serf: cold: register: no clue for %fast");
+    flog::flog(context, "serf: cold: register: no clue for %fast");
     return;
   }
   const auto chum = slot(*clue, 2);
@@ -106,10 +100,10 @@ void fast(Context& context, std::optional<Noun> clue, Noun core) {
     return;
   }
   if (registered.error() == jets::cold::RegisterError::ParentNotFound) {
-    print(context, "serf: cold: register: could not match parent battery at given axis: ", *chum,
-          " ", *parent_axis);
+    flog::flog(context, "serf: cold: register: could not match parent battery at given axis: ",
+               *chum, " ", *parent_axis);
   } else {
-    print(context, "serf: cold: register: bad clue formula: ", *clue);
+    flog::flog(context, "serf: cold: register: bad clue formula: ", *clue);
   }
 }
 

@@ -80,6 +80,16 @@ TEST_F(TraceContextTest, FailedWritesAreReportedAndSwitchTracingOff) {
                                                "\rserf: error writing nock" + no_space}));
 }
 
+TEST_F(TraceContextTest, WithoutAPrintHookFailedWritesStillSwitchTracingOff) {
+  context.slogger = nullptr;
+  const uint64_t alloc = context.stack.alloc_offset();
+  flog::flog(context, "took: ", 42, "ms");
+  EXPECT_EQ(context.stack.alloc_offset(), alloc);
+  trace_to("/dev/full");
+  write_serf_trace_safe(context, "boot", monotonic_now());
+  EXPECT_FALSE(context.trace_info.has_value());
+}
+
 TEST_F(TraceContextTest, CallsAreRecordedWhenTheFilterAccepts) {
   trace_to("/dev/null");
   for (int i = 0; i < 3; ++i) record_call(context, noun::D(0));
