@@ -453,9 +453,10 @@ JetResult jet_stir(Context& context, Noun subject) {
   if (result) {
     mem::preserve(*result, stack);
   } else {
-    interpreter::Error error = to_error(result.error());
-    mem::preserve(error.noun_ref(), stack);
-    result = std::unexpected(JetErr::fail(error));
+    const interpreter::Error error = to_error(result.error());
+    Noun trace = error.noun();
+    mem::preserve(trace, stack);
+    result = std::unexpected(JetErr::fail(error.with_noun(trace)));
   }
   // What the rules' evaluations registered or memoised in this frame lives on.
   hamt::preserve(context.cache, stack);
