@@ -1,0 +1,145 @@
+#pragma once
+// The prover's fields: the base field of p = 2^64 - 2^32 + 1 (`Belt`) and its
+// cubic extension F_p[x]/(x^3 - x + 1) (`Felt`), with the operations the
+// prover library's arms compute (badd, fmul, ...).
+//
+// The operations take any 64-bit words and never check them against p: the
+// formulas below define the result for every input, exactly as the library's
+// arms do. With canonical operands (below p) every result is canonical; the
+// products, powers and inverses are canonical for any operands. Nothing here
+// fails, allocates or keeps state. The bodies live here because every
+// polynomial, transform and table loop inlines them.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+
+namespace prover_jets::form::poly {
+
+inline constexpr uint64_t P = 0xffff'ffff'0000'0001ULL;
+// 2^64 mod p: adding it is subtracting p modulo 2^64.
+inline constexpr uint64_t EPSILON = 0xffff'ffffULL;
+
+// Why Belt::ordered_root has no root for a length.
+enum class OrderedRootError : uint8_t { OutOfBounds, NotPowerOfTwo };
+
+// One base-field element as a raw machine word.
+struct Belt {
+  uint64_t value = 0;
+
+  constexpr Belt() = default;
+  constexpr explicit Belt(uint64_t word) : value(word) {}
+
+  // The primitive root of unity of order n (a power of two up to 2^32) that
+  // the transforms use: 7^((p-1)/n). Logs why at debug level when there is none.
+  static std::expected<Belt, OrderedRootError> ordered_root(uint64_t n);
+
+  friend constexpr bool operator==(Belt, Belt) = default;
+};
+
+// c0 + c1·x + c2·x², coefficients low first.
+struct Felt {
+  std::array<Belt, 3> c{};
+
+  constexpr Felt() = default;
+  constexpr Felt(Belt c0, Belt c1, Belt c2) : c{c0, c1, c2} {}
+  constexpr Felt(uint64_t c0, uint64_t c1, uint64_t c2) : c{Belt(c0), Belt(c1), Belt(c2)} {}
+
+  constexpr Belt& operator[](size_t i) { return c[i]; }
+  constexpr Belt operator[](size_t i) const { return c[i]; }
+
+  static constexpr Felt zero() { return {}; }
+  static constexpr Felt one() { return {1, 0, 0}; }
+
+  friend constexpr bool operator==(const Felt&, const Felt&) = default;
+};
+
+constexpr Belt badd(Belt a, Belt b) {
+  const uint64_t d = P - b.value;
+  uint64_t r = a.value - d;
+  if (a.value < d) r += P;
+  return Belt(r);
+}
+
+constexpr Belt bsub(Belt a, Belt b) {
+  const uint64_t r = a.value >= b.value ? a.value : a.value + P;
+  return Belt(r - b.value);
+}
+
+constexpr Belt bneg(Belt a) { return Belt(a.value == 0 ? 0 : P - a.value); }
+
+// Reduces the 128-bit product with 2^64 ≡ 2^32 - 1 and 2^96 ≡ -1; neither
+// correction can wrap twice, so the result is canonical for any a and b.
+constexpr Belt bmul(Belt a, Belt b) {
+  const unsigned __int128 product = static_cast<unsigned __int128>(a.value) * b.value;
+  const auto lo = static_cast<uint64_t>(product);
+  const auto hi = static_cast<uint64_t>(product >> 64);
+  const uint64_t hh = hi >> 32;
+  const uint64_t hl = hi & EPSILON;
+  uint64_t t0 = lo - hh;
+  if (lo < hh) t0 -= EPSILON;
+  const uint64_t hl_epsilon = hl * EPSILON;
+  uint64_t t1 = t0 + hl_epsilon;
+  if (t1 < hl_epsilon) t1 += EPSILON;
+  return Belt(t1 >= P ? t1 - P : t1);
+}
+
+// x^n by square-and-multiply; x^0 = 1 even for x = 0. The last product makes
+// bpow(x, 1) canonical even for x ≥ p.
+constexpr Belt bpow(Belt x, uint64_t n) {
+  if (n == 0) return Belt(1);
+  Belt acc(1);
+  Belt base = x;
+  while (n > 1) {
+    if (n & 1) acc = bmul(acc, base);
+    base = bmul(base, base);
+    n >>= 1;
+  }
+  return bmul(base, acc);
+}
+
+// x^(p-2): the inverse for nonzero x, and 0 for 0.
+constexpr Belt binv(Belt x) { return bpow(x, P - 2); }
+
+constexpr Felt fadd(const Felt& a, const Felt& b) {
+  return {badd(a[0], b[0]), badd(a[1], b[1]), badd(a[2], b[2])};
+}
+
+constexpr Felt fsub(const Felt& a, const Felt& b) {
+  return {bsub(a[0], b[0]), bsub(a[1], b[1]), bsub(a[2], b[2])};
+}
+
+constexpr Felt fneg(const Felt& a) { return {bneg(a[0]), bneg(a[1]), bneg(a[2])}; }
+
+// Karatsuba with six products, reduced with x^3 = x - 1 and x^4 = x^2 - x.
+constexpr Felt fmul(const Felt& a, const Felt& b) {
+  const Belt m0 = bmul(a[0], b[0]);
+  const Belt m1 = bmul(a[1], b[1]);
+  const Belt m2 = bmul(a[2], b[2]);
+  const Belt d01 = bsub(bsub(bmul(badd(a[0], a[1]), badd(b[0], b[1])), m0), m1);
+  const Belt d12 = bsub(bsub(bmul(badd(a[1], a[2]), badd(b[1], b[2])), m1), m2);
+  const Belt d02 = badd(bsub(bsub(bmul(badd(a[0], a[2]), badd(b[0], b[2])), m0), m2), m1);
+  return {bsub(m0, d12), bsub(badd(d01, d12), m2), badd(d02, m2)};
+}
+
+// x^n; x^0 = one even for x = 0.
+constexpr Felt fpow(const Felt& x, uint64_t n) {
+  if (n == 0) return Felt::one();
+  Felt acc = Felt::one();
+  Felt base = x;
+  while (n > 1) {
+    if (n & 1) acc = fmul(acc, base);
+    base = fmul(base, base);
+    n >>= 1;
+  }
+  return fmul(base, acc);
+}
+
+// The inverse; zero for zero. Coefficients at or above p are reduced first.
+Felt finv(const Felt& a);
+
+// a / b; zero when b is zero.
+inline Felt fdiv(const Felt& a, const Felt& b) { return fmul(a, finv(b)); }
+
+}  // namespace prover_jets::form::poly
