@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
+#include <type_traits>
 
 namespace prover_jets::form::poly {
 
@@ -54,6 +56,17 @@ struct Felt {
 
   friend constexpr bool operator==(const Felt&, const Felt&) = default;
 };
+
+// Field data nouns are read and written in place as these types, word for word.
+static_assert(sizeof(Belt) == 8 && alignof(Belt) == 8 && std::is_standard_layout_v<Belt>);
+static_assert(sizeof(Felt) == 24 && alignof(Felt) == 8 && std::is_standard_layout_v<Felt>);
+
+// Coefficient vectors, lowest degree first, read in place from a polynomial
+// noun's data atom or written in place into a new one.
+using BPolySlice = std::span<const Belt>;
+using BPolySliceMut = std::span<Belt>;
+using FPolySlice = std::span<const Felt>;
+using FPolySliceMut = std::span<Felt>;
 
 constexpr Belt badd(Belt a, Belt b) {
   const uint64_t d = P - b.value;
