@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "prover_jets/form/poly.h"
+#include "prover_jets/hand/convert.h"
+#include "prover_jets/hand/handle.h"
 #include "prover_jets/jets/sample.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
@@ -14,9 +16,74 @@ namespace {
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
 
+using form::poly::Felt;
+
 constexpr std::string_view TARGET = "prover_jets::jets::fext_jets";
 
+// A fresh Felt atom holding `value`.
+Noun felt_noun(Context& context, const Felt& value) {
+  const hand::handle::FeltHandle out = hand::handle::new_handle_mut_felt(context.stack);
+  *out.felt = value;
+  return out.dat;
+}
+
+// Reads both operands as Felts before looking at either result.
+template <class Op>
+JetResult binary(Context& context, Noun subject, std::string_view event, Op op) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto a = hand::convert::as_felt(operands->first);
+  const auto b = hand::convert::as_felt(operands->second);
+  if (!a || !b) return sample::exit_with(TARGET, event);
+  return felt_noun(context, op(*a, *b));
+}
+
+template <class Op>
+JetResult unary(Context& context, Noun subject, std::string_view event, Op op) {
+  const auto operand = sample::of(subject);
+  if (!operand) return std::unexpected(operand.error());
+  const auto a = hand::convert::as_felt(*operand);
+  if (!a) return sample::exit_with(TARGET, event);
+  return felt_noun(context, op(*a));
+}
+
 }  // namespace
+
+JetResult fadd_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fadd);
+}
+
+JetResult fsub_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fsub);
+}
+
+JetResult fmul_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fmul);
+}
+
+JetResult fdiv_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not felts", form::poly::fdiv);
+}
+
+JetResult fneg_jet(Context& context, Noun subject) {
+  return unary(context, subject, "a not a felt", form::poly::fneg);
+}
+
+JetResult finv_jet(Context& context, Noun subject) {
+  return unary(context, subject, "a is not a felt", form::poly::finv);
+}
+
+JetResult fpow_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto x = hand::convert::as_felt(operands->first);
+  if (!x || operands->second.is_cell()) {
+    return sample::exit_with(TARGET, "x not a felt or n not an atom");
+  }
+  const auto n = sample::one_word(operands->second);
+  if (!n) return std::unexpected(BAIL_EXIT);
+  return felt_noun(context, form::poly::fpow(*x, *n));
+}
 
 JetResult zip_roll_jet(Context& context, Noun subject) {
   const auto whole = sample::of(subject);
