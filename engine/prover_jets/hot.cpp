@@ -3,6 +3,9 @@
 #include <array>
 #include <span>
 
+#include "prover_jets/jets/base_jets.h"
+#include "prover_jets/jets/bp_jets.h"
+#include "prover_jets/jets/fext_jets.h"
 #include "vm/jets/hot_table.h"
 
 namespace prover_jets::hot {
@@ -124,25 +127,25 @@ constexpr auto RANGE = prover_path("zeke", "range");
 constexpr auto ZIP_ROLL = prover_path("zeke", "zip-roll");
 
 constexpr HotEntry GROUP_1[] = {
-    {BADD, 1, not_native},
-    {BSUB, 1, not_native},
-    {BNEG, 1, not_native},
-    {BMUL, 1, not_native},
-    {ORDERED_ROOT, 1, not_native},
-    {BPOW, 1, not_native},
-    {BP_NTT, 1, not_native},
-    {BP_FFT, 1, not_native},
+    {BADD, 1, jets::base_jets::badd_jet},
+    {BSUB, 1, jets::base_jets::bsub_jet},
+    {BNEG, 1, jets::base_jets::bneg_jet},
+    {BMUL, 1, jets::base_jets::bmul_jet},
+    {ORDERED_ROOT, 1, jets::base_jets::ordered_root_jet},
+    {BPOW, 1, jets::base_jets::bpow_jet},
+    {BP_NTT, 1, jets::bp_jets::bp_ntt_jet},
+    {BP_FFT, 1, jets::bp_jets::bp_fft_jet},
 };
 
 constexpr HotEntry GROUP_2[] = {
-    {BPOLY_TO_LIST, 1, not_native},
-    {BPADD, 1, not_native},
-    {BPNEG, 1, not_native},
-    {BPSUB, 1, not_native},
-    {BPSCAL, 1, not_native},
-    {BPMUL, 1, not_native},
-    {BP_HADAMARD, 1, not_native},
-    {BPDVR, 1, not_native},
+    {BPOLY_TO_LIST, 1, jets::bp_jets::bpoly_to_list_jet},
+    {BPADD, 1, jets::bp_jets::bpadd_jet},
+    {BPNEG, 1, jets::bp_jets::bpneg_jet},
+    {BPSUB, 1, jets::bp_jets::bpsub_jet},
+    {BPSCAL, 1, jets::bp_jets::bpscal_jet},
+    {BPMUL, 1, jets::bp_jets::bpmul_jet},
+    {BP_HADAMARD, 1, jets::bp_jets::bp_hadamard_jet},
+    {BPDVR, 1, jets::bp_jets::bpdvr_jet},
 };
 
 constexpr HotEntry GROUP_3[] = {
@@ -169,7 +172,7 @@ constexpr HotEntry GROUP_4[] = {
     {HASH_NOUN_VARLEN, 1, not_native},
     {HASH_HASHABLE, 1, not_native},
     {MARY_TO_LIST, 1, not_native},
-    {BP_IS_ZERO, 1, not_native},
+    {BP_IS_ZERO, 1, jets::bp_jets::bp_is_zero_jet},
     {DIGEST_TO_ATOM, 1, not_native},
 };
 
@@ -187,8 +190,8 @@ constexpr HotEntry GROUP_6[] = {
     {TRANSPOSE_BPOLYS, 1, not_native},
     {AVE_SNAG, 1, not_native},
     {AVE_SNAG_AS_BPOLY, 1, not_native},
-    {RIP_CORRECT, 1, not_native},
-    {BASED, 1, not_native},
+    {RIP_CORRECT, 1, jets::base_jets::rip_correct_jet},
+    {BASED, 1, jets::base_jets::based_jet},
     {MARY_UTILS_FET, 1, not_native},
     {MARY_UTILS_LIFT_ELT, 1, not_native},
     {AVE_CHANGE_STEP, 1, not_native},
@@ -196,21 +199,21 @@ constexpr HotEntry GROUP_6[] = {
     {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1, not_native},
     {PRECOMPUTE_NTTS, 1, not_native},
     {COMPUTE_DEEP, 1, not_native},
-    {BPEVAL_LIFT, 1, not_native},
-    {BASED_NOUN, 1, not_native},
+    {BPEVAL_LIFT, 1, jets::bp_jets::bpeval_lift_jet},
+    {BASED_NOUN, 1, jets::base_jets::based_noun_jet},
 };
 
 constexpr HotEntry GROUP_7[] = {
-    {BP_SHIFT, 1, not_native},
-    {BP_COSEWORD, 1, not_native},
+    {BP_SHIFT, 1, jets::bp_jets::bp_shift_jet},
+    {BP_COSEWORD, 1, jets::bp_jets::bp_coseword_jet},
     {COSEWORD, 1, not_native},
-    {FADD, 1, not_native},
-    {FSUB, 1, not_native},
-    {FNEG, 1, not_native},
-    {FMUL, 1, not_native},
-    {FINV, 1, not_native},
-    {FDIV, 1, not_native},
-    {FPOW, 1, not_native},
+    {FADD, 1, jets::fext_jets::fadd_jet},
+    {FSUB, 1, jets::fext_jets::fsub_jet},
+    {FNEG, 1, jets::fext_jets::fneg_jet},
+    {FMUL, 1, jets::fext_jets::fmul_jet},
+    {FINV, 1, jets::fext_jets::finv_jet},
+    {FDIV, 1, jets::fext_jets::fdiv_jet},
+    {FPOW, 1, jets::fext_jets::fpow_jet},
     {FREP, 1, not_native},
     {FP_NTT, 1, not_native},
     {INIT_FPOLY, 1, not_native},
@@ -227,7 +230,7 @@ constexpr HotEntry GROUP_8[] = {
 
 constexpr HotEntry GROUP_9[] = {
     {RANGE, 1, not_native},
-    {ZIP_ROLL, 1, not_native},
+    {ZIP_ROLL, 1, jets::fext_jets::zip_roll_jet},
 };
 
 constexpr std::span<const HotEntry> GROUPS[] = {GROUP_1, GROUP_2, GROUP_3, GROUP_4, GROUP_5,
