@@ -26,6 +26,8 @@ using vm::jets::BAIL_EXIT;
 using vm::jets::JetErr;
 
 constexpr std::string_view TARGET = "prover_jets::jets::bp_jets";
+// The shorter factor's length from which bpmul multiplies through transforms.
+constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
 
 std::expected<BPolySlice, JetErr> bpoly_of(Noun noun) {
   const auto slice = hand::convert::to_bpoly_slice(noun);
@@ -150,6 +152,12 @@ JetResult bpmul_jet(Context& context, Noun subject) {
   using form::math::bp_division::is_zero;
   if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
   return build(context, a.size() + b.size() - 1, [&](std::span<Belt> out) {
+    // Both ways give the same canonical coefficients; transforms win once
+    // both factors are long.
+    if (std::min(a.size(), b.size()) >= TRANSFORM_PRODUCT_MIN) {
+      form::math::bp_transform::multiply(a, b, out);
+      return;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
       const Belt ai = a[i];
       if (ai.value == 0) continue;

@@ -1,5 +1,6 @@
 #include "prover_jets/form/math/bp_transform.h"
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -35,6 +36,38 @@ void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {
       }
     }
   }
+}
+
+namespace {
+
+Belt reduce(Belt x) { return Belt(x.value >= poly::P ? x.value - poly::P : x.value); }
+
+// The transform of `coefficients`, reduced below p and padded with zeros to n.
+std::vector<Belt> padded_transform(std::span<const Belt> coefficients, uint64_t n, Belt root) {
+  std::vector<Belt> padded(n);
+  std::ranges::transform(coefficients, padded.begin(), reduce);
+  std::vector<Belt> values(n);
+  ntt(padded, root, values);
+  return values;
+}
+
+}  // namespace
+
+void multiply(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> out) {
+  if (a.empty() || b.empty() || out.size() != a.size() + b.size() - 1) {
+    vm::panic("product length differs from its factors'");
+  }
+  const uint64_t n = std::bit_ceil(out.size());
+  const auto root = Belt::ordered_root(n);
+  if (!root) vm::panic("product too long for a transform");
+  std::vector<Belt> values = padded_transform(a, n, *root);
+  const std::vector<Belt> other = padded_transform(b, n, *root);
+  for (uint64_t i = 0; i < n; ++i) values[i] = poly::bmul(values[i], other[i]);
+  // The inverse transform: the same network with the inverse root, over n.
+  std::vector<Belt> product(n);
+  ntt(values, poly::binv(*root), product);
+  const Belt scale = poly::binv(Belt(n));
+  for (uint64_t i = 0; i < out.size(); ++i) out[i] = poly::bmul(product[i], scale);
 }
 
 }  // namespace prover_jets::form::math::bp_transform

@@ -14,4 +14,11 @@ namespace prover_jets::form::math::bp_transform {
 // the two lengths differ.
 void ntt(std::span<const poly::Belt> input, poly::Belt root, std::span<poly::Belt> output);
 
+// The product of the polynomials a and b (both nonempty) into `out`, of
+// length len a + len b - 1, through transforms of the next power of two: the
+// same canonical coefficients as the schoolbook product, for raw words too.
+// Fatal when out has another length or the product exceeds 2^32 coefficients.
+void multiply(std::span<const poly::Belt> a, std::span<const poly::Belt> b,
+              std::span<poly::Belt> out);
+
 }  // namespace prover_jets::form::math::bp_transform

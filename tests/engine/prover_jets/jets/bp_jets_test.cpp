@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
+
+#include "prover_jets/form/poly.h"
 
 #include "engine/prover_jets/jets/prover_jet_fixture.h"
 
@@ -107,28 +110,31 @@ TEST_F(BpJetsTest, TransformsOfOtherLengthsFail) {
   check_events(cases);
 }
 
-TEST_F(BpJetsTest, LargeTransformsMatchThePointwiseProductOfTheirInputs) {
-  // Convolution through the transform: fft(a)·fft(b) = fft(a·b) when the
-  // product fits the length.
-  constexpr size_t n = 1 << 13;
-  std::vector<uint64_t> a(n, 0);
-  std::vector<uint64_t> b(n, 0);
-  for (size_t i = 0; i < n / 2; ++i) {
-    a[i] = (i * 0x9e3779b97f4a7c15ULL) % P;
-    b[i] = (i * 0xbf58476d1ce4e5b9ULL + 1) % P;
+// The schoolbook product, coefficient by coefficient, from the field operations.
+std::vector<uint64_t> reference_product(const std::vector<uint64_t>& a,
+                                        const std::vector<uint64_t>& b) {
+  using form::poly::Belt;
+  std::vector<uint64_t> out(a.size() + b.size() - 1, 0);
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (size_t j = 0; j < b.size(); ++j) {
+      out[i + j] = form::poly::badd(Belt(out[i + j]), form::poly::bmul(Belt(a[i]), Belt(b[j]))).value;
+    }
   }
-  const auto product = call(bpmul_jet, T(bpoly(std::span(a.data(), n / 2)),
-                                         bpoly(std::span(b.data(), n / 2))));
-  ASSERT_TRUE(product);
-  const auto fa = call(bp_fft_jet, bpoly(a));
-  const auto fb = call(bp_fft_jet, bpoly(b));
-  ASSERT_TRUE(fa && fb);
-  const auto pointwise = call(bp_hadamard_jet, T(*fa, *fb));
-  ASSERT_TRUE(pointwise);
-  // Pad the product (length n - 1) with one zero.
-  const auto padded = call(bpadd_jet, T(*product, bpoly(std::vector<uint64_t>(n, 0))));
-  ASSERT_TRUE(padded);
-  EXPECT_TRUE(gives(call(bp_fft_jet, *padded), *pointwise));
+  return out;
+}
+
+TEST_F(BpJetsTest, LongProductsMatchTheSchoolbookProduct) {
+  // Long factors multiply through transforms; raw words at or above p must
+  // give the same coefficients there too.
+  const std::pair<size_t, size_t> lengths[] = {{63, 200}, {64, 64}, {100, 81}, {1000, 999}};
+  for (const auto& [la, lb] : lengths) {
+    std::vector<uint64_t> a(la);
+    std::vector<uint64_t> b(lb);
+    for (size_t i = 0; i < la; ++i) a[i] = i % 7 == 0 ? ~uint64_t{0} - i : i * 0x9e3779b97f4a7c15ULL;
+    for (size_t i = 0; i < lb; ++i) b[i] = i % 5 == 0 ? P + i : i * 0xbf58476d1ce4e5b9ULL + 1;
+    EXPECT_TRUE(gives(call(bpmul_jet, T(bpoly(a), bpoly(b))), bpoly(reference_product(a, b))))
+        << la << " x " << lb;
+  }
 }
 
 TEST_F(BpJetsTest, DivisionGivesQuotientAndRemainder) {
