@@ -6,6 +6,7 @@
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/bp_jets.h"
 #include "prover_jets/jets/fext_jets.h"
+#include "prover_jets/jets/fp_jets.h"
 #include "vm/jets/hot_table.h"
 
 namespace prover_jets::hot {
@@ -216,9 +217,9 @@ constexpr HotEntry GROUP_7[] = {
     {FPOW, 1, jets::fext_jets::fpow_jet},
     {FREP, 1, not_native},
     {FP_NTT, 1, not_native},
-    {INIT_FPOLY, 1, not_native},
+    {INIT_FPOLY, 1, jets::fp_jets::init_fpoly_jet},
     {FPEVAL, 1, not_native},
-    {LIFT_TO_FPOLY, 1, not_native},
+    {LIFT_TO_FPOLY, 1, jets::fp_jets::lift_to_fpoly_jet},
 };
 
 constexpr HotEntry GROUP_8[] = {
@@ -229,7 +230,7 @@ constexpr HotEntry GROUP_8[] = {
 };
 
 constexpr HotEntry GROUP_9[] = {
-    {RANGE, 1, not_native},
+    {RANGE, 1, jets::fp_jets::range_jet},
     {ZIP_ROLL, 1, jets::fext_jets::zip_roll_jet},
 };
 

@@ -1,4 +1,4 @@
-// The base-field, extension-field and bpoly rows of the prover table answer
+// The base-field, extension-field, bpoly and fpoly-building rows of the prover table answer
 // at Nock 9 in place of their arms.
 
 #include <gtest/gtest.h>
@@ -67,6 +67,16 @@ TEST_F(FieldRowsTest, BpolyArmsAnswerThroughTheTable) {
        T(bpoly(2, {P - 1, 1, 1}), bpoly(1, {2, 1}))},
       {ext_field, "bp-fft", bpoly(2, {5, 7, 1}), bpoly(2, {12, P - 2, 1})},
       {ext_field, "bpeval-lift", T(bpoly(1, {5, 1}), felt(1, 2, 3)), D(5)},
+  };
+  expect_answers(cases);
+}
+
+TEST_F(FieldRowsTest, FpolyBuildingArmsAnswerThroughTheTable) {
+  register_prover_cores();
+  const Case cases[] = {
+      {zeke, "range", T(2, 5), T(2, 3, 4, 0)},
+      {ext_field, "lift-to-fpoly", T(7, 0), T(1, big({7, 0, 0, 1}))},
+      {ext_field, "init-fpoly", T(felt(1, 2, 3), 0), T(1, big({1, 2, 3, 1}))},
   };
   expect_answers(cases);
 }
