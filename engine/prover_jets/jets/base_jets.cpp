@@ -6,6 +6,7 @@
 
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/sample.h"
+#include "prover_jets/utils.h"
 #include "vm/interpreter.h"
 #include "vm/jets/bits/util.h"
 
@@ -154,7 +155,7 @@ bool levy_based(Noun list) {
     if (!is_based(cell.head())) return false;
     list = cell.tail();
   }
-  if (list.raw() != 0) vm::panic("cell not found");
+  if (list.raw() != 0) utils::fatal("cell not found");
   return true;
 }
 

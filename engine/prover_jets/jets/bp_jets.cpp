@@ -28,6 +28,7 @@ using vm::jets::JetErr;
 constexpr std::string_view TARGET = "prover_jets::jets::bp_jets";
 // The shorter factor's length from which bpmul multiplies through transforms.
 constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
+constexpr size_t TRANSFORM_MAX = size_t{1} << 32;
 
 std::expected<BPolySlice, JetErr> bpoly_of(Noun noun) {
   const auto slice = hand::convert::to_bpoly_slice(noun);
@@ -153,8 +154,8 @@ JetResult bpmul_jet(Context& context, Noun subject) {
   if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
   return build(context, a.size() + b.size() - 1, [&](std::span<Belt> out) {
     // Both ways give the same canonical coefficients; transforms win once
-    // both factors are long.
-    if (std::min(a.size(), b.size()) >= TRANSFORM_PRODUCT_MIN) {
+    // both factors are long, and reach 2^32 coefficients.
+    if (std::min(a.size(), b.size()) >= TRANSFORM_PRODUCT_MIN && out.size() <= TRANSFORM_MAX) {
       form::math::bp_transform::multiply(a, b, out);
       return;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vm/panic.h"
+#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::bp_division {
 
@@ -29,10 +29,10 @@ DivisionSizes division_sizes(std::span<const Belt> a, std::span<const Belt> b) {
 
 void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q,
            std::span<Belt> r) {
-  if (is_zero(b)) vm::panic("divide by zero");
+  if (is_zero(b)) utils::fatal("divide by zero");
   const DivisionSizes sizes = division_sizes(a, b);
   if (q.size() != sizes.quotient || r.size() != sizes.remainder) {
-    vm::panic("division buffers of the wrong size");
+    utils::fatal("division buffers of the wrong size");
   }
   if (is_zero(a)) return;
   const size_t da = degree(a);
