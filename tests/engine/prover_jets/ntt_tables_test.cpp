@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <bit>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <thread>
