@@ -36,6 +36,7 @@ vm::noun::Atom belt_to_atom(vm::mem::NockStack& stack, form::poly::Belt belt);
 vm::noun::Noun vec_to_hoon_list(vm::mem::NockStack& stack, std::span<const form::poly::Belt> belts);
 
 // The nouns as a Hoon list, in order.
-vm::noun::Noun vecnoun_to_hoon_list(vm::mem::NockStack& stack, std::span<const vm::noun::Noun> nouns);
+vm::noun::Noun vecnoun_to_hoon_list(vm::mem::NockStack& stack,
+                                    std::span<const vm::noun::Noun> nouns);
 
 }  // namespace prover_jets::utils

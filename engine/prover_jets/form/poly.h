@@ -90,27 +90,33 @@ constexpr Belt bmul(Belt a, Belt b) {
   const auto hi = static_cast<uint64_t>(product >> 64);
   const uint64_t hh = hi >> 32;
   const uint64_t hl = hi & EPSILON;
-  uint64_t t0 = lo - hh;
-  if (lo < hh) t0 -= EPSILON;
-  const uint64_t hl_epsilon = hl * EPSILON;
-  uint64_t t1 = t0 + hl_epsilon;
-  if (t1 < hl_epsilon) t1 += EPSILON;
-  return Belt(t1 >= P ? t1 - P : t1);
+  // The corrections are masks, not branches: on field data they go either
+  // way at random, and a mispredicted branch costs more than the product.
+  uint64_t t0;
+  const bool borrow = __builtin_sub_overflow(lo, hh, &t0);
+  t0 -= EPSILON & -static_cast<uint64_t>(borrow);
+  uint64_t t1;
+  const bool carry = __builtin_add_overflow(t0, hl * EPSILON, &t1);
+  t1 += EPSILON & -static_cast<uint64_t>(carry);
+  return Belt(t1 - (P & -static_cast<uint64_t>(t1 >= P)));
 }
 
-// x^n by square-and-multiply; x^0 = 1 even for x = 0. The last product makes
-// bpow(x, 1) canonical even for x ≥ p.
-constexpr Belt bpow(Belt x, uint64_t n) {
-  if (n == 0) return Belt(1);
-  Belt acc(1);
-  Belt base = x;
+// x^n by square-and-multiply, least significant bit first; x^0 = one even
+// for x = 0. The last product makes x^1 canonical even for raw words >= p.
+template <class T, class Mul>
+constexpr T square_and_multiply(T x, uint64_t n, T one, Mul mul) {
+  if (n == 0) return one;
+  T acc = one;
+  T base = x;
   while (n > 1) {
-    if (n & 1) acc = bmul(acc, base);
-    base = bmul(base, base);
+    if (n & 1) acc = mul(acc, base);
+    base = mul(base, base);
     n >>= 1;
   }
-  return bmul(base, acc);
+  return mul(base, acc);
 }
+
+constexpr Belt bpow(Belt x, uint64_t n) { return square_and_multiply(x, n, Belt(1), bmul); }
 
 // x^(p-2): the inverse for nonzero x, and 0 for 0.
 constexpr Belt binv(Belt x) { return bpow(x, P - 2); }
@@ -136,17 +142,8 @@ constexpr Felt fmul(const Felt& a, const Felt& b) {
   return {bsub(m0, d12), bsub(badd(d01, d12), m2), badd(d02, m2)};
 }
 
-// x^n; x^0 = one even for x = 0.
 constexpr Felt fpow(const Felt& x, uint64_t n) {
-  if (n == 0) return Felt::one();
-  Felt acc = Felt::one();
-  Felt base = x;
-  while (n > 1) {
-    if (n & 1) acc = fmul(acc, base);
-    base = fmul(base, base);
-    n >>= 1;
-  }
-  return fmul(base, acc);
+  return square_and_multiply(x, n, Felt::one(), fmul);
 }
 
 // The inverse; zero for zero. Coefficients at or above p are reduced first.

@@ -13,7 +13,9 @@ using vm::noun::Result;
 
 // A length or step: a direct atom below 2^32.
 Result<uint32_t> to_count(Noun noun) {
-  if (!noun.is_direct()) return std::unexpected(noun.is_cell() ? Error::NotAtom : Error::NotDirectAtom);
+  if (!noun.is_direct()) {
+    return std::unexpected(noun.is_cell() ? Error::NotAtom : Error::NotDirectAtom);
+  }
   const uint64_t value = noun.as_direct_unchecked().data();
   if (value > std::numeric_limits<uint32_t>::max()) return std::unexpected(Error::NotDirectAtom);
   return static_cast<uint32_t>(value);

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/vm/recording_sink.h"
 #include "prover_jets/form/belt.h"
 #include "prover_jets/form/math/bpoly.h"
-#include "vm/log.h"
 
 namespace prover_jets::form {
 namespace {
@@ -18,25 +18,7 @@ using poly::Belt;
 using poly::OrderedRootError;
 using poly::P;
 
-// Collects the debug events of one test; restores the discarding sink after.
-class LogCapture {
- public:
-  LogCapture() {
-    vm::log::set_sink([this](const vm::log::Event& event) {
-      const std::lock_guard lock(mutex_);
-      messages_.push_back(std::string(event.target) + ": " + std::string(event.message));
-    });
-  }
-  ~LogCapture() { vm::log::set_sink({}); }
-  std::vector<std::string> messages() {
-    const std::lock_guard lock(mutex_);
-    return messages_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> messages_;
-};
+using vm::testing::RecordingSink;
 
 TEST(OrderedRoot, GivesTheTableEntryOfPowersOfTwo) {
   const std::pair<uint64_t, uint64_t> cases[] = {
@@ -63,12 +45,12 @@ TEST(OrderedRoot, RejectsOtherLengthsWithTheirReason) {
       {(uint64_t{1} << 33) + 1, OrderedRootError::OutOfBounds, "ordered_root: out of bounds"},
   };
   for (const auto& c : cases) {
-    LogCapture capture;
+    RecordingSink sink;
     const auto got = Belt::ordered_root(c.n);
     ASSERT_FALSE(got.has_value()) << c.n;
     EXPECT_EQ(got.error(), c.error) << c.n;
-    EXPECT_EQ(capture.messages(),
-              std::vector<std::string>{std::string("prover_jets::form::belt: ") + c.message});
+    EXPECT_EQ(sink.events(),
+              std::vector<std::string>{std::string("prover_jets::form::belt ") + c.message});
   }
 }
 

@@ -51,8 +51,7 @@ TEST(BeltArithmetic, BmulMatchesWideModulo) {
   std::mt19937_64 random(42);
   const uint64_t edges[] = {0, 1, P - 1, P, P + 1, MAX, uint64_t{1} << 32, 0xffffffff};
   auto check = [](uint64_t a, uint64_t b) {
-    const auto expected =
-        static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % P);
+    const auto expected = static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % P);
     EXPECT_EQ(bmul(Belt(a), Belt(b)).value, expected) << std::hex << a << " * " << b;
   };
   for (const uint64_t a : edges) {
