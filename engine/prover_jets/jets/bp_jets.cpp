@@ -93,9 +93,8 @@ void shift_into(BPolySlice p, Belt c, std::span<Belt> out) {
 
 // The transform of p with `root` as a new bpoly of p's length.
 Noun transform(Context& context, BPolySlice p, Belt root) {
-  return build(context, p.size(), [&](std::span<Belt> out) {
-    form::math::bp_transform::ntt(p, root, out);
-  });
+  return build(context, p.size(),
+               [&](std::span<Belt> out) { form::math::bp_transform::ntt(p, root, out); });
 }
 
 }  // namespace
@@ -256,9 +255,8 @@ JetResult bp_coseword_jet(Context& context, Noun subject) {
   if (p->size() > order) return std::unexpected(BAIL_EXIT);
   std::vector<Belt> shifted(order);
   shift_into(*p, *offset, shifted);
-  return build(context, order, [&](std::span<Belt> out) {
-    form::math::bp_transform::ntt(shifted, *root, out);
-  });
+  return build(context, order,
+               [&](std::span<Belt> out) { form::math::bp_transform::ntt(shifted, *root, out); });
 }
 
 JetResult bpdvr_jet(Context& context, Noun subject) {

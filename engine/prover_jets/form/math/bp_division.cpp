@@ -27,8 +27,7 @@ DivisionSizes division_sizes(std::span<const Belt> a, std::span<const Belt> b) {
   return {da >= db ? da - db + 1 : 1, db + 1};
 }
 
-void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q,
-           std::span<Belt> r) {
+void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q, std::span<Belt> r) {
   if (is_zero(b)) utils::fatal("divide by zero");
   const DivisionSizes sizes = division_sizes(a, b);
   if (q.size() != sizes.quotient || r.size() != sizes.remainder) {

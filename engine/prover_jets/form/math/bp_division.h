@@ -25,7 +25,7 @@ DivisionSizes division_sizes(std::span<const poly::Belt> a, std::span<const poly
 
 // a = q·b + r. q and r come zeroed, sized by division_sizes; r is written
 // below deg b and stays zero above. Fatal for a zero divisor or wrong sizes.
-void bpdvr(std::span<const poly::Belt> a, std::span<const poly::Belt> b,
-           std::span<poly::Belt> q, std::span<poly::Belt> r);
+void bpdvr(std::span<const poly::Belt> a, std::span<const poly::Belt> b, std::span<poly::Belt> q,
+           std::span<poly::Belt> r);
 
 }  // namespace prover_jets::form::math::bp_division

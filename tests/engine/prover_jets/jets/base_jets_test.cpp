@@ -14,9 +14,9 @@ using vm::testing::EXIT;
 using vm::testing::FAIL;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
-const std::string ATOM_EVENT = "prover_jets::jets::base_jets: a or b was not an atom";
-const std::string NOT_POWER = "prover_jets::form::belt: ordered_root: not power of two";
-const std::string OUT_OF_BOUNDS = "prover_jets::form::belt: ordered_root: out of bounds";
+const std::string ATOM_EVENT = "prover_jets::jets::base_jets a or b was not an atom";
+const std::string NOT_POWER = "prover_jets::form::belt ordered_root: not power of two";
+const std::string OUT_OF_BOUNDS = "prover_jets::form::belt ordered_root: out of bounds";
 
 class BaseJetsTest : public testing::ProverJetFixture {};
 
@@ -38,8 +38,8 @@ TEST_F(BaseJetsTest, ArithmeticJetsTakeRawWordsAndWriteBelts) {
       {"badd with a cell operand", badd_jet, T(T(1, 2), 3), EXIT, ATOM_EVENT},
       {"bmul with a cell second operand", bmul_jet, T(3, T(1, 2)), EXIT, ATOM_EVENT},
       {"bpow with a cell exponent", bpow_jet, T(3, T(1, 2)), EXIT,
-       "prover_jets::jets::base_jets: x or n was not an atom"},
-      {"bneg of a cell", bneg_jet, T(1, 2), EXIT, "prover_jets::jets::base_jets: a was not an atom"},
+       "prover_jets::jets::base_jets x or n was not an atom"},
+      {"bneg of a cell", bneg_jet, T(1, 2), EXIT, "prover_jets::jets::base_jets a was not an atom"},
       {"badd with a two-word atom", badd_jet, T(big({0, 1}), 3), EXIT, ""},
       {"bsub with a two-word second atom", bsub_jet, T(3, big({0, 1})), EXIT, ""},
       {"badd of an atom sample", badd_jet, D(7), EXIT, ""},
@@ -57,7 +57,7 @@ TEST_F(BaseJetsTest, OrderedRootGivesTheTableEntryOrFails) {
       {"order 2^33", ordered_root_jet, D(uint64_t{1} << 33), EXIT, OUT_OF_BOUNDS},
       {"order 2^33 + 1", ordered_root_jet, D((uint64_t{1} << 33) + 1), EXIT, OUT_OF_BOUNDS},
       {"order a cell", ordered_root_jet, T(1, 2), EXIT,
-       "prover_jets::jets::base_jets: n was not an atom"},
+       "prover_jets::jets::base_jets n was not an atom"},
       {"order a two-word atom", ordered_root_jet, big({0, 1}), EXIT, ""},
   };
   check_events(cases);

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "prover_jets/form/poly.h"
-
 #include "engine/prover_jets/jets/prover_jet_fixture.h"
+#include "prover_jets/form/poly.h"
 
 namespace prover_jets::jets::bp_jets {
 namespace {
@@ -19,7 +18,7 @@ using vm::testing::EXIT;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 constexpr uint64_t ROOT_4 = uint64_t{1} << 48;
-const std::string NOT_POWER = "prover_jets::form::belt: ordered_root: not power of two";
+const std::string NOT_POWER = "prover_jets::form::belt ordered_root: not power of two";
 
 class BpJetsTest : public testing::ProverJetFixture {
  protected:
@@ -34,14 +33,12 @@ TEST_F(BpJetsTest, ArithmeticKeepsLengthsAndTopZeros) {
       {"add of empties", bpadd_jet, T(empty(), empty()), empty()},
       {"add copies the longer's top", bpadd_jet, T(bpoly({1, 2, 3}), bpoly({P - 1})),
        bpoly({0, 2, 3})},
-      {"add keeps a cancelled top", bpadd_jet, T(bpoly({1, 2}), bpoly({1, P - 2})),
-       bpoly({2, 0})},
+      {"add keeps a cancelled top", bpadd_jet, T(bpoly({1, 2}), bpoly({1, P - 2})), bpoly({2, 0})},
       {"add copies raw words", bpadd_jet, T(bpoly({1}), bpoly({1, P + 3})), bpoly({2, P + 3})},
       {"neg", bpneg_jet, bpoly({0, 1, P - 1}), bpoly({0, P - 1, 1})},
       {"sub negates the longer second", bpsub_jet, T(bpoly({5}), bpoly({3, 0, 4})),
        bpoly({2, 0, P - 4})},
-      {"sub copies the longer first", bpsub_jet, T(bpoly({5, 6}), bpoly({7})),
-       bpoly({P - 2, 6})},
+      {"sub copies the longer first", bpsub_jet, T(bpoly({5, 6}), bpoly({7})), bpoly({P - 2, 6})},
       {"scal", bpscal_jet, T(3, bpoly({1, P - 1})), bpoly({3, P - 3})},
       {"scal by a two-word atom", bpscal_jet, T(big({0, 1}), bpoly({1})), EXIT},
       {"mul", bpmul_jet, T(bpoly({1, 2, 3}), bpoly({4, 5})), bpoly({4, 13, 22, 15})},
@@ -84,8 +81,8 @@ TEST_F(BpJetsTest, TransformsEvaluateOnSubgroupsAndCosets) {
       {"ntt with the root of 4", bp_ntt_jet, T(bpoly({1, 2, 3, 4}), ROOT_4),
        bpoly({10, 0xfffdfffeffffffff, 0xfffffffeffffffff, 0x1fffffffffffe})},
       {"fft of length 8", bp_fft_jet, bpoly({1, 2, 3, 4, 5, 6, 7, 8}),
-       bpoly({0x24, 0xfffc03ff03fffbfd, 0xfffbfffefffffffd, 0x4040003fffbfc,
-              0xfffffffefffffffd, 0xfffbfbfefc0003fd, 0x3fffffffffffc, 0x3fbfffc0003fc})},
+       bpoly({0x24, 0xfffc03ff03fffbfd, 0xfffbfffefffffffd, 0x4040003fffbfc, 0xfffffffefffffffd,
+              0xfffbfbfefc0003fd, 0x3fffffffffffc, 0x3fbfffc0003fc})},
       {"shift by 1 reduces", bp_shift_jet, T(bpoly({P, 2}), 1), bpoly({0, 2})},
       {"shift by 0 keeps the constant", bp_shift_jet, T(bpoly({4, 5, 6}), 0), bpoly({4, 0, 0})},
       {"shift by -1", bp_shift_jet, T(bpoly({1, 2, 3}), word(P - 1)), bpoly({1, P - 2, 3})},
@@ -117,7 +114,8 @@ std::vector<uint64_t> reference_product(const std::vector<uint64_t>& a,
   std::vector<uint64_t> out(a.size() + b.size() - 1, 0);
   for (size_t i = 0; i < a.size(); ++i) {
     for (size_t j = 0; j < b.size(); ++j) {
-      out[i + j] = form::poly::badd(Belt(out[i + j]), form::poly::bmul(Belt(a[i]), Belt(b[j]))).value;
+      out[i + j] =
+          form::poly::badd(Belt(out[i + j]), form::poly::bmul(Belt(a[i]), Belt(b[j]))).value;
     }
   }
   return out;
@@ -130,7 +128,8 @@ TEST_F(BpJetsTest, LongProductsMatchTheSchoolbookProduct) {
   for (const auto& [la, lb] : lengths) {
     std::vector<uint64_t> a(la);
     std::vector<uint64_t> b(lb);
-    for (size_t i = 0; i < la; ++i) a[i] = i % 7 == 0 ? ~uint64_t{0} - i : i * 0x9e3779b97f4a7c15ULL;
+    for (size_t i = 0; i < la; ++i)
+      a[i] = i % 7 == 0 ? ~uint64_t{0} - i : i * 0x9e3779b97f4a7c15ULL;
     for (size_t i = 0; i < lb; ++i) b[i] = i % 5 == 0 ? P + i : i * 0xbf58476d1ce4e5b9ULL + 1;
     EXPECT_TRUE(gives(call(bpmul_jet, T(bpoly(a), bpoly(b))), bpoly(reference_product(a, b))))
         << la << " x " << lb;
@@ -158,11 +157,11 @@ TEST_F(BpJetsTest, DivisionGivesQuotientAndRemainder) {
   check(cases);
   const testing::EventCase failures[] = {
       {"empty divisor", bpdvr_jet, T(bpoly({1}), empty()), EXIT,
-       "prover_jets::jets::bp_jets: divide by zero"},
+       "prover_jets::jets::bp_jets divide by zero"},
       {"zero divisor", bpdvr_jet, T(bpoly({1}), bpoly({0, 0})), EXIT,
-       "prover_jets::jets::bp_jets: divide by zero"},
+       "prover_jets::jets::bp_jets divide by zero"},
       {"non-bpoly", bpdvr_jet, T(bpoly({1}), D(3)), EXIT,
-       "prover_jets::jets::bp_jets: ba or bb was not a bpoly"},
+       "prover_jets::jets::bp_jets ba or bb was not a bpoly"},
   };
   check_events(failures);
 }

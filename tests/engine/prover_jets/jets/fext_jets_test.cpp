@@ -13,9 +13,9 @@ using vm::noun::Noun;
 using vm::testing::EXIT;
 using vm::testing::FAIL;
 
-const std::string PAIR_EVENT = "prover_jets::jets::fext_jets: a or b not a felt";
-const std::string POW_EVENT = "prover_jets::jets::fext_jets: x not a felt or n not an atom";
-const std::string UNEQUAL = "prover_jets::jets::fext_jets: list_a and list_b sizes unequal";
+const std::string PAIR_EVENT = "prover_jets::jets::fext_jets a or b not a felt";
+const std::string POW_EVENT = "prover_jets::jets::fext_jets x not a felt or n not an atom";
+const std::string UNEQUAL = "prover_jets::jets::fext_jets list_a and list_b sizes unequal";
 
 class FextJetsTest : public testing::ProverJetFixture {
  protected:
@@ -52,11 +52,10 @@ TEST_F(FextJetsTest, FeltJetsGiveKnownAnswers) {
       {"fadd of a direct atom", fadd_jet, T(D(5), b), EXIT, PAIR_EVENT},
       {"fadd of a three-word atom", fadd_jet, T(a, big({1, 2, 1})), EXIT, PAIR_EVENT},
       {"fmul of a cell", fmul_jet, T(T(1, 2), b), EXIT, PAIR_EVENT},
-      {"fneg of a non-felt", fneg_jet, D(5), EXIT, "prover_jets::jets::fext_jets: a not a felt"},
-      {"finv of a non-felt", finv_jet, D(5), EXIT,
-       "prover_jets::jets::fext_jets: a is not a felt"},
+      {"fneg of a non-felt", fneg_jet, D(5), EXIT, "prover_jets::jets::fext_jets a not a felt"},
+      {"finv of a non-felt", finv_jet, D(5), EXIT, "prover_jets::jets::fext_jets a is not a felt"},
       {"fdiv of a non-felt", fdiv_jet, T(a, D(1)), EXIT,
-       "prover_jets::jets::fext_jets: a or b not felts"},
+       "prover_jets::jets::fext_jets a or b not felts"},
       {"fadd of an atom sample", fadd_jet, D(0), EXIT, ""},
   };
   check_events(cases);
@@ -64,8 +63,8 @@ TEST_F(FextJetsTest, FeltJetsGiveKnownAnswers) {
 
 TEST_F(FextJetsTest, ZipRollCallsTheGateOnEachPairInOrder) {
   const Noun expected = T(T(3, 6), T(2, 5), T(1, 4), 100);
-  EXPECT_TRUE(gives(call(zip_roll_jet, T(T(1, 2, 3, 0), T(4, 5, 6, 0), recording_gate(100))),
-                    expected));
+  EXPECT_TRUE(
+      gives(call(zip_roll_jet, T(T(1, 2, 3, 0), T(4, 5, 6, 0), recording_gate(100))), expected));
   EXPECT_TRUE(gives(call(zip_roll_jet, T(0, 0, recording_gate(100))), D(100)));
 }
 

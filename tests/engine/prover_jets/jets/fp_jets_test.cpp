@@ -12,7 +12,7 @@ using vm::noun::D;
 using vm::testing::EXIT;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
-const std::string NOT_FELT = "prover_jets::jets::fp_jets: list element not a felt";
+const std::string NOT_FELT = "prover_jets::jets::fp_jets list element not a felt";
 
 class FpJetsTest : public testing::ProverJetFixture {};
 

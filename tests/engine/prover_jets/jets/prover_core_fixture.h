@@ -51,8 +51,7 @@ class ProverCoreFixture : public vm::testing::StandardCoreFixture {
   // A term of any length: its bytes, first byte least significant.
   vm::noun::Noun name(std::string_view text) {
     return vm::noun::Atom::from_le_bytes(
-        context.stack,
-        std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        context.stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 
   std::vector<vm::jets::hot::HotEntry> rows;

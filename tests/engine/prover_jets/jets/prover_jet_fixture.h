@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "engine/vm/jets/jet_case_fixture.h"
-#include "vm/log.h"
+#include "engine/vm/recording_sink.h"
 
 namespace prover_jets::testing {
 
 inline constexpr uint64_t P = 0xffff'ffff'0000'0001ULL;
 
-// A jet call, its answer and the debug event it must emit first ("" for none).
+// A jet call, its answer and the debug event (target and message) it must
+// emit first ("" for none).
 struct EventCase {
   const char* name;
   vm::jets::Jet jet;
@@ -26,21 +27,17 @@ struct EventCase {
 
 class ProverJetFixture : public vm::testing::JetCaseFixture {
  protected:
-  ProverJetFixture() {
-    vm::log::set_sink([this](const vm::log::Event& event) {
-      events.push_back(std::string(event.target) + ": " + std::string(event.message));
-    });
-  }
-  ~ProverJetFixture() override { vm::log::set_sink({}); }
-
   // Checks the answer and the events of each case.
   void check_events(std::span<const EventCase> cases) {
     for (const EventCase& c : cases) {
-      events.clear();
+      const size_t before = sink.events().size();
       EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+      const std::vector<std::string> all = sink.events();
+      const std::vector<std::string> emitted(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                             all.end());
       const std::vector<std::string> expected_events =
           c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event};
-      EXPECT_EQ(events, expected_events) << c.name;
+      EXPECT_EQ(emitted, expected_events) << c.name;
     }
   }
 
@@ -66,7 +63,7 @@ class ProverJetFixture : public vm::testing::JetCaseFixture {
     return T(vm::noun::D(words.size() / 3), atom.normalize_as_atom());
   }
 
-  std::vector<std::string> events;
+  vm::testing::RecordingSink sink;
 };
 
 }  // namespace prover_jets::testing
