@@ -253,10 +253,13 @@ JetResult bp_coseword_jet(Context& context, Noun subject) {
   if (!root) return std::unexpected(BAIL_EXIT);
   // The shifted coefficients must fit the evaluation domain.
   if (p->size() > order) return std::unexpected(BAIL_EXIT);
-  std::vector<Belt> shifted(order);
-  shift_into(*p, *offset, shifted);
-  return build(context, order,
-               [&](std::span<Belt> out) { form::math::bp_transform::ntt(shifted, *root, out); });
+  // The product's atom comes first: the stack bounds the order before the
+  // heap buffer of the same size is taken.
+  return build(context, order, [&](std::span<Belt> out) {
+    std::vector<Belt> shifted(order);
+    shift_into(*p, *offset, shifted);
+    form::math::bp_transform::ntt(shifted, *root, out);
+  });
 }
 
 JetResult bpdvr_jet(Context& context, Noun subject) {
