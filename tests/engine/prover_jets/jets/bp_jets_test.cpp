@@ -95,6 +95,10 @@ TEST_F(BpJetsTest, TransformsEvaluateOnSubgroupsAndCosets) {
       {"coseword of order 2^32", bp_coseword_jet, T(bpoly({1}), 1, D(uint64_t{1} << 32)), EXIT},
       {"coseword of an indirect order", bp_coseword_jet, T(bpoly({1}), 1, word(TWO_63)), EXIT},
       {"coseword of a cell offset", bp_coseword_jet, T(bpoly({1}), T(1, 1), 4), EXIT},
+      {"coseword of more coefficients than points", bp_coseword_jet, T(bpoly({1, 2, 3}), 1, 2),
+       EXIT},
+      {"ntt of length 6", bp_ntt_jet, T(bpoly({1, 2, 3, 4, 5, 6}), 3), EXIT},
+      {"ntt of nothing", bp_ntt_jet, T(empty(), 3), EXIT},
   };
   check(cases);
 }
@@ -103,6 +107,8 @@ TEST_F(BpJetsTest, TransformsOfOtherLengthsFail) {
   const testing::EventCase cases[] = {
       {"fft of length 6", bp_fft_jet, bpoly({1, 2, 3, 4, 5, 6}), EXIT, NOT_POWER},
       {"coseword of order 6", bp_coseword_jet, T(bpoly({1}), 1, 6), EXIT, NOT_POWER},
+      {"coseword of order 0", bp_coseword_jet, T(empty(), 1, 0), EXIT, NOT_POWER},
+      {"fft of nothing", bp_fft_jet, empty(), EXIT, NOT_POWER},
   };
   check_events(cases);
 }
