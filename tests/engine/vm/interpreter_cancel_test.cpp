@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/vm/nock_fixture.h"
+#include "engine/vm/recording_sink.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
 #include "vm/log.h"
@@ -20,25 +21,7 @@ using jets::JetResult;
 using noun::D;
 using noun::Noun;
 
-// Collects the engine events emitted while it lives.
-class RecordingSink {
- public:
-  RecordingSink() {
-    log::set_sink([this](const log::Event& event) {
-      const std::lock_guard lock(mutex_);
-      events_.push_back(std::string(event.target) + " " + std::string(event.message));
-    });
-  }
-  ~RecordingSink() { log::set_sink({}); }
-  std::vector<std::string> events() {
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> events_;
-};
+using vm::testing::RecordingSink;
 
 // What the jets below saw of the counter.
 struct Seen {

@@ -1,0 +1,20 @@
+#pragma once
+// The prover's hot-jet table: the 80 arms of the kernel's prover library that
+// every serf thread jets, put after the standard rows in its combined hot-jet
+// list. Every path begins k138 one two tri qua pen; every axis is 1. Rows
+// whose jets are not native yet hold a jet that always declines, so the arm's
+// own formula runs.
+
+#include <cstddef>
+#include <vector>
+
+#include "vm/jets/hot.h"
+
+namespace prover_jets::hot {
+
+inline constexpr size_t PROVER_ROW_COUNT = 80;
+
+// Copies of the static rows in table order; their paths and jets are static.
+std::vector<vm::jets::hot::HotEntry> produce_prover_hot_state();
+
+}  // namespace prover_jets::hot

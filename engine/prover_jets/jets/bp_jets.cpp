@@ -1,0 +1,288 @@
+#include "prover_jets/jets/bp_jets.h"
+
+#include <algorithm>
+#include <bit>
+#include <string_view>
+#include <vector>
+
+#include "prover_jets/form/math/bp_division.h"
+#include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/poly.h"
+#include "prover_jets/hand/convert.h"
+#include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/sample.h"
+#include "prover_jets/utils.h"
+#include "vm/interpreter.h"
+#include "vm/jets/util.h"
+
+namespace prover_jets::jets::bp_jets {
+namespace {
+
+using form::poly::Belt;
+using form::poly::BPolySlice;
+using form::poly::Felt;
+using hand::handle::BPolyHandle;
+using vm::jets::BAIL_EXIT;
+using vm::jets::JetErr;
+
+constexpr std::string_view TARGET = "prover_jets::jets::bp_jets";
+// The shorter factor's length from which bpmul multiplies through transforms.
+constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
+constexpr size_t TRANSFORM_MAX = size_t{1} << 32;
+
+std::expected<BPolySlice, JetErr> bpoly_of(Noun noun) {
+  const auto slice = hand::convert::to_bpoly_slice(noun);
+  if (!slice) return std::unexpected(BAIL_EXIT);
+  return *slice;
+}
+
+struct BPolyPair {
+  BPolySlice a;
+  BPolySlice b;
+};
+
+std::expected<BPolyPair, JetErr> bpoly_pair(Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto a = bpoly_of(operands->first);
+  const auto b = bpoly_of(operands->second);
+  if (!a || !b) return std::unexpected(BAIL_EXIT);
+  return BPolyPair{*a, *b};
+}
+
+// A bpoly of `len` zero coefficients, filled by `fill` and then closed.
+template <class Fill>
+Noun build(Context& context, uint64_t len, Fill fill) {
+  const BPolyHandle out = hand::handle::new_handle_mut_bpoly(context.stack, len);
+  fill(out.poly);
+  return hand::handle::finalize_poly(context.stack, out.len, out.dat);
+}
+
+// Coefficient-wise over the common length; the longer operand's rest goes
+// through `rest_a` or `rest_b`.
+template <class Both, class RestA, class RestB>
+JetResult zip_longest(Context& context, Noun subject, Both both, RestA rest_a, RestB rest_b) {
+  const auto operands = bpoly_pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [a, b] = *operands;
+  const size_t common = std::min(a.size(), b.size());
+  return build(context, std::max(a.size(), b.size()), [&](std::span<Belt> out) {
+    for (size_t i = 0; i < common; ++i) out[i] = both(a[i], b[i]);
+    for (size_t i = common; i < a.size(); ++i) out[i] = rest_a(a[i]);
+    for (size_t i = common; i < b.size(); ++i) out[i] = rest_b(b[i]);
+  });
+}
+
+Belt keep(Belt c) { return c; }
+
+// The Belt operand of a sample half: a one-word atom.
+std::expected<Belt, JetErr> belt_of(Noun noun) {
+  const auto word = sample::one_word(noun);
+  if (!word) return std::unexpected(BAIL_EXIT);
+  return Belt(*word);
+}
+
+// Coefficient i times c^i, into `out` (at least as long as p).
+void shift_into(BPolySlice p, Belt c, std::span<Belt> out) {
+  Belt s(1);
+  for (size_t i = 0; i < p.size(); ++i) {
+    out[i] = form::poly::bmul(s, p[i]);
+    s = form::poly::bmul(s, c);
+  }
+}
+
+// The transform of p with `root` as a new bpoly of p's length.
+Noun transform(Context& context, BPolySlice p, Belt root) {
+  return build(context, p.size(),
+               [&](std::span<Belt> out) { form::math::bp_transform::ntt(p, root, out); });
+}
+
+}  // namespace
+
+JetResult bpoly_to_list(vm::mem::NockStack& stack, Noun bpoly) {
+  const auto p = bpoly_of(bpoly);
+  if (!p) return std::unexpected(p.error());
+  return utils::vec_to_hoon_list(stack, *p);
+}
+
+bool bp_is_zero(Noun bpoly) {
+  const auto p = bpoly_of(bpoly);
+  return p && form::math::bp_division::is_zero(*p);
+}
+
+JetResult bpoly_to_list_jet(Context& context, Noun subject) {
+  const auto p = sample::of(subject);
+  if (!p) return std::unexpected(p.error());
+  return bpoly_to_list(context.stack, *p);
+}
+
+JetResult bpadd_jet(Context& context, Noun subject) {
+  return zip_longest(context, subject, form::poly::badd, keep, keep);
+}
+
+JetResult bpsub_jet(Context& context, Noun subject) {
+  return zip_longest(context, subject, form::poly::bsub, keep, form::poly::bneg);
+}
+
+JetResult bpneg_jet(Context& context, Noun subject) {
+  const auto whole = sample::of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto p = bpoly_of(*whole);
+  if (!p) return std::unexpected(p.error());
+  return build(context, p->size(), [&](std::span<Belt> out) {
+    std::ranges::transform(*p, out.begin(), form::poly::bneg);
+  });
+}
+
+JetResult bpscal_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto c = belt_of(operands->first);
+  const auto p = bpoly_of(operands->second);
+  if (!c || !p) return std::unexpected(BAIL_EXIT);
+  return build(context, p->size(), [&](std::span<Belt> out) {
+    for (size_t i = 0; i < p->size(); ++i) out[i] = form::poly::bmul(*c, (*p)[i]);
+  });
+}
+
+JetResult bpmul_jet(Context& context, Noun subject) {
+  const auto operands = bpoly_pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [a, b] = *operands;
+  using form::math::bp_division::is_zero;
+  if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
+  return build(context, a.size() + b.size() - 1, [&](std::span<Belt> out) {
+    // Both ways give the same canonical coefficients; transforms win once
+    // both factors are long, and reach 2^32 coefficients.
+    if (std::min(a.size(), b.size()) >= TRANSFORM_PRODUCT_MIN && out.size() <= TRANSFORM_MAX) {
+      form::math::bp_transform::multiply(a, b, out);
+      return;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+      const Belt ai = a[i];
+      if (ai.value == 0) continue;
+      Belt* row = out.data() + i;
+      for (size_t j = 0; j < b.size(); ++j) {
+        row[j] = form::poly::badd(row[j], form::poly::bmul(ai, b[j]));
+      }
+    }
+  });
+}
+
+JetResult bp_hadamard_jet(Context& context, Noun subject) {
+  const auto operands = bpoly_pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [a, b] = *operands;
+  if (a.size() != b.size()) return std::unexpected(BAIL_EXIT);
+  return build(context, a.size(), [&](std::span<Belt> out) {
+    for (size_t i = 0; i < a.size(); ++i) out[i] = form::poly::bmul(a[i], b[i]);
+  });
+}
+
+JetResult bp_is_zero_jet(Context&, Noun subject) {
+  const auto whole = sample::of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto p = bpoly_of(*whole);
+  if (!p) return std::unexpected(p.error());
+  return vm::noun::D(form::math::bp_division::is_zero(*p) ? 0 : 1);
+}
+
+JetResult bpeval_lift_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto p = bpoly_of(operands->first);
+  const auto x = hand::convert::as_felt(operands->second);
+  if (!p || !x) return std::unexpected(BAIL_EXIT);
+  Felt acc = Felt::zero();
+  if (!form::math::bp_division::is_zero(*p)) {
+    // A lone nonzero coefficient is the Belt itself, not a Felt.
+    if (p->size() == 1) return utils::belt_to_atom(context.stack, (*p)[0]);
+    for (size_t i = p->size(); i-- > 0;) {
+      acc = form::poly::fmul(acc, *x);
+      acc[0] = form::poly::badd(acc[0], (*p)[i]);
+    }
+  }
+  const hand::handle::FeltHandle out = hand::handle::new_handle_mut_felt(context.stack);
+  *out.felt = acc;
+  return out.dat;
+}
+
+JetResult bp_ntt_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto p = bpoly_of(operands->first);
+  const auto root = belt_of(operands->second);
+  if (!p || !root) return std::unexpected(BAIL_EXIT);
+  // The network transforms power-of-two lengths only.
+  if (!std::has_single_bit(p->size())) return std::unexpected(BAIL_EXIT);
+  return transform(context, *p, *root);
+}
+
+JetResult bp_fft_jet(Context& context, Noun subject) {
+  const auto whole = sample::of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto p = bpoly_of(*whole);
+  if (!p) return std::unexpected(p.error());
+  const auto root = Belt::ordered_root(p->size());
+  if (!root) return std::unexpected(BAIL_EXIT);
+  return transform(context, *p, *root);
+}
+
+JetResult bp_shift_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto p = bpoly_of(operands->first);
+  const auto c = belt_of(operands->second);
+  if (!p || !c) return std::unexpected(BAIL_EXIT);
+  return build(context, p->size(), [&](std::span<Belt> out) { shift_into(*p, *c, out); });
+}
+
+JetResult bp_coseword_jet(Context& context, Noun subject) {
+  const auto whole = sample::of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto p_noun = vm::jets::util::slot(*whole, 2);
+  const auto offset_noun = vm::jets::util::slot(*whole, 6);
+  const auto order_noun = vm::jets::util::slot(*whole, 7);
+  if (!p_noun || !offset_noun || !order_noun) return std::unexpected(BAIL_EXIT);
+  const auto p = bpoly_of(*p_noun);
+  const auto offset = belt_of(*offset_noun);
+  if (!p || !offset || !order_noun->is_direct()) return std::unexpected(BAIL_EXIT);
+  const uint64_t order = order_noun->raw();
+  if (order >> 32 != 0) return std::unexpected(BAIL_EXIT);
+  const auto root = Belt::ordered_root(order);
+  if (!root) return std::unexpected(BAIL_EXIT);
+  // The shifted coefficients must fit the evaluation domain.
+  if (p->size() > order) return std::unexpected(BAIL_EXIT);
+  // The product's atom comes first: the stack bounds the order before the
+  // heap buffer of the same size is taken.
+  return build(context, order, [&](std::span<Belt> out) {
+    std::vector<Belt> shifted(order);
+    shift_into(*p, *offset, shifted);
+    form::math::bp_transform::ntt(shifted, *root, out);
+  });
+}
+
+JetResult bpdvr_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto a = bpoly_of(operands->first);
+  const auto b = bpoly_of(operands->second);
+  if (!a || !b) return sample::exit_with(TARGET, "ba or bb was not a bpoly");
+  namespace division = form::math::bp_division;
+  if (division::is_zero(*b)) return sample::exit_with(TARGET, "divide by zero");
+  const division::DivisionSizes sizes = division::division_sizes(*a, *b);
+  const BPolyHandle q = hand::handle::new_handle_mut_bpoly(context.stack, sizes.quotient);
+  const BPolyHandle r = hand::handle::new_handle_mut_bpoly(context.stack, sizes.remainder);
+  division::bpdvr(*a, *b, q.poly, r.poly);
+  const size_t r_len = division::degree(r.poly) + 1;
+  // Move r's top word down to just above its r_len coefficients, so the
+  // closed remainder has the same data atom as any other bpoly of that length.
+  Belt* r_words = r.poly.data();
+  std::fill(r_words + r_len, r_words + r.len + 1, Belt(0));
+  r_words[r_len] = Belt(1);
+  const Noun quotient = hand::handle::finalize_poly(context.stack, q.len, q.dat);
+  const Noun remainder = hand::handle::finalize_poly(context.stack, r_len, r.dat);
+  return vm::noun::Cell::new_(context.stack, quotient, remainder);
+}
+
+}  // namespace prover_jets::jets::bp_jets

@@ -1,0 +1,115 @@
+#include "prover_jets/jets/fext_jets.h"
+
+#include <string_view>
+
+#include "prover_jets/form/poly.h"
+#include "prover_jets/hand/convert.h"
+#include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/sample.h"
+#include "vm/interpreter.h"
+#include "vm/jets/util.h"
+#include "vm/site.h"
+
+namespace prover_jets::jets::fext_jets {
+namespace {
+
+using vm::jets::BAIL_EXIT;
+using vm::jets::BAIL_FAIL;
+
+using form::poly::Felt;
+
+constexpr std::string_view TARGET = "prover_jets::jets::fext_jets";
+
+// A fresh Felt atom holding `value`.
+Noun felt_noun(Context& context, const Felt& value) {
+  const hand::handle::FeltHandle out = hand::handle::new_handle_mut_felt(context.stack);
+  *out.felt = value;
+  return out.dat;
+}
+
+// Reads both operands as Felts before looking at either result.
+template <class Op>
+JetResult binary(Context& context, Noun subject, std::string_view event, Op op) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto a = hand::convert::as_felt(operands->first);
+  const auto b = hand::convert::as_felt(operands->second);
+  if (!a || !b) return sample::exit_with(TARGET, event);
+  return felt_noun(context, op(*a, *b));
+}
+
+template <class Op>
+JetResult unary(Context& context, Noun subject, std::string_view event, Op op) {
+  const auto operand = sample::of(subject);
+  if (!operand) return std::unexpected(operand.error());
+  const auto a = hand::convert::as_felt(*operand);
+  if (!a) return sample::exit_with(TARGET, event);
+  return felt_noun(context, op(*a));
+}
+
+}  // namespace
+
+JetResult fadd_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fadd);
+}
+
+JetResult fsub_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fsub);
+}
+
+JetResult fmul_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not a felt", form::poly::fmul);
+}
+
+JetResult fdiv_jet(Context& context, Noun subject) {
+  return binary(context, subject, "a or b not felts", form::poly::fdiv);
+}
+
+JetResult fneg_jet(Context& context, Noun subject) {
+  return unary(context, subject, "a not a felt", form::poly::fneg);
+}
+
+JetResult finv_jet(Context& context, Noun subject) {
+  return unary(context, subject, "a is not a felt", form::poly::finv);
+}
+
+JetResult fpow_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto x = hand::convert::as_felt(operands->first);
+  if (!x || operands->second.is_cell()) {
+    return sample::exit_with(TARGET, "x not a felt or n not an atom");
+  }
+  const auto n = sample::one_word(operands->second);
+  if (!n) return std::unexpected(BAIL_EXIT);
+  return felt_noun(context, form::poly::fpow(*x, *n));
+}
+
+JetResult zip_roll_jet(Context& context, Noun subject) {
+  const auto whole = sample::of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto list_a_start = vm::jets::util::slot(*whole, 2);
+  const auto list_b_start = vm::jets::util::slot(*whole, 6);
+  auto gate = vm::jets::util::slot(*whole, 7);
+  if (!list_a_start || !list_b_start || !gate) return std::unexpected(BAIL_EXIT);
+  auto acc = vm::jets::util::slot(*gate, 13);
+  if (!acc) return acc;
+  const auto site = vm::site::Site::new_(context, *gate);
+  if (!site) return std::unexpected(site.error());
+  Noun list_a = *list_a_start;
+  Noun list_b = *list_b_start;
+  while (list_a.is_cell()) {
+    if (!list_b.is_cell()) return sample::exit_with(TARGET, "list_a and list_b sizes unequal");
+    const vm::noun::Cell a = list_a.as_cell_unchecked();
+    const vm::noun::Cell b = list_b.as_cell_unchecked();
+    list_a = a.tail();
+    list_b = b.tail();
+    const Noun pair = vm::noun::Cell::new_(context.stack, a.head(), b.head());
+    acc = vm::site::site_slam(context, *site, vm::noun::Cell::new_(context.stack, pair, *acc));
+    if (!acc) return acc;
+  }
+  if (list_a.raw() != 0 || list_b.raw() != 0) return std::unexpected(BAIL_FAIL);
+  return acc;
+}
+
+}  // namespace prover_jets::jets::fext_jets

@@ -1,0 +1,81 @@
+#include "prover_jets/jets/fp_jets.h"
+
+#include <string_view>
+
+#include "prover_jets/form/poly.h"
+#include "prover_jets/hand/convert.h"
+#include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/sample.h"
+#include "vm/interpreter.h"
+
+namespace prover_jets::jets::fp_jets {
+namespace {
+
+using form::poly::Belt;
+using form::poly::Felt;
+using vm::jets::BAIL_EXIT;
+using vm::jets::JetErr;
+
+constexpr std::string_view TARGET = "prover_jets::jets::fp_jets";
+
+// Cells reached by following tails; the final atom is not looked at.
+uint64_t cell_count(Noun list) {
+  uint64_t count = 0;
+  for (; list.is_cell(); list = list.as_cell_unchecked().tail()) ++count;
+  return count;
+}
+
+// The fpoly of the list's items, each turned into a Felt by `to_felt`; the
+// first item it refuses ends the jet with its failure.
+template <class ToFelt>
+JetResult fpoly_of_list(Context& context, Noun subject, ToFelt to_felt) {
+  const auto list = sample::of(subject);
+  if (!list) return std::unexpected(list.error());
+  const auto out = hand::handle::new_handle_mut_fpoly(context.stack, cell_count(*list));
+  Noun rest = *list;
+  for (uint64_t i = 0; i < out.len; ++i) {
+    const vm::noun::Cell cell = rest.as_cell_unchecked();
+    const std::expected<Felt, JetErr> felt = to_felt(cell.head());
+    if (!felt) return std::unexpected(felt.error());
+    out.poly[i] = *felt;
+    rest = cell.tail();
+  }
+  return hand::handle::finalize_poly(context.stack, out.len, out.dat);
+}
+
+}  // namespace
+
+JetResult init_fpoly_jet(Context& context, Noun subject) {
+  return fpoly_of_list(context, subject, [](Noun item) -> std::expected<Felt, JetErr> {
+    const auto felt = hand::convert::as_felt(item);
+    if (!felt) return sample::exit_with(TARGET, "list element not a felt");
+    return *felt;
+  });
+}
+
+JetResult lift_to_fpoly_jet(Context& context, Noun subject) {
+  return fpoly_of_list(context, subject, [](Noun item) -> std::expected<Felt, JetErr> {
+    const auto word = sample::one_word(item);
+    if (!word) return std::unexpected(BAIL_EXIT);
+    return Felt(Belt(*word), Belt(0), Belt(0));
+  });
+}
+
+JetResult range_jet(Context& context, Noun subject) {
+  const auto bounds = sample::of(subject);
+  if (!bounds) return std::unexpected(bounds.error());
+  Noun start = vm::noun::D(0);
+  Noun end = *bounds;
+  if (bounds->is_cell()) {
+    start = bounds->as_cell_unchecked().head();
+    end = bounds->as_cell_unchecked().tail();
+  }
+  if (!start.is_direct() || !end.is_direct()) return std::unexpected(BAIL_EXIT);
+  Noun list = vm::noun::D(0);
+  for (uint64_t i = end.raw(); i > start.raw(); --i) {
+    list = vm::noun::Cell::new_(context.stack, vm::noun::D(i - 1), list);
+  }
+  return list;
+}
+
+}  // namespace prover_jets::jets::fp_jets

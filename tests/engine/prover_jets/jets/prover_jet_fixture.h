@@ -1,0 +1,69 @@
+#pragma once
+// Calls of prover jets on gates around their samples, with builders for field
+// data nouns and a record of the debug events each call emits.
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/vm/jets/jet_case_fixture.h"
+#include "engine/vm/recording_sink.h"
+
+namespace prover_jets::testing {
+
+inline constexpr uint64_t P = 0xffff'ffff'0000'0001ULL;
+
+// A jet call, its answer and the debug event (target and message) it must
+// emit first ("" for none).
+struct EventCase {
+  const char* name;
+  vm::jets::Jet jet;
+  vm::noun::Noun sample;
+  vm::jets::JetResult expected;
+  std::string event;
+};
+
+class ProverJetFixture : public vm::testing::JetCaseFixture {
+ protected:
+  // Checks the answer and the events of each case.
+  void check_events(std::span<const EventCase> cases) {
+    for (const EventCase& c : cases) {
+      const size_t before = sink.events().size();
+      EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
+      const std::vector<std::string> all = sink.events();
+      const std::vector<std::string> emitted(all.begin() + static_cast<std::ptrdiff_t>(before),
+                                             all.end());
+      const std::vector<std::string> expected_events =
+          c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event};
+      EXPECT_EQ(emitted, expected_events) << c.name;
+    }
+  }
+
+  // The atom of one word, direct below 2^63.
+  vm::noun::Noun word(uint64_t value) { return big({value}); }
+  // A Felt atom: its three coefficients and the top word 1.
+  vm::noun::Noun felt(uint64_t c0, uint64_t c1, uint64_t c2) { return big({c0, c1, c2, 1}); }
+  // [len dat] of the coefficients, with the top word after them.
+  vm::noun::Noun bpoly(std::initializer_list<uint64_t> coefficients) {
+    return bpoly(std::span<const uint64_t>(coefficients.begin(), coefficients.size()));
+  }
+  vm::noun::Noun bpoly(std::span<const uint64_t> coefficients) {
+    auto [atom, data] = vm::noun::IndirectAtom::new_zeroed(context.stack, coefficients.size() + 1);
+    std::copy(coefficients.begin(), coefficients.end(), data);
+    data[coefficients.size()] = 1;
+    return T(vm::noun::D(coefficients.size()), atom.normalize_as_atom());
+  }
+  // [len dat] of Felt coefficients given as c0, c1, c2 triples.
+  vm::noun::Noun fpoly(std::initializer_list<uint64_t> words) {
+    auto [atom, data] = vm::noun::IndirectAtom::new_zeroed(context.stack, words.size() + 1);
+    std::copy(words.begin(), words.end(), data);
+    data[words.size()] = 1;
+    return T(vm::noun::D(words.size() / 3), atom.normalize_as_atom());
+  }
+
+  vm::testing::RecordingSink sink;
+};
+
+}  // namespace prover_jets::testing
