@@ -7,7 +7,6 @@
 #include "prover_jets/jets/bp_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
-#include "vm/jets/hot_table.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -15,7 +14,12 @@ namespace {
 using vm::jets::hot::HotEntry;
 using vm::jets::hot::HotPathElement;
 using vm::jets::hot::k138;
-using vm::jets::hot_table::not_native;
+
+// The jet of every row whose arm has no native jet yet: it always declines, so
+// the arm's own formula runs.
+vm::jets::JetResult not_native(vm::interpreter::Context&, vm::noun::Noun) {
+  return std::unexpected(vm::jets::JetErr::punt());
+}
 
 template <class... Names>
 constexpr std::array<HotPathElement, 6 + sizeof...(Names)> prover_path(Names... names) {
