@@ -174,6 +174,12 @@ class JamTable {
     if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
   }
 
+  // Starts loading the slot where a cell with a known mug would be found.
+  void prefetch_home(Noun noun) const {
+    if (!noun.is_cell()) return;
+    if (const auto mug = mug::get_mug(noun)) __builtin_prefetch(&slots_[home(*mug)]);
+  }
+
   uint32_t mug_of(Noun noun) {
     const auto mug = mug::get_mug(noun);
     return mug ? *mug : mug::mug_u32(stack_, noun);
@@ -304,6 +310,9 @@ bool jam_one(JamTables& tables, BitWriter& out, Noun noun) {
   out.write(CELL_TAG.bits, CELL_TAG.length);
   return true;
 }
+
+// How many of the walk's next entries have their table slots prefetched.
+constexpr uint64_t LOOKAHEAD = 4;
 
 // ---------------------------------------------------------------- reading --
 
@@ -504,21 +513,32 @@ Atom jam(NockStack& stack, Noun noun) {
   JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
                    .cells = JamTable(stack, JamTable::Home::WorkStack)};
   BitWriter out(stack);
-  // The walk's entries sit above the table on the lightweight stack.
+  // The walk's entries sit above the table on the lightweight stack, over one
+  // that only shows which way the stack grows.
+  const Noun* const bottom = stack.push<Noun>();
   *stack.push<Noun>() = noun;
+  const std::ptrdiff_t step = stack.top<Noun>() - bottom;
   for (uint64_t pending = 1; pending > 0;) {
-    const Noun next = *stack.top<Noun>();
+    const Noun* top = stack.top<Noun>();
+    // The table is far bigger than any cache: the slots of the nouns that come
+    // next are asked for now, so that their misses overlap.
+    for (uint64_t k = 1; k < std::min<uint64_t>(pending, LOOKAHEAD + 1); ++k) {
+      tables.cells.prefetch_home(top[-static_cast<std::ptrdiff_t>(k) * step]);
+    }
+    const Noun next = *top;
     stack.pop<Noun>();
     --pending;
     if (jam_one(tables, out, next)) {
       const Cell cell = next.as_cell_unchecked();
       prefetch(cell.tail());
       prefetch(cell.head());
+      tables.cells.prefetch_home(cell.head());
       *stack.push<Noun>() = cell.tail();
       *stack.push<Noun>() = cell.head();
       pending += 2;
     }
   }
+  stack.pop<Noun>();
   tables.cells.release();
   Atom result = out.finish();
   mem::preserve(result, stack);
