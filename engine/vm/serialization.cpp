@@ -367,18 +367,47 @@ class BitReader {
 // Cue's table: every noun decoded so far, by the position where it starts.
 // Nouns are kept in start order on the lightweight stack; a bitmap of start
 // positions with a running count per word turns a position into an index. A
-// cell is entered as OPEN when it starts and gets its noun once its tail is
-// done, so a backreference into a cell being decoded is refused.
+// second bitmap marks the nouns that are done: an atom at once, a cell once its
+// tail is, so that a backreference into a cell being decoded is refused. An
+// open cell's entry holds its position until it is done.
 class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
 
-  static uint64_t directory_words(BitSlice input) { return input.words().size() * 2; }
+  static uint64_t directory_words(BitSlice input) { return input.words().size() * (sizeof(Word) / 8); }
 
-  // Enters the noun (or OPEN) that starts at `position` and returns its index.
+  void enter_atom(uint64_t position, Atom atom) {
+    enter(position, atom);
+    mark_done(position);
+  }
+  // Returns the open cell's index.
+  uint64_t open_cell(uint64_t position) { return enter(position, Noun::from_raw(position)); }
+  void finish_cell(uint64_t index, Noun cell) {
+    mark_done(entry(index).raw());
+    entry(index) = cell;
+  }
+
+  // The index of the done noun that starts at `position`.
+  std::optional<uint64_t> find(uint64_t position) const {
+    const uint64_t word = position >> 6;
+    if (word >= filled_) return std::nullopt;
+    const Word& starts = words_[word];
+    const uint64_t bit = position & 63;
+    if (((starts.done >> bit) & 1) == 0) return std::nullopt;
+    return starts.before + static_cast<uint64_t>(std::popcount(starts.starts & low_bits(bit)));
+  }
+  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
+
+ private:
+  struct Word {
+    uint64_t starts;
+    uint64_t done;
+    uint64_t before;
+  };
+
   uint64_t enter(uint64_t position, Noun noun) {
     const uint64_t word = position >> 6;
-    for (; filled_ <= word; ++filled_) words_[filled_] = {0, count_};
+    for (; filled_ <= word; ++filled_) words_[filled_] = {0, 0, count_};
     words_[word].starts |= uint64_t{1} << (position & 63);
     Noun* slot = stack_.push<Noun>();
     *slot = noun;
@@ -387,28 +416,7 @@ class CueTable {
     if (count_ == 1) step_ = slot - first_;
     return count_++;
   }
-  void finish(uint64_t index, Noun noun) { entry(index) = noun; }
-
-  std::optional<Noun> find(uint64_t position) const {
-    const uint64_t word = position >> 6;
-    if (word >= filled_) return std::nullopt;
-    const Word& starts = words_[word];
-    const uint64_t bit = position & 63;
-    if (((starts.starts >> bit) & 1) == 0) return std::nullopt;
-    const Noun noun = entry(starts.before + std::popcount(starts.starts & low_bits(bit)));
-    if (noun.is_same(OPEN)) return std::nullopt;
-    return noun;
-  }
-
-  // Never a finished noun: the tag of a forwarding word.
-  static constexpr Noun OPEN = Noun::from_raw(~uint64_t{0});
-
- private:
-  struct Word {
-    uint64_t starts;
-    uint64_t before;
-  };
-  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
+  void mark_done(uint64_t position) { words_[position >> 6].done |= uint64_t{1} << (position & 63); }
 
   NockStack& stack_;
   Word* words_;
@@ -428,58 +436,89 @@ struct PreviousFrame {
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
 };
 
-std::expected<Noun, Error> read_backreference(BitReader& in, const CueTable& table) {
+// The table index of the noun a backreference names.
+std::expected<uint64_t, Error> read_backreference(BitReader& in, const CueTable& table) {
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
   if (*bits > 64) return std::unexpected(fail_error());
   if (*bits > in.remaining()) return std::unexpected(exit_error());
-  const auto noun = table.find(in.read(*bits));
-  if (!noun) return std::unexpected(exit_error());
-  return *noun;
+  const auto index = table.find(in.read(*bits));
+  if (!index) return std::unexpected(exit_error());
+  return *index;
 }
 
 // Open cells form a chain through their memory, so decoding needs no work
-// stack: the metadata word holds the enclosing open cell and whether the tail
-// is being decoded, the tail word holds the cell's table index until the cell
-// is done. A cell's head and tail are written when they are finished.
+// stack: the metadata word holds the enclosing open cell and flags, the tail
+// word holds the cell's table index until the cell is done. A cell's head and
+// tail are written when they are finished.
+//
+// A backreference's noun sits far back in the table, one miss away; the head
+// or tail it fills holds the table index until the whole noun is decoded. Done
+// cells with such a child form a second chain through their metadata words,
+// which is then walked once, its misses overlapping.
 constexpr uint64_t IN_TAIL = 1;
+constexpr uint64_t HEAD_DEFERRED = 2;
+constexpr uint64_t TAIL_DEFERRED = 4;
+constexpr uint64_t FLAGS = 7;
 
-CellMemory* enclosing(const CellMemory* cell) {
-  return reinterpret_cast<CellMemory*>(cell->metadata & ~IN_TAIL);
+CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~FLAGS); }
+
+// The nouns that the chain of deferred cells names, put in place.
+void resolve(CellMemory* deferred, const CueTable& table) {
+  while (deferred != nullptr) {
+    CellMemory* cell = deferred;
+    deferred = chained(cell);
+    if ((cell->metadata & HEAD_DEFERRED) != 0) cell->head = table.entry(cell->head.raw());
+    if ((cell->metadata & TAIL_DEFERRED) != 0) cell->tail = table.entry(cell->tail.raw());
+    cell->metadata = 0;
+  }
 }
 
 std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
   CellMemory* open = nullptr;
+  CellMemory* deferred_cells = nullptr;
   for (;;) {
     const uint64_t start = in.cursor();
     Noun done;
+    bool deferred = false;
     if (in.read(1) == 0) {
       const auto bits = in.rub();
       if (!bits) return std::unexpected(bits.error());
-      done = in.read_atom(allocator, *bits);
-      table.enter(start, done);
+      const Atom atom = in.read_atom(allocator, *bits);
+      table.enter_atom(start, atom);
+      done = atom;
     } else if (in.read(1) == 1) {
-      const auto noun = read_backreference(in, table);
-      if (!noun) return noun;
-      done = *noun;
+      const auto index = read_backreference(in, table);
+      if (!index) return std::unexpected(index.error());
+      done = Noun::from_raw(*index);
+      deferred = true;
     } else {
       const auto [cell, memory] = Cell::new_uninit(allocator);
       memory->metadata = reinterpret_cast<uint64_t>(open);
-      memory->tail = Noun::from_raw(table.enter(start, CueTable::OPEN));
+      memory->tail = Noun::from_raw(table.open_cell(start));
       open = memory;
       continue;
     }
     while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
       CellMemory* finished = open;
-      open = enclosing(finished);
-      table.finish(finished->tail.raw(), Cell::from_raw_pointer(finished));
+      open = chained(finished);
+      table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished));
       finished->tail = done;
+      const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
       finished->metadata = 0;
+      if (flags != 0) {
+        finished->metadata = reinterpret_cast<uint64_t>(deferred_cells) | flags;
+        deferred_cells = finished;
+      }
       done = Cell::from_raw_pointer(finished);
+      deferred = false;
     }
-    if (open == nullptr) return done;
+    if (open == nullptr) {
+      resolve(deferred_cells, table);
+      return deferred ? table.entry(done.raw()) : done;
+    }
     open->head = done;
-    open->metadata |= IN_TAIL;
+    open->metadata |= IN_TAIL | (deferred ? HEAD_DEFERRED : 0);
   }
 }
 

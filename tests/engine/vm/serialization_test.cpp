@@ -104,6 +104,7 @@ TEST_F(SerializationTest, MalformedInputFails) {
       {"a cell whose head finds no length code", D(1), exit},
       {"backreference to 5 before anything", D(371), exit},
       {"backreference into the cell being decoded", D(29), exit},
+      {"backreference from a tail into the cell two levels up", D(485), exit},
       {"backreference position past the end", D(16131), exit},
       {"length code of 65 zeros", bits({66}), exit},
       {"backreference position code of 65 bits", D(1539), fail},
