@@ -370,6 +370,10 @@ class BitReader {
 // second bitmap marks the nouns that are done: an atom at once, a cell once its
 // tail is, so that a backreference into a cell being decoded is refused. An
 // open cell's entry holds its position until it is done.
+//
+// A backreference's directory word is one miss away, so it is checked a few
+// backreferences later, fetched meanwhile: a cell that finishes while a pending
+// check names it was open when it was named.
 class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
@@ -382,20 +386,47 @@ class CueTable {
   }
   // Returns the open cell's index.
   uint64_t open_cell(uint64_t position) { return enter(position, Noun::from_raw(position)); }
-  void finish_cell(uint64_t index, Noun cell) {
-    mark_done(entry(index).raw());
+  // False when a pending check names the cell.
+  bool finish_cell(uint64_t index, Noun cell) {
+    const uint64_t position = entry(index).raw();
+    for (uint64_t i = 0; i < pending_count_; ++i) {
+      if (pending_[i] == position) return false;
+    }
+    mark_done(position);
     entry(index) = cell;
+    return true;
   }
 
-  // The index of the done noun that starts at `position`.
-  std::optional<uint64_t> find(uint64_t position) const {
-    const uint64_t word = position >> 6;
-    if (word >= filled_) return std::nullopt;
-    const Word& starts = words_[word];
-    const uint64_t bit = position & 63;
-    if (((starts.done >> bit) & 1) == 0) return std::nullopt;
-    return starts.before + static_cast<uint64_t>(std::popcount(starts.starts & low_bits(bit)));
+  // Whether a backreference read at `here` may name `position`; false as soon
+  // as it or an earlier one is known not to name a done noun.
+  bool check_later(uint64_t position, uint64_t here) {
+    // A word not yet filled holds no start.
+    if (position >= here || (position >> 6) >= filled_) return false;
+    __builtin_prefetch(&words_[position >> 6]);
+    if (pending_count_ < PENDING) {
+      pending_[pending_count_++] = position;
+      return true;
+    }
+    const bool earlier_done = is_done(pending_[oldest_]);
+    pending_[oldest_] = position;
+    oldest_ = (oldest_ + 1) % PENDING;
+    return earlier_done;
   }
+  // Whether every pending check names a done noun.
+  bool settle() {
+    for (uint64_t i = 0; i < pending_count_; ++i) {
+      if (!is_done(pending_[i])) return false;
+    }
+    pending_count_ = 0;
+    return true;
+  }
+
+  // The index of the noun at a checked position.
+  uint64_t index(uint64_t position) const {
+    const Word& starts = words_[position >> 6];
+    return starts.before + static_cast<uint64_t>(std::popcount(starts.starts & low_bits(position & 63)));
+  }
+  const void* directory_word(uint64_t position) const { return &words_[position >> 6]; }
   Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
 
  private:
@@ -417,6 +448,10 @@ class CueTable {
     return count_++;
   }
   void mark_done(uint64_t position) { words_[position >> 6].done |= uint64_t{1} << (position & 63); }
+  bool is_done(uint64_t position) const { return ((words_[position >> 6].done >> (position & 63)) & 1) != 0; }
+
+  // Enough to cover a miss with the backreferences read meanwhile.
+  static constexpr uint64_t PENDING = 8;
 
   NockStack& stack_;
   Word* words_;
@@ -424,6 +459,9 @@ class CueTable {
   uint64_t count_ = 0;
   Noun* first_ = nullptr;
   std::ptrdiff_t step_ = 1;
+  uint64_t pending_[PENDING] = {};
+  uint64_t pending_count_ = 0;
+  uint64_t oldest_ = 0;
 };
 
 // Nouns go straight into the caller's frame, so the result needs no copy.
@@ -436,15 +474,15 @@ struct PreviousFrame {
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
 };
 
-// The table index of the noun a backreference names.
-std::expected<uint64_t, Error> read_backreference(BitReader& in, const CueTable& table) {
+// The position a backreference read at `here` names, its check pending.
+std::expected<uint64_t, Error> read_backreference(BitReader& in, CueTable& table, uint64_t here) {
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
   if (*bits > 64) return std::unexpected(fail_error());
   if (*bits > in.remaining()) return std::unexpected(exit_error());
-  const auto index = table.find(in.read(*bits));
-  if (!index) return std::unexpected(exit_error());
-  return *index;
+  const uint64_t position = in.read(*bits);
+  if (!table.check_later(position, here)) return std::unexpected(exit_error());
+  return position;
 }
 
 // Open cells form a chain through their memory, so decoding needs no work
@@ -452,8 +490,8 @@ std::expected<uint64_t, Error> read_backreference(BitReader& in, const CueTable&
 // word holds the cell's table index until the cell is done. A cell's head and
 // tail are written when they are finished.
 //
-// A backreference's noun sits far back in the table, one miss away; the head
-// or tail it fills holds the table index until the whole noun is decoded. Done
+// A backreference's noun sits far back in the table, two misses away; the head
+// or tail it fills holds its position until the whole noun is decoded. Done
 // cells with such a child form a second chain through their metadata words,
 // which is then walked once, its misses overlapping.
 constexpr uint64_t IN_TAIL = 1;
@@ -463,34 +501,50 @@ constexpr uint64_t FLAGS = 7;
 
 CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~FLAGS); }
 
-// The nouns that the chain of deferred cells names, put in place.
+// The nouns that the chain of deferred cells names, put in place a batch at a
+// time: first each position's directory word is asked for, then each noun.
 void resolve(CellMemory* deferred, const CueTable& table) {
+  constexpr uint64_t BATCH = 16;
+  Noun* slots[2 * BATCH];
   while (deferred != nullptr) {
-    CellMemory* cell = deferred;
-    deferred = chained(cell);
-    if ((cell->metadata & HEAD_DEFERRED) != 0) cell->head = table.entry(cell->head.raw());
-    if ((cell->metadata & TAIL_DEFERRED) != 0) cell->tail = table.entry(cell->tail.raw());
-    cell->metadata = 0;
+    uint64_t count = 0;
+    while (deferred != nullptr && count + 2 <= 2 * BATCH) {
+      CellMemory* cell = deferred;
+      deferred = chained(cell);
+      if ((cell->metadata & HEAD_DEFERRED) != 0) slots[count++] = &cell->head;
+      if ((cell->metadata & TAIL_DEFERRED) != 0) slots[count++] = &cell->tail;
+      cell->metadata = 0;
+    }
+    for (uint64_t i = 0; i < count; ++i) __builtin_prefetch(table.directory_word(slots[i]->raw()));
+    for (uint64_t i = 0; i < count; ++i) {
+      *slots[i] = Noun::from_raw(table.index(slots[i]->raw()));
+      __builtin_prefetch(&table.entry(slots[i]->raw()));
+    }
+    for (uint64_t i = 0; i < count; ++i) *slots[i] = table.entry(slots[i]->raw());
   }
 }
 
 std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
   CellMemory* open = nullptr;
   CellMemory* deferred_cells = nullptr;
+  // An error stands only if no earlier backreference, still pending, failed.
+  const auto fail = [&](Error error) -> std::expected<Noun, Error> {
+    return std::unexpected(table.settle() ? error : exit_error());
+  };
   for (;;) {
     const uint64_t start = in.cursor();
     Noun done;
     bool deferred = false;
     if (in.read(1) == 0) {
       const auto bits = in.rub();
-      if (!bits) return std::unexpected(bits.error());
+      if (!bits) return fail(bits.error());
       const Atom atom = in.read_atom(allocator, *bits);
       table.enter_atom(start, atom);
       done = atom;
     } else if (in.read(1) == 1) {
-      const auto index = read_backreference(in, table);
-      if (!index) return std::unexpected(index.error());
-      done = Noun::from_raw(*index);
+      const auto position = read_backreference(in, table, start);
+      if (!position) return fail(position.error());
+      done = Noun::from_raw(*position);
       deferred = true;
     } else {
       const auto [cell, memory] = Cell::new_uninit(allocator);
@@ -502,7 +556,9 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
     while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
       CellMemory* finished = open;
       open = chained(finished);
-      table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished));
+      if (!table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished))) {
+        return std::unexpected(exit_error());
+      }
       finished->tail = done;
       const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
       finished->metadata = 0;
@@ -514,8 +570,10 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
       deferred = false;
     }
     if (open == nullptr) {
+      if (!table.settle()) return std::unexpected(exit_error());
       resolve(deferred_cells, table);
-      return deferred ? table.entry(done.raw()) : done;
+      // The root is never a backreference: nothing starts before it.
+      return done;
     }
     open->head = done;
     open->metadata |= IN_TAIL | (deferred ? HEAD_DEFERRED : 0);
