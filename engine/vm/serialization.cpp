@@ -491,9 +491,9 @@ std::expected<uint64_t, Error> read_backreference(BitReader& in, CueTable& table
 // tail are written when they are finished.
 //
 // A backreference's noun sits far back in the table, two misses away; the head
-// or tail it fills holds its position until the whole noun is decoded. Done
-// cells with such a child form a second chain through their metadata words,
-// which is then walked once, its misses overlapping.
+// or tail it fills holds its position for a while. Done cells with such a child
+// form a second chain through their metadata words, and a few of them at a time
+// are put right, their misses overlapping.
 constexpr uint64_t IN_TAIL = 1;
 constexpr uint64_t HEAD_DEFERRED = 2;
 constexpr uint64_t TAIL_DEFERRED = 4;
@@ -501,19 +501,26 @@ constexpr uint64_t FLAGS = 7;
 
 CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~FLAGS); }
 
-// The nouns that the chain of deferred cells names, put in place a batch at a
-// time: first each position's directory word is asked for, then each noun.
-void resolve(CellMemory* deferred, const CueTable& table) {
-  constexpr uint64_t BATCH = 16;
-  Noun* slots[2 * BATCH];
-  while (deferred != nullptr) {
+class DeferredCells {
+ public:
+  void add(CellMemory* cell, uint64_t flags) {
+    cell->metadata = reinterpret_cast<uint64_t>(chain_) | flags;
+    chain_ = cell;
+    ++count_;
+  }
+  bool full() const { return count_ == BATCH; }
+
+  // Puts the named nouns in place, all positions checked: first each position's
+  // directory word is asked for, then each noun.
+  void resolve(const CueTable& table) {
+    Noun* slots[2 * BATCH];
     uint64_t count = 0;
-    while (deferred != nullptr && count + 2 <= 2 * BATCH) {
-      CellMemory* cell = deferred;
-      deferred = chained(cell);
+    for (CellMemory* cell = chain_; cell != nullptr;) {
+      CellMemory* next = chained(cell);
       if ((cell->metadata & HEAD_DEFERRED) != 0) slots[count++] = &cell->head;
       if ((cell->metadata & TAIL_DEFERRED) != 0) slots[count++] = &cell->tail;
       cell->metadata = 0;
+      cell = next;
     }
     for (uint64_t i = 0; i < count; ++i) __builtin_prefetch(table.directory_word(slots[i]->raw()));
     for (uint64_t i = 0; i < count; ++i) {
@@ -521,12 +528,21 @@ void resolve(CellMemory* deferred, const CueTable& table) {
       __builtin_prefetch(&table.entry(slots[i]->raw()));
     }
     for (uint64_t i = 0; i < count; ++i) *slots[i] = table.entry(slots[i]->raw());
+    chain_ = nullptr;
+    count_ = 0;
   }
-}
+
+ private:
+  // Enough misses to overlap, few enough cells to stay in cache.
+  static constexpr uint64_t BATCH = 16;
+
+  CellMemory* chain_ = nullptr;
+  uint64_t count_ = 0;
+};
 
 std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
   CellMemory* open = nullptr;
-  CellMemory* deferred_cells = nullptr;
+  DeferredCells deferred_cells;
   // An error stands only if no earlier backreference, still pending, failed.
   const auto fail = [&](Error error) -> std::expected<Noun, Error> {
     return std::unexpected(table.settle() ? error : exit_error());
@@ -563,15 +579,18 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
       const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
       finished->metadata = 0;
       if (flags != 0) {
-        finished->metadata = reinterpret_cast<uint64_t>(deferred_cells) | flags;
-        deferred_cells = finished;
+        deferred_cells.add(finished, flags);
+        if (deferred_cells.full()) {
+          if (!table.settle()) return std::unexpected(exit_error());
+          deferred_cells.resolve(table);
+        }
       }
       done = Cell::from_raw_pointer(finished);
       deferred = false;
     }
     if (open == nullptr) {
       if (!table.settle()) return std::unexpected(exit_error());
-      resolve(deferred_cells, table);
+      deferred_cells.resolve(table);
       // The root is never a backreference: nothing starts before it.
       return done;
     }
