@@ -418,6 +418,7 @@ class CueTable {
       if (!is_done(pending_[i])) return false;
     }
     pending_count_ = 0;
+    oldest_ = 0;
     return true;
   }
 
