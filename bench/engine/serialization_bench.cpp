@@ -1,6 +1,8 @@
 // Jam and cue of a synthetic compiled program: Nock formulas of small opcodes,
 // axes and short constants, with about one subtree in eight reused elsewhere.
-// The noun is deterministic and its jam is about 18 MB. Stacks have the default
+// The noun is deterministic and its jam is about 18 MB. A reused subtree is
+// drawn from all earlier ones (the worst case for caches) or, as in real code,
+// from the last thousand (the "Local" cases). Stacks have the default
 // size of 53,687,091 words; a peak is the number of words that jam or cue
 // touched beyond the noun or input, read from the resident pages of the mapping.
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -27,9 +30,12 @@ using vm::noun::Noun;
 constexpr uint64_t DEFAULT_STACK_WORDS = 53'687'091;
 constexpr int ARMS = 1'500'000;
 
+// How far back a reused subtree may lie; 0 for anywhere.
+enum class Reuse : uint64_t { Anywhere = 0, Local = 1000 };
+
 class ProgramGenerator {
  public:
-  explicit ProgramGenerator(NockStack& stack) : stack_(stack) {}
+  ProgramGenerator(NockStack& stack, Reuse reuse) : stack_(stack), window_(static_cast<uint64_t>(reuse)) {}
 
   // A core-like noun: [battery payload], the battery a list of arms.
   Noun program() {
@@ -52,10 +58,14 @@ class ProgramGenerator {
   Noun axis() { return D(1 + below(below(8) == 0 ? 4096 : 64)); }
 
   Noun formula(uint64_t depth) {
-    if (!shared_.empty() && below(2) == 0) return shared_[below(shared_.size())];
+    if (!shared_.empty() && below(2) == 0) return reused();
     const Noun built = depth == 0 ? leaf() : operation(depth - 1);
     if (below(4) == 0) shared_.push_back(built);
     return built;
+  }
+  Noun reused() {
+    if (window_ == 0) return shared_[below(shared_.size())];
+    return shared_[shared_.size() - 1 - below(std::min<uint64_t>(window_, shared_.size()))];
   }
   Noun leaf() { return below(2) == 0 ? cell(D(0), axis()) : cell(D(1), constant()); }
   Noun operation(uint64_t depth) {
@@ -76,6 +86,7 @@ class ProgramGenerator {
   }
 
   NockStack& stack_;
+  uint64_t window_;
   std::mt19937_64 random_{0x5eed};
   std::vector<Noun> shared_;
 };
@@ -100,8 +111,10 @@ Atom copy_atom(NockStack& stack, Atom atom) {
 }
 
 struct Program {
+  explicit Program(Reuse reuse) : noun(ProgramGenerator(stack, reuse).program()) {}
+
   NockStack stack{DEFAULT_STACK_WORDS, 0};
-  Noun noun = ProgramGenerator(stack).program();
+  Noun noun;
   uint64_t built_words = touched_words(stack);
   uint64_t mugged = vm::mug::mug_u32(stack, noun);
   Atom jammed = vm::serialization::jam(stack, noun);
@@ -109,9 +122,16 @@ struct Program {
   uint64_t jam_bytes = (vm::serialization::met0_usize(jammed) + 7) / 8;
 };
 
-Program& program() {
-  static Program shared;
-  return shared;
+// One program at a time, for memory.
+Program& program(Reuse reuse) {
+  static std::unique_ptr<Program> shared;
+  static Reuse built = Reuse::Anywhere;
+  if (!shared || built != reuse) {
+    shared.reset();
+    shared = std::make_unique<Program>(reuse);
+    built = reuse;
+  }
+  return *shared;
 }
 
 void set_counters(benchmark::State& state, uint64_t bytes) {
@@ -119,8 +139,8 @@ void set_counters(benchmark::State& state, uint64_t bytes) {
   state.counters["jam_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-void BM_Jam(benchmark::State& state) {
-  Program& p = program();
+void jam_program(benchmark::State& state, Reuse reuse) {
+  Program& p = program(reuse);
   for (auto _ : state) {
     p.stack.frame_push(0);
     benchmark::DoNotOptimize(vm::serialization::jam(p.stack, p.noun));
@@ -130,10 +150,8 @@ void BM_Jam(benchmark::State& state) {
   state.counters["noun_words"] = static_cast<double>(p.built_words);
   state.counters["peak_words"] = static_cast<double>(p.jam_peak_words);
 }
-BENCHMARK(BM_Jam)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-void BM_Cue(benchmark::State& state) {
-  Program& p = program();
+void cue_program(benchmark::State& state, Reuse reuse) {
+  Program& p = program(reuse);
   NockStack stack(DEFAULT_STACK_WORDS, 0);
   const Atom input = copy_atom(stack, p.jammed);
   const uint64_t input_words = touched_words(stack);
@@ -149,6 +167,9 @@ void BM_Cue(benchmark::State& state) {
   set_counters(state, p.jam_bytes);
   state.counters["peak_words"] = static_cast<double>(peak);
 }
-BENCHMARK(BM_Cue)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(jam_program, Anywhere, Reuse::Anywhere)->Name("BM_Jam")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(cue_program, Anywhere, Reuse::Anywhere)->Name("BM_Cue")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(jam_program, Local, Reuse::Local)->Name("BM_JamLocal")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(cue_program, Local, Reuse::Local)->Name("BM_CueLocal")->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

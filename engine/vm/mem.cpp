@@ -94,6 +94,9 @@ NockStack::NockStack(uint64_t size, uint64_t top_slots) {
     panic("NockStack mapping of " + std::to_string(size) + " words failed: " +
           std::strerror(errno));
   }
+  // Huge pages cut the page walks of nouns and tables spread over the whole
+  // stack; like MAP_NORESERVE, untouched memory stays unbacked. Only a hint.
+  madvise(mapping_, mapping_length_, MADV_HUGEPAGE);
   start_ = static_cast<uint64_t*>(mapping_);
   size_ = size;
   frame_offset_ = stack_offset_ = top_slots + 3;

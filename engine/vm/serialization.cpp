@@ -174,6 +174,12 @@ class JamTable {
     if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
   }
 
+  // Starts loading the slot where a cell with a known mug would be found.
+  void prefetch_home(Noun noun) const {
+    if (!noun.is_cell()) return;
+    if (const auto mug = mug::get_mug(noun)) __builtin_prefetch(&slots_[home(*mug)]);
+  }
+
   uint32_t mug_of(Noun noun) {
     const auto mug = mug::get_mug(noun);
     return mug ? *mug : mug::mug_u32(stack_, noun);
@@ -305,6 +311,9 @@ bool jam_one(JamTables& tables, BitWriter& out, Noun noun) {
   return true;
 }
 
+// How many of the walk's next entries have their table slots prefetched.
+constexpr uint64_t LOOKAHEAD = 4;
+
 // ---------------------------------------------------------------- reading --
 
 Error exit_error() { return Error::deterministic(Mote::Exit, noun::D(0)); }
@@ -358,18 +367,79 @@ class BitReader {
 // Cue's table: every noun decoded so far, by the position where it starts.
 // Nouns are kept in start order on the lightweight stack; a bitmap of start
 // positions with a running count per word turns a position into an index. A
-// cell is entered as OPEN when it starts and gets its noun once its tail is
-// done, so a backreference into a cell being decoded is refused.
+// second bitmap marks the nouns that are done: an atom at once, a cell once its
+// tail is, so that a backreference into a cell being decoded is refused. An
+// open cell's entry holds its position until it is done.
+//
+// A backreference's directory word is one miss away, so it is checked a few
+// backreferences later, fetched meanwhile: a cell that finishes while a pending
+// check names it was open when it was named.
 class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
 
-  static uint64_t directory_words(BitSlice input) { return input.words().size() * 2; }
+  static uint64_t directory_words(BitSlice input) { return input.words().size() * (sizeof(Word) / 8); }
 
-  // Enters the noun (or OPEN) that starts at `position` and returns its index.
+  void enter_atom(uint64_t position, Atom atom) {
+    enter(position, atom);
+    mark_done(position);
+  }
+  // Returns the open cell's index.
+  uint64_t open_cell(uint64_t position) { return enter(position, Noun::from_raw(position)); }
+  // False when a pending check names the cell.
+  bool finish_cell(uint64_t index, Noun cell) {
+    const uint64_t position = entry(index).raw();
+    for (uint64_t i = 0; i < pending_count_; ++i) {
+      if (pending_[i] == position) return false;
+    }
+    mark_done(position);
+    entry(index) = cell;
+    return true;
+  }
+
+  // Whether a backreference read at `here` may name `position`; false as soon
+  // as it or an earlier one is known not to name a done noun.
+  bool check_later(uint64_t position, uint64_t here) {
+    // A word not yet filled holds no start.
+    if (position >= here || (position >> 6) >= filled_) return false;
+    __builtin_prefetch(&words_[position >> 6]);
+    if (pending_count_ < PENDING) {
+      pending_[pending_count_++] = position;
+      return true;
+    }
+    const bool earlier_done = is_done(pending_[oldest_]);
+    pending_[oldest_] = position;
+    oldest_ = (oldest_ + 1) % PENDING;
+    return earlier_done;
+  }
+  // Whether every pending check names a done noun.
+  bool settle() {
+    for (uint64_t i = 0; i < pending_count_; ++i) {
+      if (!is_done(pending_[i])) return false;
+    }
+    pending_count_ = 0;
+    oldest_ = 0;
+    return true;
+  }
+
+  // The index of the noun at a checked position.
+  uint64_t index(uint64_t position) const {
+    const Word& starts = words_[position >> 6];
+    return starts.before + static_cast<uint64_t>(std::popcount(starts.starts & low_bits(position & 63)));
+  }
+  const void* directory_word(uint64_t position) const { return &words_[position >> 6]; }
+  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
+
+ private:
+  struct Word {
+    uint64_t starts;
+    uint64_t done;
+    uint64_t before;
+  };
+
   uint64_t enter(uint64_t position, Noun noun) {
     const uint64_t word = position >> 6;
-    for (; filled_ <= word; ++filled_) words_[filled_] = {0, count_};
+    for (; filled_ <= word; ++filled_) words_[filled_] = {0, 0, count_};
     words_[word].starts |= uint64_t{1} << (position & 63);
     Noun* slot = stack_.push<Noun>();
     *slot = noun;
@@ -378,28 +448,11 @@ class CueTable {
     if (count_ == 1) step_ = slot - first_;
     return count_++;
   }
-  void finish(uint64_t index, Noun noun) { entry(index) = noun; }
+  void mark_done(uint64_t position) { words_[position >> 6].done |= uint64_t{1} << (position & 63); }
+  bool is_done(uint64_t position) const { return ((words_[position >> 6].done >> (position & 63)) & 1) != 0; }
 
-  std::optional<Noun> find(uint64_t position) const {
-    const uint64_t word = position >> 6;
-    if (word >= filled_) return std::nullopt;
-    const Word& starts = words_[word];
-    const uint64_t bit = position & 63;
-    if (((starts.starts >> bit) & 1) == 0) return std::nullopt;
-    const Noun noun = entry(starts.before + std::popcount(starts.starts & low_bits(bit)));
-    if (noun.is_same(OPEN)) return std::nullopt;
-    return noun;
-  }
-
-  // Never a finished noun: the tag of a forwarding word.
-  static constexpr Noun OPEN = Noun::from_raw(~uint64_t{0});
-
- private:
-  struct Word {
-    uint64_t starts;
-    uint64_t before;
-  };
-  Noun& entry(uint64_t index) const { return first_[static_cast<std::ptrdiff_t>(index) * step_]; }
+  // Enough to cover a miss with the backreferences read meanwhile.
+  static constexpr uint64_t PENDING = 8;
 
   NockStack& stack_;
   Word* words_;
@@ -407,6 +460,9 @@ class CueTable {
   uint64_t count_ = 0;
   Noun* first_ = nullptr;
   std::ptrdiff_t step_ = 1;
+  uint64_t pending_[PENDING] = {};
+  uint64_t pending_count_ = 0;
+  uint64_t oldest_ = 0;
 };
 
 // Nouns go straight into the caller's frame, so the result needs no copy.
@@ -419,58 +475,128 @@ struct PreviousFrame {
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
 };
 
-std::expected<Noun, Error> read_backreference(BitReader& in, const CueTable& table) {
+// The position a backreference read at `here` names, its check pending.
+std::expected<uint64_t, Error> read_backreference(BitReader& in, CueTable& table, uint64_t here) {
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
   if (*bits > 64) return std::unexpected(fail_error());
   if (*bits > in.remaining()) return std::unexpected(exit_error());
-  const auto noun = table.find(in.read(*bits));
-  if (!noun) return std::unexpected(exit_error());
-  return *noun;
+  const uint64_t position = in.read(*bits);
+  if (!table.check_later(position, here)) return std::unexpected(exit_error());
+  return position;
 }
 
 // Open cells form a chain through their memory, so decoding needs no work
-// stack: the metadata word holds the enclosing open cell and whether the tail
-// is being decoded, the tail word holds the cell's table index until the cell
-// is done. A cell's head and tail are written when they are finished.
+// stack: the metadata word holds the enclosing open cell and flags, the tail
+// word holds the cell's table index until the cell is done. A cell's head and
+// tail are written when they are finished.
+//
+// A backreference's noun sits far back in the table, two misses away; the head
+// or tail it fills holds its position for a while. Done cells with such a child
+// form a second chain through their metadata words, and a few of them at a time
+// are put right, their misses overlapping.
 constexpr uint64_t IN_TAIL = 1;
+constexpr uint64_t HEAD_DEFERRED = 2;
+constexpr uint64_t TAIL_DEFERRED = 4;
+constexpr uint64_t FLAGS = 7;
 
-CellMemory* enclosing(const CellMemory* cell) {
-  return reinterpret_cast<CellMemory*>(cell->metadata & ~IN_TAIL);
-}
+CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~FLAGS); }
+
+class DeferredCells {
+ public:
+  void add(CellMemory* cell, uint64_t flags) {
+    cell->metadata = reinterpret_cast<uint64_t>(chain_) | flags;
+    chain_ = cell;
+    ++count_;
+  }
+  bool full() const { return count_ == BATCH; }
+
+  // Puts the named nouns in place, all positions checked: first each position's
+  // directory word is asked for, then each noun.
+  void resolve(const CueTable& table) {
+    Noun* slots[2 * BATCH];
+    uint64_t count = 0;
+    for (CellMemory* cell = chain_; cell != nullptr;) {
+      CellMemory* next = chained(cell);
+      if ((cell->metadata & HEAD_DEFERRED) != 0) slots[count++] = &cell->head;
+      if ((cell->metadata & TAIL_DEFERRED) != 0) slots[count++] = &cell->tail;
+      cell->metadata = 0;
+      cell = next;
+    }
+    for (uint64_t i = 0; i < count; ++i) __builtin_prefetch(table.directory_word(slots[i]->raw()));
+    for (uint64_t i = 0; i < count; ++i) {
+      *slots[i] = Noun::from_raw(table.index(slots[i]->raw()));
+      __builtin_prefetch(&table.entry(slots[i]->raw()));
+    }
+    for (uint64_t i = 0; i < count; ++i) *slots[i] = table.entry(slots[i]->raw());
+    chain_ = nullptr;
+    count_ = 0;
+  }
+
+ private:
+  // Enough misses to overlap, few enough cells to stay in cache.
+  static constexpr uint64_t BATCH = 16;
+
+  CellMemory* chain_ = nullptr;
+  uint64_t count_ = 0;
+};
 
 std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
   CellMemory* open = nullptr;
+  DeferredCells deferred_cells;
+  // An error stands only if no earlier backreference, still pending, failed.
+  const auto fail = [&](Error error) -> std::expected<Noun, Error> {
+    return std::unexpected(table.settle() ? error : exit_error());
+  };
   for (;;) {
     const uint64_t start = in.cursor();
     Noun done;
+    bool deferred = false;
     if (in.read(1) == 0) {
       const auto bits = in.rub();
-      if (!bits) return std::unexpected(bits.error());
-      done = in.read_atom(allocator, *bits);
-      table.enter(start, done);
+      if (!bits) return fail(bits.error());
+      const Atom atom = in.read_atom(allocator, *bits);
+      table.enter_atom(start, atom);
+      done = atom;
     } else if (in.read(1) == 1) {
-      const auto noun = read_backreference(in, table);
-      if (!noun) return noun;
-      done = *noun;
+      const auto position = read_backreference(in, table, start);
+      if (!position) return fail(position.error());
+      done = Noun::from_raw(*position);
+      deferred = true;
     } else {
       const auto [cell, memory] = Cell::new_uninit(allocator);
       memory->metadata = reinterpret_cast<uint64_t>(open);
-      memory->tail = Noun::from_raw(table.enter(start, CueTable::OPEN));
+      memory->tail = Noun::from_raw(table.open_cell(start));
       open = memory;
       continue;
     }
     while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
       CellMemory* finished = open;
-      open = enclosing(finished);
-      table.finish(finished->tail.raw(), Cell::from_raw_pointer(finished));
+      open = chained(finished);
+      if (!table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished))) {
+        return std::unexpected(exit_error());
+      }
       finished->tail = done;
+      const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
       finished->metadata = 0;
+      if (flags != 0) {
+        deferred_cells.add(finished, flags);
+        if (deferred_cells.full()) {
+          if (!table.settle()) return std::unexpected(exit_error());
+          deferred_cells.resolve(table);
+        }
+      }
       done = Cell::from_raw_pointer(finished);
+      deferred = false;
     }
-    if (open == nullptr) return done;
+    if (open == nullptr) {
+      if (!table.settle()) return std::unexpected(exit_error());
+      deferred_cells.resolve(table);
+      // The root is never a backreference: nothing starts before it.
+      return done;
+    }
     open->head = done;
-    open->metadata |= IN_TAIL;
+    open->metadata |= IN_TAIL | (deferred ? HEAD_DEFERRED : 0);
   }
 }
 
@@ -504,21 +630,32 @@ Atom jam(NockStack& stack, Noun noun) {
   JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
                    .cells = JamTable(stack, JamTable::Home::WorkStack)};
   BitWriter out(stack);
-  // The walk's entries sit above the table on the lightweight stack.
+  // The walk's entries sit above the table on the lightweight stack, over one
+  // that only shows which way the stack grows.
+  const Noun* const bottom = stack.push<Noun>();
   *stack.push<Noun>() = noun;
+  const std::ptrdiff_t step = stack.top<Noun>() - bottom;
   for (uint64_t pending = 1; pending > 0;) {
-    const Noun next = *stack.top<Noun>();
+    const Noun* top = stack.top<Noun>();
+    // The table is far bigger than any cache: the slots of the nouns that come
+    // next are asked for now, so that their misses overlap.
+    for (uint64_t k = 1; k < std::min<uint64_t>(pending, LOOKAHEAD + 1); ++k) {
+      tables.cells.prefetch_home(top[-static_cast<std::ptrdiff_t>(k) * step]);
+    }
+    const Noun next = *top;
     stack.pop<Noun>();
     --pending;
     if (jam_one(tables, out, next)) {
       const Cell cell = next.as_cell_unchecked();
       prefetch(cell.tail());
       prefetch(cell.head());
+      tables.cells.prefetch_home(cell.head());
       *stack.push<Noun>() = cell.tail();
       *stack.push<Noun>() = cell.head();
       pending += 2;
     }
   }
+  stack.pop<Noun>();
   tables.cells.release();
   Atom result = out.finish();
   mem::preserve(result, stack);
