@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::form {
@@ -16,7 +16,7 @@ using testing::PUNT;
 constexpr uint64_t UD = 0x6475;
 constexpr uint64_t UX = 0x7875;
 
-class FormJetTest : public testing::CryptoJetFixture {
+class FormJetTest : public testing::JetFixture {
  protected:
   JetResult scow(Noun aura, Noun atom) { return jet_scow(context, gate(T(aura, atom))); }
 };

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::math {
@@ -19,10 +19,8 @@ constexpr uint64_t ONES = ~uint64_t{0};
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 constexpr uint64_t DIRECT_MAX = TWO_63 - 1;
 
-class MathJetTest : public testing::CryptoJetFixture {
+class MathJetTest : public testing::JetFixture {
  protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-  JetResult call(Jet jet, Noun a, Noun b) { return call(jet, T(a, b)); }
   Noun yes() { return D(0); }
   Noun no() { return D(1); }
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::serial {
@@ -12,7 +12,7 @@ using noun::D;
 using noun::Noun;
 using testing::EXIT;
 
-class SerialJetTest : public testing::CryptoJetFixture {};
+class SerialJetTest : public testing::JetFixture {};
 
 TEST_F(SerialJetTest, JamAndCueKnownNouns) {
   const struct {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 #include "vm/mug.h"
 #include "vm/serialization.h"
@@ -19,10 +19,7 @@ using testing::EXIT;
 constexpr uint64_t YES = 0;
 constexpr uint64_t NO = 1;
 
-class SortJetTest : public testing::CryptoJetFixture {
- protected:
-  JetResult call(Jet jet, Noun a, Noun b) { return jet(context, gate(T(a, b))); }
-};
+class SortJetTest : public testing::JetFixture {};
 
 TEST_F(SortJetTest, DorIsTreeOrder) {
   const struct {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::tree {
@@ -14,10 +14,7 @@ using testing::EXIT;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class TreeJetTest : public testing::CryptoJetFixture {
- protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-};
+class TreeJetTest : public testing::JetFixture {};
 
 TEST_F(TreeJetTest, CapGivesTheFirstStep) {
   const struct {
