@@ -5,20 +5,17 @@
 #include <cstring>
 
 #include "vm/interpreter.h"
+#include "vm/jets/bits/util.h"
 #include "vm/jets/util.h"
 
 namespace vm::jets::tree {
 namespace {
 
+using bits::util::bit_length;
 using noun::Atom;
 using noun::D;
 using noun::IndirectAtom;
 using noun::Noun;
-
-uint64_t bit_length(const Atom& atom) {
-  const auto top = atom.as_bitslice().highest_one();
-  return top ? *top + 1 : 0;
-}
 
 bool bit(std::span<const uint64_t> words, uint64_t index) { return (words[index / 64] >> (index % 64)) & 1; }
 
