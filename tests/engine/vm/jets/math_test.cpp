@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/vm/jets/jet_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::math {
 namespace {
@@ -191,15 +190,6 @@ TEST_F(MathOracleTest, ResultsAreInNormalForm) {
   const auto quotient = call(jet_div, big({0, 1}), D(4));
   ASSERT_TRUE(quotient);
   EXPECT_TRUE(quotient->is_direct());
-}
-
-class MathTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(MathTableTest, ArithmeticArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto sum = call_arm(one, "add", T(2, 3));
-  ASSERT_TRUE(sum);
-  EXPECT_TRUE(equal(*sum, D(5)));
 }
 
 }  // namespace

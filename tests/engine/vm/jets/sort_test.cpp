@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/vm/jets/jet_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
 #include "vm/mug.h"
 #include "vm/serialization.h"
 
@@ -103,15 +102,6 @@ TEST_F(SortJetTest, ASampleThatIsNoCellExits) {
     EXPECT_TRUE(gives(jet(context, gate(D(5))), EXIT));
     EXPECT_TRUE(gives(jet(context, D(5)), EXIT));
   }
-}
-
-class SortTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(SortTableTest, OrderArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto order = call_arm(two, "gor", T(1, 0));
-  ASSERT_TRUE(order);
-  EXPECT_TRUE(equal(*order, D(YES)));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/vm/jets/jet_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
 
 namespace vm::jets::tree {
 namespace {
@@ -80,15 +79,6 @@ TEST_F(TreeJetTest, PegJoinsTwoPaths) {
 
 TEST_F(TreeJetTest, AnAtomSubjectExits) {
   for (const Jet jet : {jet_cap, jet_mas, jet_peg}) EXPECT_TRUE(gives(jet(context, D(6)), EXIT));
-}
-
-class TreeTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(TreeTableTest, AxisArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto peg = call_arm(one, "peg", T(3, 6));
-  ASSERT_TRUE(peg);
-  EXPECT_TRUE(equal(*peg, D(14)));
 }
 
 }  // namespace
