@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/bits.h"
 
 namespace {
 
+using bench_support::tuple;
 using vm::interpreter::Context;
 using vm::jets::Jet;
-using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
 
@@ -25,18 +26,8 @@ Noun filler(Context& context, uint64_t words) {
   return atom.normalize_as_atom();
 }
 
-Noun tuple(Context& context, std::initializer_list<Noun> nouns) {
-  return Cell::new_tuple(context.stack, nouns);
-}
-
-// Each call runs in a frame of its own, so the stack does not grow.
 void run(benchmark::State& state, Context& context, Jet jet, Noun sample) {
-  const Noun subject = tuple(context, {D(0), sample, D(0)});
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(jet(context, subject));
-    context.stack.frame_pop();
-  }
+  bench_support::run_jet(state, context, jet, bench_support::gate(context, sample));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 8);
 }
 

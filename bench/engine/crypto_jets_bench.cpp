@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/lock/aes.h"
 #include "vm/jets/lock/ed.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using bench_support::gate;
 using vm::interpreter::Context;
 using vm::jets::Jet;
 using vm::noun::Atom;
@@ -29,17 +31,8 @@ Atom filler(Context& context, size_t size) {
   return Atom::from_le_bytes(context.stack, bytes);
 }
 
-Noun gate(Context& context, Noun sample) {
-  return Cell::new_tuple(context.stack, {D(0), sample, D(0)});
-}
-
-// Each call runs in a frame of its own, so the stack does not grow.
 void run(benchmark::State& state, Context& context, Jet jet, Noun subject, int64_t bytes) {
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(jet(context, subject));
-    context.stack.frame_pop();
-  }
+  bench_support::run_jet(state, context, jet, subject);
   if (bytes > 0) state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 

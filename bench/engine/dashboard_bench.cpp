@@ -5,12 +5,14 @@
 
 #include <initializer_list>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/hot.h"
 #include "vm/jets/warm.h"
 
 namespace {
 
+using bench_support::tuple;
 using vm::interpreter::Context;
 using vm::jets::JetResult;
 using vm::noun::Cell;
@@ -27,10 +29,6 @@ JetResult increment(Context& context, Noun subject) {
 
 constexpr vm::jets::hot::HotPathElement INC_PATH[] = {vm::jets::hot::k138, "one", "two", "inc"};
 constexpr vm::jets::hot::HotEntry ROWS[] = {{INC_PATH, 1, increment}};
-
-Noun tuple(Context& context, std::initializer_list<Noun> nouns) {
-  return Cell::new_tuple(context.stack, nouns);
-}
 
 // A context whose cold state holds root [%k 138] / one / two / inc and whose
 // warm state jets the gate [[4 0 6] sample two].
@@ -83,11 +81,8 @@ void BM_MemoHit(benchmark::State& state) {
   const Noun formula = tuple(c, {D(11), tuple(c, {D(TAG_MEMO), D(1), D(0)}), body});
   const Noun subject = tuple(c, {D(1), D(2)});
   if (!vm::interpreter::interpret(c, subject, formula)) state.SkipWithError("failed");
-  for (auto _ : state) {
-    c.stack.frame_push(0);
-    benchmark::DoNotOptimize(vm::interpreter::interpret(c, subject, formula));
-    c.stack.frame_pop();
-  }
+  bench_support::in_frames(state, c.stack,
+                           [&] { return vm::interpreter::interpret(c, subject, formula); });
 }
 BENCHMARK(BM_MemoHit);
 
@@ -97,19 +92,9 @@ void decrement_loop(benchmark::State& state, bool empty) {
   Dashboard dashboard;
   auto& c = dashboard.context;
   if (empty) c.warm = {};
-  const Noun test = tuple(c, {D(5), tuple(c, {D(0), D(7)}), D(4), D(0), D(6)});
-  const Noun recurse =
-      tuple(c, {D(9), D(2), tuple(c, {D(0), D(2)}), tuple(c, {D(4), D(0), D(6)}), D(0), D(7)});
-  const Noun arm = tuple(c, {D(6), test, tuple(c, {D(0), D(6)}), recurse});
-  const Noun formula = tuple(c, {D(8), tuple(c, {D(1), D(0)}), D(8),
-                                 Cell::new_(c.stack, D(1), arm), D(9), D(2), D(0), D(1)});
+  const Noun formula = bench_support::decrement_formula(c);
   const uint64_t n = static_cast<uint64_t>(state.range(0));
-  for (auto _ : state) {
-    c.stack.frame_push(0);
-    const auto product = vm::interpreter::interpret(c, D(n), formula);
-    if (!product || product->raw() != n - 1) state.SkipWithError("wrong product");
-    c.stack.frame_pop();
-  }
+  bench_support::run_formula(state, c, D(n), formula, n - 1);
   state.counters["nock9/s"] =
       benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }

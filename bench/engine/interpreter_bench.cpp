@@ -5,10 +5,13 @@
 
 #include <initializer_list>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 
 namespace {
 
+using bench_support::run_formula;
+using bench_support::tuple;
 using vm::interpreter::Context;
 using vm::noun::Cell;
 using vm::noun::D;
@@ -17,31 +20,11 @@ using vm::noun::Noun;
 // 2^31 words; the mapping only costs what is touched.
 constexpr uint64_t STACK_WORDS = uint64_t{1} << 31;
 
-Noun tuple(Context& context, std::initializer_list<Noun> nouns) {
-  return Cell::new_tuple(context.stack, nouns);
-}
-
-// [8 [1 0] 8 [1 6 [5 [0 7] 4 0 6] [0 6] 9 2 [0 2] [4 0 6] 0 7] 9 2 0 1]:
-// counts up from 0 to the subject minus one, one formula call per step.
-Noun decrement_formula(Context& c) {
-  const Noun test = tuple(c, {D(5), tuple(c, {D(0), D(7)}), D(4), D(0), D(6)});
-  const Noun recurse =
-      tuple(c, {D(9), D(2), tuple(c, {D(0), D(2)}), tuple(c, {D(4), D(0), D(6)}), D(0), D(7)});
-  const Noun arm = tuple(c, {D(6), test, tuple(c, {D(0), D(6)}), recurse});
-  return tuple(c, {D(8), tuple(c, {D(1), D(0)}), D(8), Cell::new_(c.stack, D(1), arm), D(9), D(2),
-                   D(0), D(1)});
-}
-
 void BM_DecrementLoop(benchmark::State& state) {
   Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
-  const Noun formula = decrement_formula(context);
+  const Noun formula = bench_support::decrement_formula(context);
   const uint64_t n = static_cast<uint64_t>(state.range(0));
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    auto product = vm::interpreter::interpret(context, D(n), formula);
-    if (!product || product->raw() != n - 1) state.SkipWithError("wrong product");
-    context.stack.frame_pop();
-  }
+  run_formula(state, context, D(n), formula, n - 1);
   // Each step evaluates 12 formulas: 6, 5, 0, 4, 0, 9, a cons of 0 and a cons
   // of 4, 0 and 0.
   state.counters["formulas/s"] =
@@ -61,12 +44,7 @@ void BM_NonTailRecursion(benchmark::State& state) {
   const uint64_t depth = static_cast<uint64_t>(state.range(0));
   const Noun core = tuple(c, {arm, D(0), D(depth)});
   const Noun formula = tuple(c, {D(9), D(2), D(0), D(1)});
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    auto product = vm::interpreter::interpret(context, core, formula);
-    if (!product || product->raw() != depth) state.SkipWithError("wrong product");
-    context.stack.frame_pop();
-  }
+  run_formula(state, context, core, formula, depth);
   state.counters["calls/s"] =
       benchmark::Counter(static_cast<double>(depth), benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/lute.h"
 
@@ -33,11 +34,7 @@ void BM_CropHit(benchmark::State& state) {
     benchmark::DoNotOptimize(vm::jets::lute::jet_ut_crop(context, crop_gate(context, D(i))));
   }
   const Noun subject = crop_gate(context, D(entries / 2));
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(vm::jets::lute::jet_ut_crop(context, subject));
-    context.stack.frame_pop();
-  }
+  bench_support::run_jet(state, context, vm::jets::lute::jet_ut_crop, subject);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_CropHit)->Arg(1)->Arg(1 << 12);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/form.h"
 #include "vm/jets/math.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+using bench_support::run_jet;
 using vm::interpreter::Context;
 using vm::jets::Jet;
 using vm::noun::Atom;
@@ -31,22 +33,13 @@ Atom filler(Context& context, uint64_t words, uint8_t top = 0xff) {
 }
 
 Noun pair_gate(Context& context, Noun a, Noun b) {
-  return Cell::new_tuple(context.stack, {D(0), Cell::new_(context.stack, a, b), D(0)});
-}
-
-// Each call runs in a frame of its own, so the stack does not grow.
-void run(benchmark::State& state, Context& context, Jet jet, Noun subject) {
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(jet(context, subject));
-    context.stack.frame_pop();
-  }
+  return bench_support::gate(context, Cell::new_(context.stack, a, b));
 }
 
 template <Jet J>
 void BM_Direct(benchmark::State& state) {
   Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
-  run(state, context, J, pair_gate(context, D(0x1234'5678'9abc), D(0x2'0000'0001)));
+  run_jet(state, context, J, pair_gate(context, D(0x1234'5678'9abc), D(0x2'0000'0001)));
 }
 BENCHMARK(BM_Direct<vm::jets::math::jet_add>)->Name("BM_Direct/add");
 BENCHMARK(BM_Direct<vm::jets::math::jet_mul>)->Name("BM_Direct/mul");
@@ -60,7 +53,7 @@ void BM_Words(benchmark::State& state) {
   Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
   const auto words = static_cast<uint64_t>(state.range(0));
   const uint64_t second = J == vm::jets::math::jet_div ? words / 2 : words;
-  run(state, context, J, pair_gate(context, filler(context, words), filler(context, second, 0x7f)));
+  run_jet(state, context, J, pair_gate(context, filler(context, words), filler(context, second, 0x7f)));
 }
 BENCHMARK(BM_Words<vm::jets::math::jet_add>)->Name("BM_Words/add")->Arg(2)->Arg(64);
 BENCHMARK(BM_Words<vm::jets::math::jet_sub>)->Name("BM_Words/sub")->Arg(2)->Arg(64);
@@ -70,7 +63,7 @@ BENCHMARK(BM_Words<vm::jets::math::jet_div>)->Name("BM_Words/div")->Arg(2)->Arg(
 void BM_ScowUd(benchmark::State& state) {
   Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
   const Noun atom = state.range(0) == 0 ? Noun(D(1'234'567)) : Noun(filler(context, 2));
-  run(state, context, vm::jets::form::jet_scow, pair_gate(context, D(vm::jets::form::util::AURA_UD), atom));
+  run_jet(state, context, vm::jets::form::jet_scow, pair_gate(context, D(vm::jets::form::util::AURA_UD), atom));
 }
 BENCHMARK(BM_ScowUd)->Arg(0)->Arg(2);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench_support.h"
 #include "vm/interpreter.h"
 #include "vm/jets/parse.h"
 
@@ -43,11 +44,7 @@ void BM_StirFoldsEveryCharacter(benchmark::State& state) {
   const Noun join = tuple(context, tuple(context, D(0), D(6)), D(0), D(0));
   const Noun outer = tuple(context, D(0), tuple(context, D(0), join, any_character(context)), D(0));
   const Noun subject = tuple(context, D(0), nail, outer);
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(vm::jets::parse::jet_stir(context, subject));
-    context.stack.frame_pop();
-  }
+  bench_support::run_jet(state, context, vm::jets::parse::jet_stir, subject);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_StirFoldsEveryCharacter)->Arg(16)->Arg(1 << 10)->Arg(1 << 16);
@@ -58,11 +55,7 @@ void BM_Trip(benchmark::State& state) {
   const Atom cord = Atom::from_le_bytes(
       context.stack, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
   const Noun subject = tuple(context, D(0), cord, D(0));
-  for (auto _ : state) {
-    context.stack.frame_push(0);
-    benchmark::DoNotOptimize(vm::jets::parse::jet_trip(context, subject));
-    context.stack.frame_pop();
-  }
+  bench_support::run_jet(state, context, vm::jets::parse::jet_trip, subject);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Trip)->Arg(64)->Arg(1 << 16);

@@ -6,7 +6,6 @@
 #include "vm/jets/bits/bitwise.h"
 #include "vm/jets/bits/layout.h"
 #include "vm/jets/bits/rev.h"
-#include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 
 namespace vm::jets::bits {
@@ -16,7 +15,7 @@ using layout::block_bits;
 using layout::check_result_blocks;
 using layout::Piece;
 using layout::Step;
-using lock::util::atom_at;
+using jets::util::atom_at;
 using noun::Atom;
 using noun::D;
 using noun::Noun;
@@ -75,7 +74,7 @@ std::expected<BiteSample, JetErr> bite_sample(Noun subject) {
 }
 
 JetResult bitwise_jet(interpreter::Context& context, Noun subject, bitwise::Op op) {
-  const auto pair = lock::util::atom_pair(subject);
+  const auto pair = jets::util::atom_pair(subject);
   if (!pair) return std::unexpected(pair.error());
   return bitwise::combine(context.stack, op, pair->head, pair->tail);
 }
@@ -126,7 +125,7 @@ JetResult jet_bex(interpreter::Context& context, Noun subject) {
   const auto a = direct_at(subject, SAMPLE);
   if (!a) return std::unexpected(a.error());
   // An exponent past the free space is refused rather than exhausting the stack.
-  if (*a > 62 && !lock::util::has_room(context.stack, *a / 64 + 3)) {
+  if (*a > 62 && !jets::util::has_room(context.stack, *a / 64 + 3)) {
     return std::unexpected(BAIL_FAIL);
   }
   return util::bex(context.stack, *a);

@@ -1,16 +1,16 @@
 #include "vm/jets/form.h"
 
 #include "vm/interpreter.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 #include "vm/ud.h"
 
 namespace vm::jets::form {
 
 JetResult jet_scow(interpreter::Context& context, noun::Noun subject) {
-  const auto aura = lock::util::atom_at(subject, 12);
+  const auto aura = jets::util::atom_at(subject, 12);
   if (!aura) return std::unexpected(aura.error());
   if (!aura->is_direct()) return std::unexpected(BAIL_EXIT);
-  const auto atom = lock::util::atom_at(subject, 13);
+  const auto atom = jets::util::atom_at(subject, 13);
   if (!atom) return std::unexpected(atom.error());
   return util::scow(context.stack, aura->as_noun().raw(), *atom);
 }

@@ -1,5 +1,6 @@
 #include "vm/jets/lute.h"
 
+#include <array>
 #include <optional>
 
 #include "vm/jets/util.h"
@@ -65,15 +66,35 @@ JetResult memoised(Context& context, Noun subject, Noun key) {
   return memoised(context, subject, key, [](Noun) { return true; });
 }
 
-// crop, fish, fuse and rest: the key [tag subject-type sample battery].
-JetResult memo_on_sample(Context& context, Noun subject, uint64_t word) {
-  const auto sample = jets::util::slot(subject, 6);
-  if (!sample) return sample;
+// An arm whose checker is at subject axis 7, keyed on the nouns at `axes`:
+// the key is what `key_of` puts in front of [subject-type items... battery].
+template <size_t N, class KeyOf>
+JetResult memo_on_axes(Context& context, Noun subject, const uint64_t (&axes)[N], KeyOf key_of) {
+  std::array<Noun, N + 2> rest;
+  for (size_t i = 0; i < N; ++i) {
+    const auto item = jets::util::slot(subject, axes[i]);
+    if (!item) return item;
+    rest[i + 1] = *item;
+  }
   const auto checker = read_checker(subject, 7);
   if (!checker) return std::unexpected(checker.error());
-  const Noun key = Cell::new_tuple(
-      context.stack, {tag(word, *checker), checker->subject_type, *sample, checker->battery});
+  rest.front() = checker->subject_type;
+  rest.back() = checker->battery;
+  const Noun key = key_of(*checker, Cell::new_tuple(context.stack, rest));
   return memoised(context, subject, key);
+}
+
+// The key [tag subject-type items... battery].
+template <size_t N>
+JetResult memo_tagged(Context& context, Noun subject, uint64_t word, const uint64_t (&axes)[N]) {
+  return memo_on_axes(context, subject, axes, [&](const Checker& checker, Noun rest) -> Noun {
+    return Cell::new_(context.stack, tag(word, checker), rest);
+  });
+}
+
+// crop, fish, fuse and rest: the key [tag subject-type sample battery].
+JetResult memo_on_sample(Context& context, Noun subject, uint64_t word) {
+  return memo_tagged(context, subject, word, {6});
 }
 
 }  // namespace
@@ -94,29 +115,14 @@ JetResult jet_ut_fuse(Context& context, Noun subject) {
 }
 
 JetResult jet_ut_mint(Context& context, Noun subject) {
-  const auto a = jets::util::slot(subject, 12);
-  const auto b = jets::util::slot(subject, 13);
-  if (!a || !b) return std::unexpected(BAIL_EXIT);
-  const auto checker = read_checker(subject, 7);
-  if (!checker) return std::unexpected(checker.error());
-  const Noun flag = checker->flag.value_or(D(MINT_NO_FLAG));
-  const Noun key = Cell::new_tuple(context.stack, {D(WORD_MINT + TAG_OFFSET), flag,
-                                                   checker->subject_type, *a, *b,
-                                                   checker->battery});
-  return memoised(context, subject, key);
+  return memo_on_axes(context, subject, {12, 13}, [&](const Checker& checker, Noun rest) -> Noun {
+    const Noun flag = checker.flag.value_or(D(MINT_NO_FLAG));
+    return Cell::new_tuple(context.stack, {D(WORD_MINT + TAG_OFFSET), flag, rest});
+  });
 }
 
 JetResult jet_ut_mull(Context& context, Noun subject) {
-  const auto a = jets::util::slot(subject, 12);
-  const auto b = jets::util::slot(subject, 26);
-  const auto c = jets::util::slot(subject, 27);
-  if (!a || !b || !c) return std::unexpected(BAIL_EXIT);
-  const auto checker = read_checker(subject, 7);
-  if (!checker) return std::unexpected(checker.error());
-  const Noun key = Cell::new_tuple(context.stack, {tag(WORD_MULL, *checker),
-                                                   checker->subject_type, *a, *b, *c,
-                                                   checker->battery});
-  return memoised(context, subject, key);
+  return memo_tagged(context, subject, WORD_MULL, {12, 26, 27});
 }
 
 JetResult jet_ut_nest_dext(Context& context, Noun subject) {

@@ -6,13 +6,13 @@
 
 #include "vm/bigint.h"
 #include "vm/interpreter.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 #include "vm/panic.h"
 
 namespace vm::jets::math {
 namespace {
 
-using lock::util::AtomPair;
+using jets::util::AtomPair;
 using noun::Atom;
 using noun::D;
 using noun::IndirectAtom;
@@ -37,7 +37,7 @@ std::strong_ordering compare(Atom a, Atom b) {
 
 template <class Op>
 JetResult on_pair(interpreter::Context& context, Noun subject, Op op) {
-  const auto sample = lock::util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
   return op(context.stack, *sample);
 }
@@ -64,7 +64,7 @@ Atom decrement_indirect(mem::NockStack& stack, IndirectAtom atom) {
 
 // The sample of div, mod and dvr, the divisor checked before anything else.
 std::expected<AtomPair, JetErr> division_sample(Noun subject) {
-  const auto sample = lock::util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (sample && is_zero(sample->tail)) return std::unexpected(BAIL_EXIT);
   return sample;
 }
@@ -90,7 +90,7 @@ JetResult jet_sub(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_dec(interpreter::Context& context, Noun subject) {
-  const auto sample = lock::util::atom_at(subject, 6);
+  const auto sample = jets::util::atom_at(subject, 6);
   if (!sample) return std::unexpected(sample.error());
   if (sample->is_indirect()) {
     return decrement_indirect(context.stack, sample->as_noun().as_indirect_unchecked());

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 
 namespace vm::jets::parse {
@@ -471,10 +470,10 @@ JetResult jet_stir(Context& context, Noun subject) {
 namespace vm::jets::parse::util {
 
 JetResult trip(NockStack& stack, Atom atom) {
-  const auto bytes = lock::util::significant_bytes(atom);
+  const auto bytes = jets::util::significant_bytes(atom);
   // A cell of three words per byte: a long cord fails here rather than
   // exhausting the stack.
-  if (!lock::util::has_room(stack, 3 * bytes.size())) return std::unexpected(BAIL_FAIL);
+  if (!jets::util::has_room(stack, 3 * bytes.size())) return std::unexpected(BAIL_FAIL);
   return noun::tape(stack,
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -1,7 +1,6 @@
 #include "vm/jets/serial.h"
 
 #include "vm/interpreter.h"
-#include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm/serialization.h"
 
@@ -14,7 +13,7 @@ JetResult jet_jam(interpreter::Context& context, noun::Noun subject) {
 }
 
 JetResult jet_cue(interpreter::Context& context, noun::Noun subject) {
-  const auto sample = lock::util::atom_at(subject, 6);
+  const auto sample = jets::util::atom_at(subject, 6);
   if (!sample) return std::unexpected(sample.error());
   auto noun = serialization::cue(context.stack, *sample);
   if (!noun) return std::unexpected(JetErr::fail(noun.error()));

@@ -5,20 +5,17 @@
 #include <cstring>
 
 #include "vm/interpreter.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/bits/util.h"
+#include "vm/jets/util.h"
 
 namespace vm::jets::tree {
 namespace {
 
+using bits::util::bit_length;
 using noun::Atom;
 using noun::D;
 using noun::IndirectAtom;
 using noun::Noun;
-
-uint64_t bit_length(const Atom& atom) {
-  const auto top = atom.as_bitslice().highest_one();
-  return top ? *top + 1 : 0;
-}
 
 bool bit(std::span<const uint64_t> words, uint64_t index) { return (words[index / 64] >> (index % 64)) & 1; }
 
@@ -30,7 +27,7 @@ struct Axis {
   uint64_t bits;
 };
 std::expected<Axis, JetErr> axis_sample(Noun subject) {
-  const auto atom = lock::util::atom_at(subject, 6);
+  const auto atom = jets::util::atom_at(subject, 6);
   if (!atom) return std::unexpected(atom.error());
   const uint64_t bits = bit_length(*atom);
   if (bits < 2) return std::unexpected(BAIL_EXIT);
@@ -80,7 +77,7 @@ JetResult jet_mas(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_peg(interpreter::Context& context, Noun subject) {
-  const auto sample = lock::util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
   const uint64_t a_bits = bit_length(sample->head);
   const uint64_t b_bits = bit_length(sample->tail);

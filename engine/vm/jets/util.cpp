@@ -9,6 +9,7 @@
 namespace vm::jets::util {
 namespace {
 
+using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
@@ -57,6 +58,47 @@ JetResult slot(Noun noun, uint64_t axis) {
     noun = (axis >> bit) & 1 ? cell.tail() : cell.head();
   }
   return noun;
+}
+
+std::expected<Atom, JetErr> atom_at(Noun subject, uint64_t axis) {
+  const auto noun = jets::util::slot(subject, axis);
+  if (!noun) return std::unexpected(noun.error());
+  if (!noun->is_atom()) return std::unexpected(BAIL_EXIT);
+  return noun->as_atom_unchecked();
+}
+
+std::expected<AtomPair, JetErr> atom_pair(Noun subject) {
+  const auto head = atom_at(subject, 12);
+  if (!head) return std::unexpected(head.error());
+  const auto tail = atom_at(subject, 13);
+  if (!tail) return std::unexpected(tail.error());
+  return AtomPair{*head, *tail};
+}
+
+std::expected<uint64_t, JetErr> direct_value(Atom atom) {
+  if (!atom.is_direct()) return std::unexpected(BAIL_FAIL);
+  return atom.as_noun().raw();
+}
+
+uint64_t byte_length(const Atom& atom) {
+  const auto top = atom.as_bitslice().highest_one();
+  return top ? *top / 8 + 1 : 0;
+}
+
+std::span<const uint8_t> significant_bytes(const Atom& atom) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(atom.as_bitslice().words().data());
+  return {bytes, byte_length(atom)};
+}
+
+bool has_room(const mem::NockStack& stack, uint64_t words) {
+  if (stack.pc()) return false;
+  const uint64_t free = stack.is_west() ? stack.alloc_offset() - stack.stack_offset()
+                                        : stack.stack_offset() - stack.alloc_offset();
+  return words <= free;
+}
+
+std::span<uint8_t> scratch(mem::NockStack& stack, uint64_t bytes) {
+  return {reinterpret_cast<uint8_t*>(stack.raw_alloc(words_for(bytes))), bytes};
 }
 
 std::expected<void, JetErr> chop(uint64_t bloq, uint64_t from, uint64_t step, uint64_t to,

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "vm/jets/bits/util.h"
-#include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 
 namespace vm::jets::bits::layout {
@@ -44,7 +43,7 @@ Step Layout::allocate(mem::NockStack& stack) {
   if (top_bits_ <= 64) return {};
   if (top_bits_ > util::MAX_RESULT_BITS) return std::unexpected(BAIL_FAIL);
   const uint64_t words = (top_bits_ + 63) / 64;
-  if (!lock::util::has_room(stack, words + 2)) return std::unexpected(BAIL_FAIL);
+  if (!jets::util::has_room(stack, words + 2)) return std::unexpected(BAIL_FAIL);
   auto [atom, data] = noun::IndirectAtom::new_zeroed(stack, words);
   atom_ = atom;
   words_ = data;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "vm/jets/bits/util.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 
 namespace vm::jets::bits::rev {
 namespace {
@@ -59,7 +59,7 @@ JetResult reverse_blocks(mem::NockStack& stack, uint64_t bloq, uint64_t count, A
     return std::unexpected(BAIL_FAIL);
   }
   const uint64_t words = ((below << bloq) + first_top + 63) / 64;
-  if (!lock::util::has_room(stack, words + 2)) return std::unexpected(BAIL_FAIL);
+  if (!jets::util::has_room(stack, words + 2)) return std::unexpected(BAIL_FAIL);
   auto [result, out] = noun::IndirectAtom::new_zeroed(stack, words);
   const uint64_t end = std::min(count, util::met(bloq, atom));
   if (bloq >= 6) {

@@ -4,7 +4,7 @@
 
 #include "vm/jets/bits/bitwise.h"
 #include "vm/jets/bits/layout.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 
 namespace vm::jets::bits::util {
 namespace {
@@ -98,7 +98,7 @@ JetResult rip(mem::NockStack& stack, uint64_t bloq, uint64_t step, Atom atom) {
   const auto chunk_bits = block_bits(step, bloq);
   const bool indirect = !chunk_bits || *chunk_bits > 63;
   const uint64_t words = 3 * chunks + (indirect ? 3 * chunks + atom.size() : 0);
-  if (!lock::util::has_room(stack, words)) return std::unexpected(BAIL_FAIL);
+  if (!jets::util::has_room(stack, words)) return std::unexpected(BAIL_FAIL);
   if (!indirect) return rip_direct(stack, *chunk_bits, chunks, atom);
   Noun list = D(0);
   for (uint64_t i = chunks; i-- > 0;) {

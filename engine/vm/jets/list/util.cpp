@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "vm/jets/list/builder.h"
-#include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 #include "vm/unifying_equality.h"
 
 namespace vm::jets::list::util {
@@ -99,7 +99,7 @@ JetResult zing(mem::NockStack& stack, Noun lists) {
 }
 
 JetResult reap(mem::NockStack& stack, uint64_t count, Noun item) {
-  if (count > UINT64_MAX / 3 || !lock::util::has_room(stack, 3 * count)) {
+  if (count > UINT64_MAX / 3 || !jets::util::has_room(stack, 3 * count)) {
     return std::unexpected(BAIL_FAIL);
   }
   Noun list = D(0);

@@ -23,7 +23,7 @@ class DoorKey {
  public:
   // Punt for a key longer than `size` bytes: the arm handles it its own way.
   static std::expected<DoorKey, JetErr> read(const Atom& key, size_t size) {
-    if (util::byte_length(key) > size) return std::unexpected(JetErr::punt());
+    if (jets::util::byte_length(key) > size) return std::unexpected(JetErr::punt());
     // Filled where it is returned, so that no other copy is left to wipe.
     std::expected<DoorKey, JetErr> door_key{DoorKey(size)};
     util::copy_low_bytes_reversed(key, door_key->bytes());
@@ -71,7 +71,7 @@ void header_slices(mem::NockStack& stack, const AssociatedData& data,
   for (auto& view : views) {
     const Cell cell = rest.as_cell_unchecked();
     const Atom item = cell.head().as_atom_unchecked();
-    const auto copy = util::scratch(stack, item.size() * 8);
+    const auto copy = jets::util::scratch(stack, item.size() * 8);
     util::copy_low_bytes_reversed(item, copy);
     view = copy;
     rest = cell.tail();
@@ -100,29 +100,29 @@ std::expected<CipherInputs, JetErr> copy_inputs(mem::NockStack& stack, const Ass
                                                 const Atom& text, uint64_t length) {
   constexpr uint64_t RESULT_WORDS = 16;
   if (data.items > MAX_ITEMS) return std::unexpected(JetErr::punt());
-  if (!util::has_room(stack, data.words + 2 * util::words_for(length) + RESULT_WORDS)) {
+  if (!jets::util::has_room(stack, data.words + 2 * jets::util::words_for(length) + RESULT_WORDS)) {
     return std::unexpected(BAIL_FAIL);
   }
   CipherInputs inputs;
   inputs.items = data.items;
   header_slices(stack, data, std::span(inputs.views).first(data.items));
-  const auto copy = util::scratch(stack, length);
+  const auto copy = jets::util::scratch(stack, length);
   util::copy_low_bytes_reversed(text, copy);
   inputs.text = copy;
   return inputs;
 }
 
 JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
-  const auto txt = util::atom_at(subject, 6);
+  const auto txt = jets::util::atom_at(subject, 6);
   if (!txt) return std::unexpected(txt.error());
-  const auto key_atom = util::atom_at(subject, 60);
+  const auto key_atom = jets::util::atom_at(subject, 60);
   if (!key_atom) return std::unexpected(key_atom.error());
   auto key = DoorKey::read(*key_atom, key_size);
   if (!key) return std::unexpected(key.error());
   const util::WipeOnExit wipe(key->bytes());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
-  const uint64_t length = util::byte_length(*txt);
+  const uint64_t length = jets::util::byte_length(*txt);
   mem::NockStack& stack = context.stack;
   const auto inputs = copy_inputs(stack, *data, *txt, length);
   if (!inputs) return std::unexpected(inputs.error());
@@ -134,18 +134,18 @@ JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
 }
 
 JetResult unseal(interpreter::Context& context, Noun subject, size_t key_size) {
-  const auto iv_atom = util::atom_at(subject, 12);
+  const auto iv_atom = jets::util::atom_at(subject, 12);
   if (!iv_atom) return std::unexpected(iv_atom.error());
-  const auto len = util::atom_at(subject, 26);
+  const auto len = jets::util::atom_at(subject, 26);
   if (!len) return std::unexpected(len.error());
-  const auto txt = util::atom_at(subject, 27);
+  const auto txt = jets::util::atom_at(subject, 27);
   if (!txt) return std::unexpected(txt.error());
-  const auto key_atom = util::atom_at(subject, 60);
+  const auto key_atom = jets::util::atom_at(subject, 60);
   if (!key_atom) return std::unexpected(key_atom.error());
   auto key = DoorKey::read(*key_atom, key_size);
   if (!key) return std::unexpected(key.error());
   const util::WipeOnExit wipe(key->bytes());
-  const auto length = util::direct_value(*len);
+  const auto length = jets::util::direct_value(*len);
   if (!length) return std::unexpected(length.error());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());

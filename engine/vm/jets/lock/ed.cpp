@@ -5,6 +5,7 @@
 
 #include "vm/interpreter.h"
 #include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 #include "vm/panic.h"
 #include "vm_crypto/ed25519.h"
 
@@ -23,7 +24,7 @@ constexpr uint64_t SIGNATURE_BYTES = 64;
 // where it is returned, so that a seed leaves no other copy to wipe.
 template <size_t N>
 std::optional<std::array<uint8_t, N>> fixed_bytes(const Atom& atom) {
-  if (util::byte_length(atom) > N) return std::nullopt;
+  if (jets::util::byte_length(atom) > N) return std::nullopt;
   std::optional<std::array<uint8_t, N>> bytes(std::in_place);
   util::copy_low_bytes(atom, *bytes);
   return bytes;
@@ -40,7 +41,7 @@ JetResult key_atom(mem::NockStack& stack,
 }  // namespace
 
 JetResult jet_puck(interpreter::Context& context, Noun subject) {
-  const auto seed_atom = util::atom_at(subject, 6);
+  const auto seed_atom = jets::util::atom_at(subject, 6);
   if (!seed_atom) return std::unexpected(seed_atom.error());
   auto seed = fixed_bytes<KEY_BYTES>(*seed_atom);
   if (!seed) return std::unexpected(BAIL_EXIT);
@@ -49,7 +50,7 @@ JetResult jet_puck(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_shar(interpreter::Context& context, Noun subject) {
-  const auto sample = util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
   auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
   if (!seed) return std::unexpected(BAIL_EXIT);
@@ -63,29 +64,29 @@ JetResult jet_shar(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_sign(interpreter::Context& context, Noun subject) {
-  const auto sample = util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
   auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
   if (!seed) return std::unexpected(BAIL_EXIT);
   const util::WipeOnExit wipe(*seed);
-  const auto signature = crypto::ac_ed_sign(util::significant_bytes(sample->head), *seed);
+  const auto signature = crypto::ac_ed_sign(jets::util::significant_bytes(sample->head), *seed);
   if (!signature) panic("signature operation failed");
   return util::atom_from_be_bytes(context.stack, *signature);
 }
 
 JetResult jet_veri(interpreter::Context&, Noun subject) {
-  const auto signature_atom = util::atom_at(subject, 12);
+  const auto signature_atom = jets::util::atom_at(subject, 12);
   if (!signature_atom) return std::unexpected(signature_atom.error());
-  const auto message = util::atom_at(subject, 26);
+  const auto message = jets::util::atom_at(subject, 26);
   if (!message) return std::unexpected(message.error());
-  const auto public_key_atom = util::atom_at(subject, 27);
+  const auto public_key_atom = jets::util::atom_at(subject, 27);
   if (!public_key_atom) return std::unexpected(public_key_atom.error());
   const Noun no = D(1);
   const auto signature = fixed_bytes<SIGNATURE_BYTES>(*signature_atom);
   if (!signature) return no;
   const auto public_key = fixed_bytes<KEY_BYTES>(*public_key_atom);
   if (!public_key) return no;
-  const auto valid = crypto::ac_ed_veri(util::significant_bytes(*message), *public_key, *signature);
+  const auto valid = crypto::ac_ed_veri(jets::util::significant_bytes(*message), *public_key, *signature);
   if (!valid) return std::unexpected(BAIL_FAIL);
   return *valid ? D(0) : no;
 }

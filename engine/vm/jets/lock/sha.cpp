@@ -2,6 +2,7 @@
 
 #include "vm/interpreter.h"
 #include "vm/jets/lock/util.h"
+#include "vm/jets/util.h"
 #include "vm_crypto/sha.h"
 
 namespace vm::jets::lock::sha {
@@ -29,21 +30,21 @@ JetResult le_atom(mem::NockStack& stack, const Digest<N>& digest) {
 std::expected<std::span<const uint8_t>, JetErr> sized_message(mem::NockStack& stack,
                                                               const Atom& msg, Atom len) {
   constexpr uint64_t DIGEST_ATOM_WORDS = 2 + 8;
-  const auto count = util::direct_value(len);
+  const auto count = jets::util::direct_value(len);
   if (!count) return std::unexpected(count.error());
-  const auto own = util::significant_bytes(msg);
+  const auto own = jets::util::significant_bytes(msg);
   if (*count <= own.size()) return own.first(*count);
-  if (!util::has_room(stack, util::words_for(*count) + DIGEST_ATOM_WORDS)) {
+  if (!jets::util::has_room(stack, jets::util::words_for(*count) + DIGEST_ATOM_WORDS)) {
     return std::unexpected(BAIL_FAIL);
   }
-  const auto copy = util::scratch(stack, *count);
+  const auto copy = jets::util::scratch(stack, *count);
   util::copy_low_bytes(msg, copy);
   return copy;
 }
 
 template <auto Hash, size_t N>
 JetResult hash_sized(interpreter::Context& context, Noun subject) {
-  const auto sample = util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
   const auto message = sized_message(context.stack, sample->tail, sample->head);
   if (!message) return std::unexpected(message.error());
@@ -53,9 +54,9 @@ JetResult hash_sized(interpreter::Context& context, Noun subject) {
 }  // namespace
 
 JetResult jet_shax(interpreter::Context& context, Noun subject) {
-  const auto a = util::atom_at(subject, 6);
+  const auto a = jets::util::atom_at(subject, 6);
   if (!a) return std::unexpected(a.error());
-  return le_atom(context.stack, crypto::ac_shay(util::significant_bytes(*a)));
+  return le_atom(context.stack, crypto::ac_shay(jets::util::significant_bytes(*a)));
 }
 
 JetResult jet_shay(interpreter::Context& context, Noun subject) {
@@ -73,10 +74,10 @@ JetResult jet_sha1(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_shas(interpreter::Context& context, Noun subject) {
-  const auto sample = util::atom_pair(subject);
+  const auto sample = jets::util::atom_pair(subject);
   if (!sample) return std::unexpected(sample.error());
-  return le_atom(context.stack, crypto::ac_shas(util::significant_bytes(sample->tail),
-                                                util::significant_bytes(sample->head)));
+  return le_atom(context.stack, crypto::ac_shas(jets::util::significant_bytes(sample->tail),
+                                                jets::util::significant_bytes(sample->head)));
 }
 
 }  // namespace vm::jets::lock::sha

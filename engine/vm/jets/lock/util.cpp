@@ -10,7 +10,6 @@
 namespace vm::jets::lock::util {
 
 using noun::Atom;
-using noun::Noun;
 
 namespace {
 
@@ -30,45 +29,15 @@ void reverse_bytes(std::span<const uint8_t> in, std::span<uint8_t> out) {
 
 }  // namespace
 
-std::expected<Atom, JetErr> atom_at(Noun subject, uint64_t axis) {
-  const auto noun = jets::util::slot(subject, axis);
-  if (!noun) return std::unexpected(noun.error());
-  if (!noun->is_atom()) return std::unexpected(BAIL_EXIT);
-  return noun->as_atom_unchecked();
-}
-
-std::expected<AtomPair, JetErr> atom_pair(Noun subject) {
-  const auto head = atom_at(subject, 12);
-  if (!head) return std::unexpected(head.error());
-  const auto tail = atom_at(subject, 13);
-  if (!tail) return std::unexpected(tail.error());
-  return AtomPair{*head, *tail};
-}
-
-std::expected<uint64_t, JetErr> direct_value(Atom atom) {
-  if (!atom.is_direct()) return std::unexpected(BAIL_FAIL);
-  return atom.as_noun().raw();
-}
-
-uint64_t byte_length(const Atom& atom) {
-  const auto top = atom.as_bitslice().highest_one();
-  return top ? *top / 8 + 1 : 0;
-}
-
-std::span<const uint8_t> significant_bytes(const Atom& atom) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(atom.as_bitslice().words().data());
-  return {bytes, byte_length(atom)};
-}
-
 void copy_low_bytes(const Atom& atom, std::span<uint8_t> out) {
-  const auto bytes = significant_bytes(atom);
+  const auto bytes = jets::util::significant_bytes(atom);
   const size_t taken = std::min(bytes.size(), out.size());
   std::memcpy(out.data(), bytes.data(), taken);
   std::fill(out.begin() + taken, out.end(), 0);
 }
 
 void copy_low_bytes_reversed(const Atom& atom, std::span<uint8_t> out) {
-  const auto bytes = significant_bytes(atom);
+  const auto bytes = jets::util::significant_bytes(atom);
   const size_t taken = std::min(bytes.size(), out.size());
   const size_t zeros = out.size() - taken;
   std::fill_n(out.begin(), zeros, 0);
@@ -81,20 +50,9 @@ Atom atom_from_be_bytes(mem::NockStack& stack, std::span<const uint8_t> bytes) {
     for (const uint8_t byte : bytes) value = value << 8 | byte;
     return Atom::new_from_u64(stack, value);
   }
-  auto [atom, words] = noun::IndirectAtom::new_zeroed(stack, words_for(bytes.size()));
+  auto [atom, words] = noun::IndirectAtom::new_zeroed(stack, jets::util::words_for(bytes.size()));
   reverse_bytes(bytes, {reinterpret_cast<uint8_t*>(words), bytes.size()});
   return atom.normalize_as_atom();
-}
-
-bool has_room(const mem::NockStack& stack, uint64_t words) {
-  if (stack.pc()) return false;
-  const uint64_t free = stack.is_west() ? stack.alloc_offset() - stack.stack_offset()
-                                        : stack.stack_offset() - stack.alloc_offset();
-  return words <= free;
-}
-
-std::span<uint8_t> scratch(mem::NockStack& stack, uint64_t bytes) {
-  return {reinterpret_cast<uint8_t*>(stack.raw_alloc(words_for(bytes))), bytes};
 }
 
 WipeOnExit::~WipeOnExit() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/vm/jets/jet_case_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "vm/jets/bits/layout.h"
 
 namespace vm::jets::bits {
@@ -62,7 +62,7 @@ Big ref_cut(uint64_t bloq, uint64_t from, uint64_t count, const Big& x) {
   return x.shr(from << bloq).low(count << bloq);
 }
 
-class BitsJetTest : public testing::JetCaseFixture {
+class BitsJetTest : public testing::JetFixture {
  protected:
   Noun atom(const Big& value) {
     if (value.bits() == 0) return D(0);

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::form {
 namespace {
@@ -16,7 +15,7 @@ using testing::PUNT;
 constexpr uint64_t UD = 0x6475;
 constexpr uint64_t UX = 0x7875;
 
-class FormJetTest : public testing::CryptoJetFixture {
+class FormJetTest : public testing::JetFixture {
  protected:
   JetResult scow(Noun aura, Noun atom) { return jet_scow(context, gate(T(aura, atom))); }
 };
@@ -49,19 +48,6 @@ TEST_F(FormJetTest, OtherAurasDeclineAndMalformedSamplesExit) {
   };
   for (const auto& c : cases) EXPECT_TRUE(gives(scow(c.aura, c.atom), c.expected)) << debug_string(c.aura);
   EXPECT_TRUE(gives(jet_scow(context, D(3)), EXIT));
-}
-
-class FormTableTest : public testing::StandardCoreFixture {};
-
-// Declining leaves the arm's own formula to answer.
-TEST_F(FormTableTest, ScowAnswersThroughTheStandardTable) {
-  register_cores();
-  const auto text = call_arm(qua, "scow", T(UD, 1000));
-  ASSERT_TRUE(text);
-  EXPECT_TRUE(equal(*text, noun::tape(context.stack, "1.000")));
-  const auto declined = call_arm(qua, "scow", T(UX, 10));
-  ASSERT_TRUE(declined);
-  EXPECT_TRUE(equal(*declined, D(FORMULA_PRODUCT)));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::hash {
 namespace {
@@ -12,7 +11,7 @@ using noun::D;
 using noun::Noun;
 using testing::EXIT;
 
-class HashJetTest : public testing::CryptoJetFixture {};
+class HashJetTest : public testing::JetFixture {};
 
 TEST_F(HashJetTest, MugOfKnownNouns) {
   const struct {
@@ -31,15 +30,6 @@ TEST_F(HashJetTest, MugCachesItInTheNoun) {
   ASSERT_TRUE(jet_mug(context, gate(cell)));
   EXPECT_TRUE(cell.as_allocated_unchecked().cached_mug().has_value());
   EXPECT_TRUE(gives(jet_mug(context, D(3)), EXIT));
-}
-
-class HashTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(HashTableTest, MugAnswersThroughTheStandardTable) {
-  register_cores();
-  const auto mug = call_arm(two, "mug", D(1));
-  ASSERT_TRUE(mug);
-  EXPECT_TRUE(equal(*mug, D(0x715c2a60)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/vm/dashboard_fixture.h"
+#include "engine/vm/jets/standard_core_fixture.h"
 #include "engine/vm/nock_fixture.h"
 #include "vm/jets/form.h"
 #include "vm/jets/hash.h"
@@ -216,6 +217,35 @@ TEST_F(StandardHotTableDashboardTest, ShaxJetReplacesItsArmAtNockNine) {
   // SHA-256 of "abc", read little-endian.
   EXPECT_TRUE(equal(*digest, big({0xeacf018fbf1678ba, 0x2322ae5dde404141, 0x9c7a1796a36103b0,
                                   0xad1500f261ff10b4})));
+}
+
+class StandardCoreTest : public testing::StandardCoreFixture {};
+
+// A gate made under the standard cores is answered by its row's jet; a jet
+// that declines (scow for %ux) leaves the arm's own formula to answer.
+TEST_F(StandardCoreTest, ArmsAnswerThroughTheStandardTable) {
+  constexpr uint64_t AURA_UD = 0x6475;
+  constexpr uint64_t AURA_UX = 0x7875;
+  register_cores();
+  const struct {
+    noun::Noun parent;
+    std::string_view arm;
+    noun::Noun sample;
+    noun::Noun expected;
+  } cases[] = {
+      {one, "add", T(2, 3), noun::D(5)},
+      {one, "peg", T(3, 6), noun::D(14)},
+      {two, "mug", noun::D(1), noun::D(0x715c2a60)},
+      {two, "gor", T(1, 0), noun::D(0)},
+      {two, "jam", T(1, 2), noun::D(4657)},
+      {qua, "scow", T(AURA_UD, 1000), noun::tape(context.stack, "1.000")},
+      {qua, "scow", T(AURA_UX, 10), noun::D(FORMULA_PRODUCT)},
+  };
+  for (const auto& c : cases) {
+    const auto product = call_arm(c.parent, c.arm, c.sample);
+    ASSERT_TRUE(product) << c.arm;
+    EXPECT_TRUE(equal(*product, c.expected)) << c.arm;
+  }
 }
 
 // Gates registered below `two` under the standard table, each the context of

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/jet_case_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::list {
 namespace {
@@ -16,7 +16,7 @@ using testing::FAIL;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class ListJetTest : public testing::JetCaseFixture {
+class ListJetTest : public testing::JetFixture {
  protected:
   // Gates [formula [sample context]] with a formula run on the whole gate.
   Noun increment() { return T(T(4, 0, 6), 0, 0); }

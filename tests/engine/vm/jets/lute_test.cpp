@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/vm/nock_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "vm/interpreter/hints.h"
 
 namespace vm::jets::lute {
@@ -25,7 +25,7 @@ constexpr uint64_t REST_TAG = 1953719807;
 constexpr uint64_t UNCHECKED = 256;
 constexpr uint64_t MORMAGIC = 4848484819636735821;
 
-class LuteJetTest : public testing::NockFixture {
+class LuteJetTest : public testing::JetFixture {
  protected:
   static constexpr uint64_t BATTERY = 0xba77;
   static constexpr uint64_t TYPE = 0x7e;
@@ -45,10 +45,6 @@ class LuteJetTest : public testing::NockFixture {
   Noun crashing() { return T(11, T(interpreter::hints::TAG_MEAN, 1, 0x6f6f62), 0, 0); }
 
   std::optional<Noun> cached(Noun key) { return context.cache.lookup(context.stack, &key); }
-  ::testing::AssertionResult gives(const JetResult& actual, Noun expected) {
-    if (!actual) return ::testing::AssertionFailure() << debug_string(actual.error());
-    return equal(*actual, expected);
-  }
 };
 
 TEST_F(LuteJetTest, SampleArmsStoreUnderTheirTaggedKey) {

@@ -5,8 +5,7 @@
 
 #include <vector>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::math {
 namespace {
@@ -19,10 +18,8 @@ constexpr uint64_t ONES = ~uint64_t{0};
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 constexpr uint64_t DIRECT_MAX = TWO_63 - 1;
 
-class MathJetTest : public testing::CryptoJetFixture {
+class MathJetTest : public testing::JetFixture {
  protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-  JetResult call(Jet jet, Noun a, Noun b) { return call(jet, T(a, b)); }
   Noun yes() { return D(0); }
   Noun no() { return D(1); }
 };
@@ -193,15 +190,6 @@ TEST_F(MathOracleTest, ResultsAreInNormalForm) {
   const auto quotient = call(jet_div, big({0, 1}), D(4));
   ASSERT_TRUE(quotient);
   EXPECT_TRUE(quotient->is_direct());
-}
-
-class MathTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(MathTableTest, ArithmeticArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto sum = call_arm(one, "add", T(2, 3));
-  ASSERT_TRUE(sum);
-  EXPECT_TRUE(equal(*sum, D(5)));
 }
 
 }  // namespace

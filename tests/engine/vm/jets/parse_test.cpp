@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/vm/nock_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "vm/interpreter/hints.h"
 
 namespace vm::jets::parse {
@@ -17,7 +17,7 @@ using noun::Noun;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class ParseJetTest : public testing::NockFixture {
+class ParseJetTest : public testing::JetFixture {
  protected:
   Noun tape(std::string_view text) { return noun::tape(context.stack, text); }
   Noun nail(uint64_t line, uint64_t column, std::string_view text) {
@@ -45,10 +45,6 @@ class ParseJetTest : public testing::NockFixture {
   Noun with_sample(Noun sample) { return T(0, sample, 0); }
   Noun inner(Noun sample, Noun outer_sample) { return T(0, sample, T(0, outer_sample, 0)); }
 
-  ::testing::AssertionResult gives(const JetResult& actual, Noun expected) {
-    if (!actual) return ::testing::AssertionFailure() << debug_string(actual.error());
-    return equal(*actual, expected);
-  }
   static bool fails_with(const JetResult& actual, const JetErr& expected) {
     return !actual && actual.error() == expected;
   }

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::serial {
 namespace {
@@ -12,7 +11,7 @@ using noun::D;
 using noun::Noun;
 using testing::EXIT;
 
-class SerialJetTest : public testing::CryptoJetFixture {};
+class SerialJetTest : public testing::JetFixture {};
 
 TEST_F(SerialJetTest, JamAndCueKnownNouns) {
   const struct {
@@ -55,15 +54,6 @@ TEST_F(SerialJetTest, CueFailsTheWayTheDecoderDoes) {
   for (const auto& c : cases) EXPECT_TRUE(gives(jet_cue(context, gate(c.sample)), c.expected)) << debug_string(c.sample);
   EXPECT_TRUE(gives(jet_cue(context, D(3)), EXIT));
   EXPECT_TRUE(gives(jet_jam(context, D(3)), EXIT));
-}
-
-class SerialTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(SerialTableTest, JamAnswersThroughTheStandardTable) {
-  register_cores();
-  const auto jammed = call_arm(two, "jam", T(1, 2));
-  ASSERT_TRUE(jammed);
-  EXPECT_TRUE(equal(*jammed, D(4657)));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "vm/mug.h"
 #include "vm/serialization.h"
 
@@ -19,10 +18,7 @@ using testing::EXIT;
 constexpr uint64_t YES = 0;
 constexpr uint64_t NO = 1;
 
-class SortJetTest : public testing::CryptoJetFixture {
- protected:
-  JetResult call(Jet jet, Noun a, Noun b) { return jet(context, gate(T(a, b))); }
-};
+class SortJetTest : public testing::JetFixture {};
 
 TEST_F(SortJetTest, DorIsTreeOrder) {
   const struct {
@@ -106,15 +102,6 @@ TEST_F(SortJetTest, ASampleThatIsNoCellExits) {
     EXPECT_TRUE(gives(jet(context, gate(D(5))), EXIT));
     EXPECT_TRUE(gives(jet(context, D(5)), EXIT));
   }
-}
-
-class SortTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(SortTableTest, OrderArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto order = call_arm(two, "gor", T(1, 0));
-  ASSERT_TRUE(order);
-  EXPECT_TRUE(equal(*order, D(YES)));
 }
 
 }  // namespace

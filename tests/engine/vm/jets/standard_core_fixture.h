@@ -29,9 +29,12 @@ class StandardCoreFixture : public DashboardFixture {
     ASSERT_TRUE(fast(noun::D(term("qua")), T(0, 7), qua));
   }
 
-  // Registers the gate `arm` under `parent` and calls it with `sample`.
+  // Registers the gate `arm` under `parent` and calls it with `sample`. Each
+  // arm's battery, [7 [1 arm] 1 FORMULA_PRODUCT], is its own, so that gates of
+  // several arms can be registered under one parent.
   interpreter::Result call_arm(noun::Noun parent, std::string_view arm, noun::Noun sample) {
-    const auto gate = [&](noun::Noun with) { return T(T(1, FORMULA_PRODUCT), with, parent); };
+    const noun::Noun battery = T(7, T(1, term(arm)), 1, FORMULA_PRODUCT);
+    const auto gate = [&](noun::Noun with) { return T(battery, with, parent); };
     const auto registered = fast(noun::D(term(arm)), T(0, 7), gate(noun::D(0)));
     if (!registered) return registered;
     return run(gate(sample), T(9, 2, 0, 1));

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
-#include "engine/vm/jets/standard_core_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::tree {
 namespace {
@@ -14,10 +13,7 @@ using testing::EXIT;
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class TreeJetTest : public testing::CryptoJetFixture {
- protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-};
+class TreeJetTest : public testing::JetFixture {};
 
 TEST_F(TreeJetTest, CapGivesTheFirstStep) {
   const struct {
@@ -83,15 +79,6 @@ TEST_F(TreeJetTest, PegJoinsTwoPaths) {
 
 TEST_F(TreeJetTest, AnAtomSubjectExits) {
   for (const Jet jet : {jet_cap, jet_mas, jet_peg}) EXPECT_TRUE(gives(jet(context, D(6)), EXIT));
-}
-
-class TreeTableTest : public testing::StandardCoreFixture {};
-
-TEST_F(TreeTableTest, AxisArmsAnswerThroughTheStandardTable) {
-  register_cores();
-  const auto peg = call_arm(one, "peg", T(3, 6));
-  ASSERT_TRUE(peg);
-  EXPECT_TRUE(equal(*peg, D(14)));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "vm_crypto/aes_siv.h"
 
 namespace vm::jets::lock::aes {
@@ -38,7 +38,7 @@ constexpr std::string_view A1_PLAINTEXT = "112233445566778899aabbccddee";
 constexpr std::string_view A1_IV = "85632d07c6e8f37f950acd320a2ecc93";
 constexpr std::string_view A1_CIPHERTEXT = "40c02b9690c4dc04daef7f6afe5c";
 
-class AesJetTest : public testing::CryptoJetFixture {
+class AesJetTest : public testing::JetFixture {
  protected:
   // The gate en of a door [key ads]: the door's sample at subject axis 30.
   Noun en_subject(Noun key, Noun ads, Noun txt) { return T(0, txt, 0, T(key, ads), 0); }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm_crypto/rfc8032.h"
 
 namespace vm::jets::lock::ed {
@@ -15,7 +15,7 @@ using testing::PUNT;
 
 using test_vectors::kRfc8032;
 
-class EdJetTest : public testing::CryptoJetFixture {
+class EdJetTest : public testing::JetFixture {
  protected:
   JetResult puck(Noun seed) { return jet_puck(context, gate(seed)); }
   JetResult shar(Noun public_key, Noun seed) {

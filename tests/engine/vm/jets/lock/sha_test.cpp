@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vm/jets/lock/crypto_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 
 namespace vm::jets::lock::sha {
 namespace {
@@ -36,10 +36,8 @@ constexpr std::string_view TWO_BLOCKS = "abcdbcdecdefdefgefghfghighijhijkijkljkl
 
 constexpr uint64_t TWO_63 = uint64_t{1} << 63;
 
-class ShaJetTest : public testing::CryptoJetFixture {
+class ShaJetTest : public testing::JetFixture {
  protected:
-  JetResult call(Jet jet, Noun sample) { return jet(context, gate(sample)); }
-  JetResult call(Jet jet, Noun head, Noun tail) { return call(jet, T(head, tail)); }
   Noun indirect_two_63() { return big({TWO_63}); }
 };
 
@@ -141,9 +139,9 @@ TEST_F(ShaJetTest, MalformedSamplesExitAndImpossibleLengthsFail) {
 }
 
 // A stack of 2^14 words (128 KiB): a megabyte of padding cannot fit.
-class ShaJetSmallStackTest : public testing::CryptoJetFixture {
+class ShaJetSmallStackTest : public testing::JetFixture {
  protected:
-  ShaJetSmallStackTest() : CryptoJetFixture(uint64_t{1} << 14) {}
+  ShaJetSmallStackTest() : JetFixture(uint64_t{1} << 14) {}
 };
 
 TEST_F(ShaJetSmallStackTest, PaddingMustFitTheStack) {

@@ -1,6 +1,7 @@
 #pragma once
-// Samples for the crypto jets: atoms from byte strings in either order, cores
-// around a sample, and a comparison of jet results.
+// Jet tests: samples built from byte strings in either order, lists and gates
+// around a sample, calls of a jet on such a gate, and tables of cases that
+// name the product or failure each call must give.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +16,14 @@
 
 namespace vm::testing {
 
-class CryptoJetFixture : public NockFixture {
+struct JetCase {
+  const char* name;
+  jets::Jet jet;
+  noun::Noun sample;
+  jets::JetResult expected;
+};
+
+class JetFixture : public NockFixture {
  protected:
   using NockFixture::NockFixture;
 
@@ -48,6 +56,12 @@ class CryptoJetFixture : public NockFixture {
   // A gate [battery [sample context]] with an empty battery and context.
   noun::Noun gate(noun::Noun sample) { return T(0, sample, 0); }
 
+  jets::JetResult call(jets::Jet jet, noun::Noun sample) { return jet(context, gate(sample)); }
+  // A call with the pair sample [head tail].
+  jets::JetResult call(jets::Jet jet, noun::Noun head, noun::Noun tail) {
+    return call(jet, T(head, tail));
+  }
+
   ::testing::AssertionResult gives(jets::JetResult actual, const jets::JetResult& expected) {
     if (actual.has_value() != expected.has_value()) {
       return ::testing::AssertionFailure() << render(actual) << " != " << render(expected);
@@ -57,6 +71,10 @@ class CryptoJetFixture : public NockFixture {
       return ::testing::AssertionFailure() << render(actual) << " != " << render(expected);
     }
     return equal(*actual, *expected);
+  }
+
+  void check(std::span<const JetCase> cases) {
+    for (const JetCase& c : cases) EXPECT_TRUE(gives(call(c.jet, c.sample), c.expected)) << c.name;
   }
 
  private:
