@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/vm/jets/jet_case_fixture.h"
+#include "engine/vm/jets/jet_fixture.h"
 #include "engine/vm/recording_sink.h"
 
 namespace prover_jets::testing {
@@ -25,7 +25,7 @@ struct EventCase {
   std::string event;
 };
 
-class ProverJetFixture : public vm::testing::JetCaseFixture {
+class ProverJetFixture : public vm::testing::JetFixture {
  protected:
   // Checks the answer and the events of each case.
   void check_events(std::span<const EventCase> cases) {
