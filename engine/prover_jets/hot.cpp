@@ -7,6 +7,7 @@
 #include "prover_jets/jets/bp_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
+#include "prover_jets/jets/mary_jets.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -176,7 +177,7 @@ constexpr HotEntry GROUP_4[] = {
     {HASH_TEN_CELL, 1, not_native},
     {HASH_NOUN_VARLEN, 1, not_native},
     {HASH_HASHABLE, 1, not_native},
-    {MARY_TO_LIST, 1, not_native},
+    {MARY_TO_LIST, 1, jets::mary_jets::mary_to_list_jet},
     {BP_IS_ZERO, 1, jets::bp_jets::bp_is_zero_jet},
     {DIGEST_TO_ATOM, 1, not_native},
 };
@@ -186,20 +187,20 @@ constexpr HotEntry GROUP_5[] = {
 };
 
 constexpr HotEntry GROUP_6[] = {
-    {AVE_WELD, 1, not_native},
-    {AVE_SWAG, 1, not_native},
+    {AVE_WELD, 1, jets::mary_jets::mary_weld_jet},
+    {AVE_SWAG, 1, jets::mary_jets::mary_swag_jet},
     {STARK_VERIFIER_VERIFY_DOOR_EVALUATE_DEEP, 1, not_native},
-    {AVE_TRANSPOSE, 1, not_native},
+    {AVE_TRANSPOSE, 1, jets::mary_jets::mary_transpose_jet},
     {MP_TO_MEGA_MPEVAL, 1, not_native},
     {MP_SUBSTITUTE_MEGA, 1, not_native},
-    {TRANSPOSE_BPOLYS, 1, not_native},
-    {AVE_SNAG, 1, not_native},
-    {AVE_SNAG_AS_BPOLY, 1, not_native},
+    {TRANSPOSE_BPOLYS, 1, jets::mary_jets::transpose_bpolys_jet},
+    {AVE_SNAG, 1, jets::mary_jets::snag_one_jet},
+    {AVE_SNAG_AS_BPOLY, 1, jets::mary_jets::snag_as_bpoly_jet},
     {RIP_CORRECT, 1, jets::base_jets::rip_correct_jet},
     {BASED, 1, jets::base_jets::based_jet},
-    {MARY_UTILS_FET, 1, not_native},
-    {MARY_UTILS_LIFT_ELT, 1, not_native},
-    {AVE_CHANGE_STEP, 1, not_native},
+    {MARY_UTILS_FET, 1, jets::mary_jets::fet_jet},
+    {MARY_UTILS_LIFT_ELT, 1, jets::mary_jets::lift_elt_jet},
+    {AVE_CHANGE_STEP, 1, jets::mary_jets::change_step_jet},
     {MERKLE_BP_BUILD_MERK_HEAP, 1, not_native},
     {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1, not_native},
     {PRECOMPUTE_NTTS, 1, not_native},

@@ -1,5 +1,5 @@
-// The base-field, extension-field, bpoly and fpoly-building rows of the prover table answer
-// at Nock 9 in place of their arms.
+// The base-field, extension-field, bpoly, fpoly-building and mary rows of the prover table
+// answer at Nock 9 in place of their arms.
 
 #include <gtest/gtest.h>
 
@@ -77,6 +77,24 @@ TEST_F(FieldRowsTest, FpolyBuildingArmsAnswerThroughTheTable) {
       {zeke, "range", T(2, 5), T(2, 3, 4, 0)},
       {ext_field, "lift-to-fpoly", T(7, 0), T(1, big({7, 0, 0, 1}))},
       {ext_field, "init-fpoly", T(felt(1, 2, 3), 0), T(1, big({1, 2, 3, 1}))},
+  };
+  expect_answers(cases);
+}
+
+TEST_F(FieldRowsTest, MaryArmsAnswerThroughTheTable) {
+  register_prover_cores();
+  const Noun ma = T(3, 2, big({1, 2, 3, 4, 5, 6, 1}));
+  const Noun ave = T(T(1, 8), ma, zeke);
+  const Noun mary_utils = T(T(1, 9), 3, zeke);
+  ASSERT_TRUE(fast(name("ave"), T(0, 7), ave));
+  ASSERT_TRUE(fast(name("mary-utils"), T(0, 7), mary_utils));
+  const Case cases[] = {
+      {ave, "snag", D(1), felt(4, 5, 6)},
+      {ave, "swag", T(1, 1), T(3, 1, felt(4, 5, 6))},
+      {ave, "change-step", D(1), T(1, 6, big({1, 2, 3, 4, 5, 6, 1}))},
+      {mary_utils, "lift-elt", D(5), felt(5, 0, 0)},
+      {zeke, "mary-to-list", ma, T(felt(1, 2, 3), felt(4, 5, 6), 0)},
+      {zeke, "transpose-bpolys", ma, T(2, 3, big({1, 4, 2, 5, 3, 6, 1}))},
   };
   expect_answers(cases);
 }

@@ -1,0 +1,305 @@
+#include "prover_jets/jets/mary_jets.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "prover_jets/form/math/mary.h"
+#include "prover_jets/form/poly.h"
+#include "prover_jets/hand/convert.h"
+#include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/sample.h"
+#include "vm/bitslice.h"
+#include "vm/interpreter.h"
+#include "vm/jets/bits/util.h"
+#include "vm/jets/util.h"
+#include "vm/log.h"
+
+namespace prover_jets::jets::mary_jets {
+namespace {
+
+using vm::jets::BAIL_EXIT;
+using vm::jets::BAIL_FAIL;
+using vm::jets::JetErr;
+using vm::noun::Atom;
+using vm::noun::Cell;
+using vm::noun::D;
+using vm::noun::IndirectAtom;
+
+constexpr std::string_view TARGET = "prover_jets::jets::mary_jets";
+// An atom built here holds fewer words than this (2^47 bits).
+constexpr uint64_t WORD_LIMIT = uint64_t{1} << 41;
+constexpr uint64_t COUNT_LIMIT = uint64_t{1} << 32;
+
+// The door's sample (axis 30) and the gate's own (axis 6).
+std::expected<std::pair<Noun, Noun>, JetErr> door_and_gate(Noun subject) {
+  const auto door = vm::jets::util::slot(subject, 30);
+  if (!door) return std::unexpected(door.error());
+  const auto gate = sample::of(subject);
+  if (!gate) return std::unexpected(gate.error());
+  return std::pair{*door, *gate};
+}
+
+// count words of `a` from word `start`, with a top word 1 above them when
+// `with_top`: one allocation and one block copy for a whole row atom.
+JetResult words_of(vm::mem::NockStack& stack, uint64_t start, uint64_t count, Atom a,
+                   bool with_top) {
+  const uint64_t total = count + (with_top ? 1 : 0);
+  if (total == 0) return D(0);
+  if (total >= WORD_LIMIT) return std::unexpected(BAIL_FAIL);
+  auto [atom, data] = IndirectAtom::new_zeroed(stack, total);
+  const auto copied = vm::jets::util::chop(6, start, count, 0,
+                                           vm::bitslice::BitSliceMut(data, total), a.as_bitslice());
+  if (!copied) return std::unexpected(copied.error());
+  if (with_top) data[count] = 1;
+  return atom.normalize_as_atom().as_noun();
+}
+
+struct MaryParts {
+  uint32_t step;
+  uint32_t len;
+  Atom dat;
+};
+
+std::optional<uint32_t> count_of(Noun noun) {
+  if (!noun.is_direct() || noun.raw() >= COUNT_LIMIT) return std::nullopt;
+  return static_cast<uint32_t>(noun.raw());
+}
+
+// [step [len dat]] with step and len direct atoms below 2^32 and dat an atom.
+std::expected<MaryParts, JetErr> mary_parts(Noun ma) {
+  if (!ma.is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell outer = ma.as_cell_unchecked();
+  if (!outer.tail().is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell inner = outer.tail().as_cell_unchecked();
+  const auto step = count_of(outer.head());
+  const auto len = count_of(inner.head());
+  if (!step || !len || !inner.tail().is_atom()) return std::unexpected(BAIL_EXIT);
+  return MaryParts{*step, *len, inner.tail().as_atom_unchecked()};
+}
+
+// The parts of `ma` when row i is one of its rows.
+std::expected<MaryParts, JetErr> row_of(Noun ma, uint64_t i) {
+  const auto parts = mary_parts(ma);
+  if (!parts) return std::unexpected(parts.error());
+  if (i >= parts->len) return std::unexpected(BAIL_EXIT);
+  return *parts;
+}
+
+// An arm of `ave` that takes one row: the gate's sample is the row index, a
+// direct atom.
+using RowRoutine = JetResult (*)(vm::mem::NockStack&, Noun, uint64_t);
+JetResult row_jet(Context& context, Noun subject, RowRoutine routine) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const Noun i = operands->second;
+  if (!i.is_direct()) return std::unexpected(BAIL_EXIT);
+  return routine(context.stack, operands->first, i.raw());
+}
+
+// The product of a transpose: cols rows of n·len words.
+JetResult transposed(vm::mem::NockStack& stack, const form::mary::MarySlice& in, uint64_t n) {
+  const uint64_t cols = in.step / n;
+  uint64_t row_words = 0;
+  if (__builtin_mul_overflow(n, in.len, &row_words) || row_words >= COUNT_LIMIT) {
+    return std::unexpected(BAIL_EXIT);
+  }
+  const auto out = hand::handle::new_handle_mut_mary(stack, static_cast<uint32_t>(row_words),
+                                                     static_cast<uint32_t>(cols));
+  form::math::mary::transpose(in.dat, n, in.len, cols, out.data);
+  return hand::handle::finalize_mary(stack, out.step, out.len, out.dat);
+}
+
+bool is_yes_element(Atom a, uint64_t n) {
+  const std::span<const uint64_t> words = a.as_bitslice().words();
+  const uint64_t count = std::max<uint64_t>(1, vm::jets::bits::util::met(6, a));
+  if (count == 1 && n == 1) return true;
+  if (count - 1 != n) return false;
+  return std::all_of(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](uint64_t word) { return word < form::poly::P; });
+}
+
+}  // namespace
+
+JetResult mary_swag_jet(Context& context, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [ma, range] = *operands;
+  if (!range.is_cell()) return std::unexpected(BAIL_EXIT);
+  const Noun i = range.as_cell_unchecked().head();
+  const Noun j = range.as_cell_unchecked().tail();
+  if (!i.is_direct() || !j.is_direct()) return std::unexpected(BAIL_EXIT);
+  const auto view = hand::convert::to_mary_slice(ma);
+  if (!view) return sample::exit_with(TARGET, "cannot convert mary arg to mary");
+  if (j.raw() > view->len || i.raw() > view->len - j.raw()) return std::unexpected(BAIL_EXIT);
+  const auto rows = static_cast<uint32_t>(j.raw());
+  const auto out = hand::handle::new_handle_mut_mary(context.stack, view->step, rows);
+  std::copy_n(view->dat.begin() + static_cast<std::ptrdiff_t>(i.raw() * view->step),
+              out.data.size(), out.data.begin());
+  return hand::handle::finalize_mary(context.stack, out.step, out.len, out.dat);
+}
+
+JetResult mary_weld_jet(Context& context, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [ma, mb] = *operands;
+  if (!ma.is_cell() || !mb.is_cell()) return std::unexpected(BAIL_EXIT);
+  const Noun step_a = ma.as_cell_unchecked().head();
+  const Noun step_b = mb.as_cell_unchecked().head();
+  if (!step_a.is_direct() || !step_b.is_direct()) return std::unexpected(BAIL_EXIT);
+  if (static_cast<uint32_t>(step_a.raw()) != static_cast<uint32_t>(step_b.raw())) {
+    return sample::exit_with(TARGET, "can only weld marys of same step");
+  }
+  const auto a = hand::convert::to_mary_slice(ma);
+  const auto b = hand::convert::to_mary_slice(mb);
+  if (!a || !b) return sample::exit_with(TARGET, "mary1 or mary2 is not an fpoly");
+  const uint64_t rows = uint64_t{a->len} + b->len;
+  if (rows >= COUNT_LIMIT) return std::unexpected(BAIL_EXIT);
+  const auto out =
+      hand::handle::new_handle_mut_mary(context.stack, a->step, static_cast<uint32_t>(rows));
+  std::copy(b->dat.begin(), b->dat.end(),
+            std::copy(a->dat.begin(), a->dat.end(), out.data.begin()));
+  return hand::handle::finalize_mary(context.stack, out.step, out.len, out.dat);
+}
+
+JetResult mary_transpose_jet(Context& context, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [ma, width] = *operands;
+  if (width.is_cell()) return std::unexpected(BAIL_EXIT);
+  const auto n = sample::one_word(width);
+  const auto view = hand::convert::to_mary_slice(ma);
+  if (!n || !view) return sample::exit_with(TARGET, "fp is not an fpoly or n is not an atom");
+  if (*n == 0) return std::unexpected(BAIL_EXIT);
+  return transposed(context.stack, *view, *n);
+}
+
+JetResult transpose_bpolys_jet(Context& context, Noun subject) {
+  const auto ma = sample::of(subject);
+  if (!ma) return std::unexpected(ma.error());
+  const auto view = hand::convert::to_mary_slice(*ma);
+  if (!view) return std::unexpected(BAIL_EXIT);
+  return transposed(context.stack, *view, 1);
+}
+
+JetResult snag_one_jet(Context& context, Noun subject) {
+  return row_jet(context, subject, snag_one);
+}
+
+JetResult snag_as_bpoly_jet(Context& context, Noun subject) {
+  return row_jet(context, subject, snag_as_bpoly);
+}
+
+JetResult change_step_jet(Context& context, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  return change_step(context.stack, operands->first, operands->second);
+}
+
+JetResult fet_jet(Context&, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [width, a] = *operands;
+  const auto n = sample::one_word(width);
+  if (!n || !a.is_atom()) return std::unexpected(BAIL_EXIT);
+  return D(is_yes_element(a.as_atom_unchecked(), *n) ? 0 : 1);
+}
+
+JetResult lift_elt_jet(Context& context, Noun subject) {
+  const auto operands = door_and_gate(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto [width, a] = *operands;
+  const auto n = sample::one_word(width);
+  if (!n) return std::unexpected(BAIL_EXIT);
+  if (*n == 1) return a;
+  const auto base = sample::one_word(a);
+  if (*n == 0 || !base) return std::unexpected(BAIL_EXIT);
+  if (*n >= WORD_LIMIT - 1) return std::unexpected(BAIL_FAIL);
+  const auto out = hand::handle::new_handle_mut_bpoly(context.stack, *n);
+  out.poly[0] = form::poly::Belt(*base);
+  return out.dat.as_noun();
+}
+
+JetResult mary_to_list_jet(Context& context, Noun subject) {
+  const auto ma = sample::of(subject);
+  if (!ma) return std::unexpected(ma.error());
+  if (!ma->is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell outer = ma->as_cell_unchecked();
+  if (!outer.tail().is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell inner = outer.tail().as_cell_unchecked();
+  const auto step = sample::one_word(outer.head());
+  if (!step || !inner.head().is_atom()) return std::unexpected(BAIL_EXIT);
+  return mary_to_list_fields(context.stack, inner.head(), inner.tail(), *step);
+}
+
+JetResult snag_one(vm::mem::NockStack& stack, Noun ma, uint64_t i) {
+  const auto parts = row_of(ma, i);
+  if (!parts) return std::unexpected(parts.error());
+  return snag_one_fields(stack, i, parts->step, parts->dat);
+}
+
+JetResult snag_one_fields(vm::mem::NockStack& stack, uint64_t i, uint32_t step, Atom dat) {
+  uint64_t start = 0;
+  if (__builtin_mul_overflow(i, step, &start)) return std::unexpected(BAIL_FAIL);
+  return words_of(stack, start, step, dat, step != 1);
+}
+
+JetResult snag_as_bpoly(vm::mem::NockStack& stack, Noun ma, uint64_t i) {
+  const auto parts = row_of(ma, i);
+  if (!parts) return std::unexpected(parts.error());
+  const auto row = words_of(stack, i * parts->step, parts->step, parts->dat, true);
+  if (!row) return std::unexpected(row.error());
+  return Cell::new_(stack, D(parts->step), *row);
+}
+
+JetResult change_step(vm::mem::NockStack& stack, Noun ma, Noun s) {
+  const auto new_step = sample::one_word(s);
+  if (!new_step || !ma.is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell outer = ma.as_cell_unchecked();
+  if (!outer.tail().is_cell()) return std::unexpected(BAIL_EXIT);
+  const Cell inner = outer.tail().as_cell_unchecked();
+  const auto step = sample::one_word(outer.head());
+  const auto len = sample::one_word(inner.head());
+  if (!step || !len) return std::unexpected(BAIL_EXIT);
+  if (*new_step == *step) return ma;
+  uint64_t total = 0;
+  if (*new_step == 0 || __builtin_mul_overflow(*step, *len, &total) || total % *new_step != 0 ||
+      total / *new_step > vm::noun::DIRECT_MAX) {
+    return std::unexpected(BAIL_EXIT);
+  }
+  return Cell::new_tuple(stack, {s, D(total / *new_step), inner.tail()});
+}
+
+JetResult mary_to_list_fields(vm::mem::NockStack& stack, Noun len, Noun dat, uint64_t step) {
+  const auto rows_claimed = sample::one_word(len);
+  if (!rows_claimed) return std::unexpected(BAIL_EXIT);
+  if (*rows_claimed == 0) return D(0);
+  if (!dat.is_atom() || step == 0) return std::unexpected(BAIL_EXIT);
+  const Atom data = dat.as_atom_unchecked();
+  // Every whole or partial block of step words below dat's top; the last one
+  // holds the top word 1 and is no row.
+  const uint64_t words = vm::jets::bits::util::met(6, data);
+  const uint64_t blocks = words / step + (words % step != 0 ? 1 : 0);
+  Noun list = D(0);
+  for (uint64_t r = blocks > 0 ? blocks - 1 : 0; r-- > 0;) {
+    const auto row = words_of(stack, r * step, step, data, step != 1);
+    if (!row) return std::unexpected(row.error());
+    list = Cell::new_(stack, *row, list);
+  }
+  return list;
+}
+
+JetResult alloc_zeroed_atom(vm::mem::NockStack& stack, uint64_t start, uint64_t count, Atom a) {
+  return words_of(stack, start, count, a, false);
+}
+
+uint64_t bex(uint64_t n) {
+  if (n < 63) return uint64_t{1} << n;
+  vm::log::emit(vm::log::Level::Error, TARGET,
+                "simple bex implementation only valid for arg <63 !!");
+  return 0;
+}
+
+}  // namespace prover_jets::jets::mary_jets
