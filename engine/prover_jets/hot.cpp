@@ -7,6 +7,7 @@
 #include "prover_jets/jets/bp_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
+#include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/mary_jets.h"
 
 namespace prover_jets::hot {
@@ -212,7 +213,7 @@ constexpr HotEntry GROUP_6[] = {
 constexpr HotEntry GROUP_7[] = {
     {BP_SHIFT, 1, jets::bp_jets::bp_shift_jet},
     {BP_COSEWORD, 1, jets::bp_jets::bp_coseword_jet},
-    {COSEWORD, 1, not_native},
+    {COSEWORD, 1, jets::fp_jets::fp_coseword_jet},
     {FADD, 1, jets::fext_jets::fadd_jet},
     {FSUB, 1, jets::fext_jets::fsub_jet},
     {FNEG, 1, jets::fext_jets::fneg_jet},
@@ -220,10 +221,10 @@ constexpr HotEntry GROUP_7[] = {
     {FINV, 1, jets::fext_jets::finv_jet},
     {FDIV, 1, jets::fext_jets::fdiv_jet},
     {FPOW, 1, jets::fext_jets::fpow_jet},
-    {FREP, 1, not_native},
-    {FP_NTT, 1, not_native},
+    {FREP, 1, jets::fpntt_jets::frep_jet},
+    {FP_NTT, 1, jets::fpntt_jets::fp_ntt_jet},
     {INIT_FPOLY, 1, jets::fp_jets::init_fpoly_jet},
-    {FPEVAL, 1, not_native},
+    {FPEVAL, 1, jets::fp_jets::fpeval_jet},
     {LIFT_TO_FPOLY, 1, jets::fp_jets::lift_to_fpoly_jet},
 };
 

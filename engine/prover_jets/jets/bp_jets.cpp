@@ -10,10 +10,10 @@
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/sample.h"
 #include "prover_jets/utils.h"
 #include "vm/interpreter.h"
-#include "vm/jets/util.h"
 
 namespace prover_jets::jets::bp_jets {
 namespace {
@@ -202,9 +202,7 @@ JetResult bpeval_lift_jet(Context& context, Noun subject) {
       acc[0] = form::poly::badd(acc[0], (*p)[i]);
     }
   }
-  const hand::handle::FeltHandle out = hand::handle::new_handle_mut_felt(context.stack);
-  *out.felt = acc;
-  return out.dat;
+  return fpntt_jets::felt_as_noun(context.stack, acc);
 }
 
 JetResult bp_ntt_jet(Context& context, Noun subject) {
@@ -238,16 +236,13 @@ JetResult bp_shift_jet(Context& context, Noun subject) {
 }
 
 JetResult bp_coseword_jet(Context& context, Noun subject) {
-  const auto whole = sample::of(subject);
-  if (!whole) return std::unexpected(whole.error());
-  const auto p_noun = vm::jets::util::slot(*whole, 2);
-  const auto offset_noun = vm::jets::util::slot(*whole, 6);
-  const auto order_noun = vm::jets::util::slot(*whole, 7);
-  if (!p_noun || !offset_noun || !order_noun) return std::unexpected(BAIL_EXIT);
-  const auto p = bpoly_of(*p_noun);
-  const auto offset = belt_of(*offset_noun);
-  if (!p || !offset || !order_noun->is_direct()) return std::unexpected(BAIL_EXIT);
-  const uint64_t order = order_noun->raw();
+  const auto parts = sample::triple(subject);
+  if (!parts) return std::unexpected(parts.error());
+  const auto [p_noun, offset_noun, order_noun] = *parts;
+  const auto p = bpoly_of(p_noun);
+  const auto offset = belt_of(offset_noun);
+  if (!p || !offset || !order_noun.is_direct()) return std::unexpected(BAIL_EXIT);
+  const uint64_t order = order_noun.raw();
   if (order >> 32 != 0) return std::unexpected(BAIL_EXIT);
   const auto root = Belt::ordered_root(order);
   if (!root) return std::unexpected(BAIL_EXIT);

@@ -4,7 +4,7 @@
 
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
-#include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/sample.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
@@ -20,13 +20,6 @@ using form::poly::Felt;
 
 constexpr std::string_view TARGET = "prover_jets::jets::fext_jets";
 
-// A fresh Felt atom holding `value`.
-Noun felt_noun(Context& context, const Felt& value) {
-  const hand::handle::FeltHandle out = hand::handle::new_handle_mut_felt(context.stack);
-  *out.felt = value;
-  return out.dat;
-}
-
 // Reads both operands as Felts before looking at either result.
 template <class Op>
 JetResult binary(Context& context, Noun subject, std::string_view event, Op op) {
@@ -35,7 +28,7 @@ JetResult binary(Context& context, Noun subject, std::string_view event, Op op) 
   const auto a = hand::convert::as_felt(operands->first);
   const auto b = hand::convert::as_felt(operands->second);
   if (!a || !b) return sample::exit_with(TARGET, event);
-  return felt_noun(context, op(*a, *b));
+  return fpntt_jets::felt_as_noun(context.stack, op(*a, *b));
 }
 
 template <class Op>
@@ -44,7 +37,7 @@ JetResult unary(Context& context, Noun subject, std::string_view event, Op op) {
   if (!operand) return std::unexpected(operand.error());
   const auto a = hand::convert::as_felt(*operand);
   if (!a) return sample::exit_with(TARGET, event);
-  return felt_noun(context, op(*a));
+  return fpntt_jets::felt_as_noun(context.stack, op(*a));
 }
 
 }  // namespace
@@ -82,7 +75,7 @@ JetResult fpow_jet(Context& context, Noun subject) {
   }
   const auto n = sample::one_word(operands->second);
   if (!n) return std::unexpected(BAIL_EXIT);
-  return felt_noun(context, form::poly::fpow(*x, *n));
+  return fpntt_jets::felt_as_noun(context.stack, form::poly::fpow(*x, *n));
 }
 
 JetResult zip_roll_jet(Context& context, Noun subject) {

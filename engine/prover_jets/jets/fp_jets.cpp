@@ -1,10 +1,14 @@
 #include "prover_jets/jets/fp_jets.h"
 
 #include <string_view>
+#include <vector>
 
+#include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/math/fpoly.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
+#include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/sample.h"
 #include "vm/interpreter.h"
 
@@ -44,6 +48,45 @@ JetResult fpoly_of_list(Context& context, Noun subject, ToFelt to_felt) {
 }
 
 }  // namespace
+
+JetResult fp_coseword_jet(Context& context, Noun subject) {
+  const auto parts = sample::triple(subject);
+  if (!parts) return std::unexpected(parts.error());
+  const auto [p_noun, offset_noun, order_noun] = *parts;
+  const auto p = hand::convert::to_fpoly_slice(p_noun);
+  const auto offset = hand::convert::as_felt(offset_noun);
+  if (!p || !offset || !order_noun.is_atom()) {
+    return sample::exit_with(TARGET, "p not an fpoly, offset not a felt, or order not an atom");
+  }
+  if (!order_noun.is_direct() || order_noun.raw() >> 32 != 0) return std::unexpected(BAIL_EXIT);
+  const uint64_t order = order_noun.raw();
+  const auto root = Belt::ordered_root(order);
+  if (!root) return std::unexpected(BAIL_EXIT);
+  // The shifted coefficients must fit the evaluation domain.
+  if (p->size() > order) return std::unexpected(BAIL_EXIT);
+  // The product's atom comes first: the stack bounds the order before the
+  // heap buffer of the same size is taken.
+  const hand::handle::FPolyHandle out = hand::handle::new_handle_mut_fpoly(context.stack, order);
+  std::vector<Felt> shifted(order);
+  Felt s = Felt::one();
+  for (size_t i = 0; i < p->size(); ++i) {
+    shifted[i] = form::poly::fmul((*p)[i], s);
+    s = form::poly::fmul(s, *offset);
+  }
+  form::math::bp_transform::ntt(shifted, Felt(*root, Belt(0), Belt(0)), out.poly);
+  return hand::handle::finalize_poly(context.stack, out.len, out.dat);
+}
+
+JetResult fpeval_jet(Context& context, Noun subject) {
+  const auto operands = sample::pair(subject);
+  if (!operands) return std::unexpected(operands.error());
+  const auto fp = hand::convert::to_fpoly_slice(operands->first);
+  const auto x = hand::convert::as_felt(operands->second);
+  if (!fp || !x) return sample::exit_with(TARGET, "fp or fq not an fpoly");
+  // No coefficients sum to zero.
+  const Felt value = fp->empty() ? Felt::zero() : form::math::fpoly::fpeval(*fp, *x);
+  return fpntt_jets::felt_as_noun(context.stack, value);
+}
 
 JetResult init_fpoly_jet(Context& context, Noun subject) {
   return fpoly_of_list(context, subject, [](Noun item) -> std::expected<Felt, JetErr> {

@@ -1,7 +1,7 @@
 #pragma once
-// Jets of the prover library that build extension-field polynomials (fpolys,
-// the [len dat] nouns of Felt coefficients) from lists, and the list of
-// consecutive integers.
+// Jets of the prover library on extension-field polynomials (fpolys, the
+// [len dat] nouns of Felt coefficients): building them from lists, evaluating
+// them at a point and on a coset; and the list of consecutive integers.
 
 #include "vm/jets.h"
 #include "vm/noun.h"
@@ -16,6 +16,11 @@ using vm::interpreter::Context;
 using vm::jets::JetResult;
 using vm::noun::Noun;
 
+// [p offset order]: the values of p at offset·ω^k for k below order, ω the
+// ordered root of order (a power of two, at least p's length).
+JetResult fp_coseword_jet(Context& context, Noun subject);
+// [fp x]: the Felt fp(x); the Felt zero for an empty fp.
+JetResult fpeval_jet(Context& context, Noun subject);
 // A list of Felts as an fpoly, in list order.
 JetResult init_fpoly_jet(Context& context, Noun subject);
 // A list of one-word atoms b as the fpoly of the Felts (b, 0, 0).

@@ -19,6 +19,16 @@ std::expected<std::pair<Noun, Noun>, JetErr> pair(Noun subject) {
   return std::pair{cell.head(), cell.tail()};
 }
 
+std::expected<std::array<Noun, 3>, JetErr> triple(Noun subject) {
+  const auto whole = of(subject);
+  if (!whole) return std::unexpected(whole.error());
+  const auto a = vm::jets::util::slot(*whole, 2);
+  const auto b = vm::jets::util::slot(*whole, 6);
+  const auto c = vm::jets::util::slot(*whole, 7);
+  if (!a || !b || !c) return std::unexpected(BAIL_EXIT);
+  return std::array{*a, *b, *c};
+}
+
 std::optional<uint64_t> one_word(Noun noun) {
   if (noun.is_direct()) return noun.raw();
   if (!noun.is_indirect()) return std::nullopt;

@@ -3,6 +3,7 @@
 // the two halves of a pair, Belt operands of one word, and the debug event a
 // jet emits before it fails.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -20,6 +21,9 @@ std::expected<vm::noun::Noun, vm::jets::JetErr> of(vm::noun::Noun subject);
 // Axes 2 and 3 of the sample, or BAIL_EXIT.
 std::expected<std::pair<vm::noun::Noun, vm::noun::Noun>, vm::jets::JetErr> pair(
     vm::noun::Noun subject);
+
+// Axes 2, 6 and 7 of the sample: the parts of [a b c], or BAIL_EXIT.
+std::expected<std::array<vm::noun::Noun, 3>, vm::jets::JetErr> triple(vm::noun::Noun subject);
 
 // The word of a direct atom or of a one-word indirect atom; none for a cell or
 // a wider atom.

@@ -10,8 +10,31 @@
 namespace prover_jets::form::math::bp_transform {
 
 using poly::Belt;
+using poly::Felt;
 
-void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {
+namespace {
+
+// The field operations of the network, for either element type.
+Belt mul(Belt a, Belt b) { return poly::bmul(a, b); }
+Felt mul(const Felt& a, const Felt& b) { return poly::fmul(a, b); }
+// The product with a Felt whose upper coefficients are zero, in three bmuls.
+Felt mul(const Felt& a, Belt b) {
+  return {poly::bmul(a[0], b), poly::bmul(a[1], b), poly::bmul(a[2], b)};
+}
+Belt add(Belt a, Belt b) { return poly::badd(a, b); }
+Felt add(const Felt& a, const Felt& b) { return poly::fadd(a, b); }
+Belt sub(Belt a, Belt b) { return poly::bsub(a, b); }
+Felt sub(const Felt& a, const Felt& b) { return poly::fsub(a, b); }
+Belt power(Belt x, uint64_t n) { return poly::bpow(x, n); }
+Felt power(const Felt& x, uint64_t n) { return poly::fpow(x, n); }
+Belt unit(Belt) { return Belt(1); }
+Felt unit(const Felt&) { return Felt::one(); }
+
+// Decimation in time: the input in bit-reversed order, then log2 n stages of
+// butterflies whose twiddles are the powers of the stage root, each taken by
+// one product from the last.
+template <class T, class Twiddle>
+void network(std::span<const T> input, const Twiddle& root, std::span<T> output) {
   const uint64_t n = input.size();
   if (output.size() != n) utils::fatal("transform output length differs from its input");
   if (n == 1) {
@@ -20,22 +43,38 @@ void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {
   }
   const std::vector<uint64_t> reversed = bpoly::bit_reverse_permutation(n);
   for (uint64_t i = 0; i < n; ++i) output[reversed[i]] = input[i];
-  std::vector<Belt> twiddles;
+  std::vector<Twiddle> twiddles;
   for (uint64_t half = 1; half < n; half <<= 1) {
-    const Belt step = poly::bpow(root, n / (2 * half));
-    twiddles.assign(half, Belt(1));
-    for (uint64_t j = 1; j < half; ++j) twiddles[j] = poly::bmul(twiddles[j - 1], step);
+    const Twiddle step = power(root, n / (2 * half));
+    twiddles.assign(half, unit(root));
+    for (uint64_t j = 1; j < half; ++j) twiddles[j] = mul(twiddles[j - 1], step);
     for (uint64_t block = 0; block < n; block += 2 * half) {
-      Belt* low = output.data() + block;
-      Belt* high = low + half;
+      T* low = output.data() + block;
+      T* high = low + half;
       for (uint64_t j = 0; j < half; ++j) {
-        const Belt t = poly::bmul(twiddles[j], high[j]);
-        const Belt u = low[j];
-        low[j] = poly::badd(u, t);
-        high[j] = poly::bsub(u, t);
+        const T t = mul(high[j], twiddles[j]);
+        const T u = low[j];
+        low[j] = add(u, t);
+        high[j] = sub(u, t);
       }
     }
   }
+}
+
+}  // namespace
+
+void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {
+  network(input, root, output);
+}
+
+void ntt(std::span<const Felt> input, const Felt& root, std::span<Felt> output) {
+  // A root in the base field, as every root of unity of power-of-two order
+  // is, gives the same values with twiddles that are Belts.
+  if (root[1].value == 0 && root[2].value == 0) {
+    network(input, root[0], output);
+    return;
+  }
+  network(input, root, output);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// The radix-2 number-theoretic transform of base-field vectors: with a
-// primitive n-th root of unity r, output k is the value at r^k of the
-// polynomial whose coefficients are the input.
+// The radix-2 number-theoretic transform of base-field and extension-field
+// vectors: with a primitive n-th root of unity r, output k is the value at r^k
+// of the polynomial whose coefficients are the input.
 
 #include <span>
 
@@ -13,6 +13,8 @@ namespace prover_jets::form::math::bp_transform {
 // (n Belts). The root is taken as given: nothing checks its order. Fatal when
 // the two lengths differ.
 void ntt(std::span<const poly::Belt> input, poly::Belt root, std::span<poly::Belt> output);
+// The same network over Felts, the root a Felt: the extension-field transform.
+void ntt(std::span<const poly::Felt> input, const poly::Felt& root, std::span<poly::Felt> output);
 
 // The product of the polynomials a and b (both nonempty) into `out`, of
 // length len a + len b - 1, through transforms of the next power of two: the

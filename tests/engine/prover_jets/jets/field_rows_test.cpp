@@ -1,5 +1,5 @@
-// The base-field, extension-field, bpoly, fpoly-building and mary rows of the prover table
-// answer at Nock 9 in place of their arms.
+// The base-field, extension-field, bpoly, fpoly and mary rows of the prover
+// table answer at Nock 9 in place of their arms.
 
 #include <gtest/gtest.h>
 
@@ -71,12 +71,18 @@ TEST_F(FieldRowsTest, BpolyArmsAnswerThroughTheTable) {
   expect_answers(cases);
 }
 
-TEST_F(FieldRowsTest, FpolyBuildingArmsAnswerThroughTheTable) {
+TEST_F(FieldRowsTest, FpolyArmsAnswerThroughTheTable) {
   register_prover_cores();
   const Case cases[] = {
       {zeke, "range", T(2, 5), T(2, 3, 4, 0)},
       {ext_field, "lift-to-fpoly", T(7, 0), T(1, big({7, 0, 0, 1}))},
       {ext_field, "init-fpoly", T(felt(1, 2, 3), 0), T(1, big({1, 2, 3, 1}))},
+      {ext_field, "frep", T(1, 2, 3, 0), felt(1, 2, 3)},
+      {ext_field, "fp-ntt", T(T(2, big({5, 6, 7, 1, 2, 3, 1})), felt(3, 1, 4)),
+       T(2, big({6, 8, 10, 4, 4, 4, 1}))},
+      {ext_field, "fpeval", T(T(2, big({1, 0, 0, 0, 1, 0, 1})), felt(0, 1, 0)), felt(1, 0, 1)},
+      {ext_field, "coseword", T(T(1, big({5, 6, 7, 1})), felt(2, 0, 0), 2),
+       T(2, big({5, 6, 7, 5, 6, 7, 1}))},
   };
   expect_answers(cases);
 }
