@@ -20,9 +20,9 @@
 
 namespace prover_jets::hand::convert {
 
-// The len Belts of a bpoly. NotCell, NotDirectAtom (a length that is no
-// direct atom below 2^32), NotAtom (cell data) or NotRepresentable (data
-// shorter than its length).
+// The len Belts of a bpoly. NotCell, NotDirectAtom (an atom length that is
+// no direct atom below 2^32), NotAtom (a cell as length or data) or
+// NotRepresentable (data shorter than its length).
 vm::noun::Result<form::poly::BPolySlice> to_bpoly_slice(vm::noun::Noun noun);
 
 // The len Felts of an fpoly; fails as to_bpoly_slice does.

@@ -28,7 +28,7 @@ DivisionSizes division_sizes(std::span<const Belt> a, std::span<const Belt> b) {
 }
 
 void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q, std::span<Belt> r) {
-  if (is_zero(b)) utils::fatal("divide by zero");
+  if (is_zero(b)) utils::fatal("divide by zero\r");
   const DivisionSizes sizes = division_sizes(a, b);
   if (q.size() != sizes.quotient || r.size() != sizes.remainder) {
     utils::fatal("division buffers of the wrong size");

@@ -69,8 +69,13 @@ void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {
 
 void ntt(std::span<const Felt> input, const Felt& root, std::span<Felt> output) {
   // A root in the base field, as every root of unity of power-of-two order
-  // is, gives the same values with twiddles that are Belts.
-  if (root[1].value == 0 && root[2].value == 0) {
+  // is, gives the same values with twiddles that are Belts, as long as every
+  // coefficient is canonical: the Felt product sums raw words of a factor
+  // before it reduces them, and a sum of words above p is not their sum mod p.
+  const auto canonical = [](const Felt& x) {
+    return x[0].value < poly::P && x[1].value < poly::P && x[2].value < poly::P;
+  };
+  if (root[1].value == 0 && root[2].value == 0 && std::ranges::all_of(input, canonical)) {
     network(input, root[0], output);
     return;
   }

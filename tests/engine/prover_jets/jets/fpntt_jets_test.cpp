@@ -55,6 +55,11 @@ TEST_F(FpnttJetsTest, FpNttEvaluatesAtPowersOfTheRoot) {
               0xe1d1d1f110ed90a1, 0x1cb381176264af6b, 0xd51909d77d6c1c55, 0x692a885efcc7fc3e,
               0x28743262ba7016f8, 0xe63e99e50cf3dfa0, 0xa2f6671809a3b121, 0xabfacf96bf62c10c,
               0xbdfe76657eb0606b, 0xe45032534525caaf, 0x44a805d323908adf, 0x3c0f0313edd0e337})},
+      // The Felt product with the twiddle one sums the raw words 2^64 - 1
+      // first, which is not their sum mod p: only the Felt product gives this.
+      {"raw coefficients with a base-field root", fp_ntt_jet,
+       T(fpoly({0, 0, 0, ~uint64_t{0}, ~uint64_t{0}, 0}), felt(3, 0, 0)),
+       fpoly({0xfffffffe, P - 1, 0, 0xfffffffe00000003, 1, 0})},
       {"a Belt root", fp_ntt_jet, T(fpoly({1, 0, 0, 2, 0, 0}), 3), EXIT},
       {"a bpoly-shaped cell", fp_ntt_jet, T(T(1, 2), felt(1, 0, 0)), EXIT},
       {"not a pair", fp_ntt_jet, D(3), EXIT},
