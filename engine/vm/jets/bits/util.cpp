@@ -9,7 +9,7 @@
 namespace vm::jets::bits::util {
 namespace {
 
-using layout::block_bits;
+using jets::util::block_bits;
 using layout::check_result_blocks;
 using layout::Piece;
 using layout::Step;
