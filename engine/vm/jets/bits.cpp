@@ -11,11 +11,11 @@
 namespace vm::jets::bits {
 namespace {
 
-using layout::block_bits;
 using layout::check_result_blocks;
 using layout::Piece;
 using layout::Step;
 using jets::util::atom_at;
+using jets::util::block_bits;
 using noun::Atom;
 using noun::D;
 using noun::Noun;

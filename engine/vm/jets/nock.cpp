@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vm/interpreter/hints.h"
+#include "vm/jets/list/builder.h"
 #include "vm/jets/parse.h"
 #include "vm/jets/util.h"
 #include "vm/panic.h"
@@ -209,21 +210,19 @@ interpreter::Result mook(Context& context, Noun tone, bool reverse) {
   if (!trace.is_cell()) return std::unexpected(exit_error());
 
   NockStack& stack = context.stack;
-  Noun tanks = D(0);
-  Noun* end = &tanks;
+  list::builder::ListBuilder in_order;
+  Noun reversed = D(0);
   for (; trace.is_cell(); trace = trace.as_cell_unchecked().tail()) {
     const auto tank = item_tank(context, trace.as_cell_unchecked().head());
     if (!tank) return tank;
     if (reverse) {
-      tanks = Cell::new_(stack, *tank, tanks);
+      reversed = Cell::new_(stack, *tank, reversed);
     } else {
-      const Cell cell = Cell::new_(stack, *tank, D(0));
-      *end = cell;
-      end = cell.tail_pointer();
+      in_order.append(stack, *tank);
     }
   }
   if (trace.raw() != 0) return std::unexpected(exit_error());
-  return Cell::new_(stack, D(2), tanks);
+  return Cell::new_(stack, D(2), reverse ? reversed : in_order.list());
 }
 
 JetResult smyt(NockStack& stack, Noun path) {
@@ -234,19 +233,16 @@ JetResult smyt(NockStack& stack, Noun path) {
 }
 
 JetResult smyt_help(NockStack& stack, Noun path) {
-  Noun leaves = D(0);
-  Noun* end = &leaves;
+  list::builder::ListBuilder leaves;
   for (; path.is_cell(); path = path.as_cell_unchecked().tail()) {
     const Noun element = path.as_cell_unchecked().head();
     if (!element.is_atom()) return std::unexpected(BAIL_EXIT);
     const auto text = parse::util::trip(stack, element.as_atom_unchecked());
     if (!text) return text;
-    const Cell cell = Cell::new_(stack, leaf(stack, *text), D(0));
-    *end = cell;
-    end = cell.tail_pointer();
+    leaves.append(stack, leaf(stack, *text));
   }
   if (path.raw() != 0) return std::unexpected(BAIL_EXIT);
-  return leaves;
+  return leaves.list();
 }
 
 std::optional<Noun> hela_mook(Context& context, Noun tone, bool reverse) {

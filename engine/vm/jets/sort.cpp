@@ -1,5 +1,9 @@
 #include "vm/jets/sort.h"
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "vm/interpreter.h"
 #include "vm/jets/math.h"
 #include "vm/jets/util.h"
@@ -45,23 +49,30 @@ JetResult jet_mor(interpreter::Context& context, Noun subject) { return on_pair<
 
 namespace vm::jets::sort::util {
 
-// Each step goes down one side of both nouns, so a loop does what the arm's
-// recursion does.
+// The order is decided at the first place, heads before tails, where the two
+// nouns differ, so one walk over both finds it; comparing whole subtrees at
+// every level instead would cost time quadratic in the depth.
 Noun dor(mem::NockStack& stack, Noun a, Noun b) {
-  // Set when a and b are heads already found to differ.
-  bool differ = false;
+  std::vector<std::pair<Noun, Noun>> tails;
   for (;;) {
-    if (!differ && equal(stack, a, b)) return D(0);
-    if (a.is_atom()) {
-      if (b.is_cell()) return D(0);
-      return loobean(math::util::lth_b(stack, a.as_atom_unchecked(), b.as_atom_unchecked()));
+    // One noun on both sides is equal to itself however large it is.
+    if (!a.is_same(b)) {
+      if (a.is_atom() != b.is_atom()) return loobean(a.is_atom());
+      if (a.is_cell()) {
+        const Cell x = a.as_cell_unchecked();
+        const Cell y = b.as_cell_unchecked();
+        tails.emplace_back(x.tail(), y.tail());
+        a = x.head();
+        b = y.head();
+        continue;
+      }
+      if (!equal(stack, a, b)) {
+        return loobean(math::util::lth_b(stack, a.as_atom_unchecked(), b.as_atom_unchecked()));
+      }
     }
-    if (b.is_atom()) return D(1);
-    const Cell x = a.as_cell_unchecked();
-    const Cell y = b.as_cell_unchecked();
-    differ = !equal(stack, x.head(), y.head());
-    a = differ ? x.head() : x.tail();
-    b = differ ? y.head() : y.tail();
+    if (tails.empty()) return D(0);
+    std::tie(a, b) = tails.back();
+    tails.pop_back();
   }
 }
 

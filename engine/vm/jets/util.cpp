@@ -14,13 +14,6 @@ using noun::Cell;
 using noun::D;
 using noun::Noun;
 
-// value << bloq, or none when it overflows 64 bits or exceeds the bit limit.
-std::optional<uint64_t> block_bits(uint64_t value, uint64_t bloq) {
-  const uint64_t bits = value << bloq;
-  if ((bits >> bloq) != value || bits > MAX_BITS) return std::nullopt;
-  return bits;
-}
-
 // Up to 64 bits of `words` from bit `position`; bits past the end read as 0.
 uint64_t read_bits(std::span<const uint64_t> words, uint64_t position, uint64_t count) {
   const uint64_t index = position >> 6;
@@ -42,6 +35,11 @@ void write_bits(std::span<uint64_t> words, uint64_t position, uint64_t count, ui
 }
 
 }  // namespace
+
+std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq) {
+  if (bloq >= 64 || count > (MAX_BITS >> bloq)) return std::nullopt;
+  return count << bloq;
+}
 
 std::expected<uint64_t, JetErr> bite_to_word(uint64_t bloq, uint64_t step) {
   const auto bits = block_bits(step, bloq & 63);

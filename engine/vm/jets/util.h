@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 
 #include "vm/bitslice.h"
@@ -18,6 +19,9 @@ namespace vm::jets::util {
 
 // Every bit count these helpers compute stays below 2^47 bits.
 inline constexpr uint64_t MAX_BITS = (uint64_t{1} << 47) - 1;
+
+// count × 2^bloq when it stays within MAX_BITS; none otherwise.
+std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq);
 
 // Words filled by `step` blocks of 2^bloq bits (bloq taken modulo 64), or
 // BAIL_FAIL past the bit limit.

@@ -8,6 +8,8 @@
 namespace vm::jets::bits::layout {
 namespace {
 
+using jets::util::block_bits;
+
 // The piece's block count once cut to the blocks its source has.
 uint64_t present_blocks(uint64_t bloq, const Piece& piece) {
   const uint64_t blocks = util::met(bloq, piece.source);
@@ -16,11 +18,6 @@ uint64_t present_blocks(uint64_t bloq, const Piece& piece) {
 }
 
 }  // namespace
-
-std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq) {
-  if (bloq >= 64 || count > (jets::util::MAX_BITS >> bloq)) return std::nullopt;
-  return count << bloq;
-}
 
 std::expected<void, JetErr> check_result_blocks(uint64_t bloq, uint64_t blocks) {
   const auto bits = block_bits(blocks, bloq);

@@ -15,9 +15,6 @@
 
 namespace vm::jets::bits::layout {
 
-// count × 2^bloq when it stays below 2^47 bits; none otherwise.
-std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq);
-
 // BAIL_FAIL unless `blocks` blocks fit a result built by a bit jet.
 std::expected<void, JetErr> check_result_blocks(uint64_t bloq, uint64_t blocks);
 

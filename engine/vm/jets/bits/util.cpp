@@ -9,7 +9,7 @@
 namespace vm::jets::bits::util {
 namespace {
 
-using layout::block_bits;
+using jets::util::block_bits;
 using layout::check_result_blocks;
 using layout::Piece;
 using layout::Step;
@@ -84,7 +84,9 @@ uint64_t met(uint64_t bloq, const Atom& atom) {
 JetResult lsh(mem::NockStack& stack, uint64_t bloq, uint64_t step, Atom atom) {
   if (atom.as_noun().raw() == 0) return D(0);
   const auto shift = block_bits(step, bloq);
-  if (!shift || bit_length(atom) > MAX_RESULT_BITS - *shift) return std::unexpected(BAIL_FAIL);
+  if (!shift || *shift > MAX_RESULT_BITS || bit_length(atom) > MAX_RESULT_BITS - *shift) {
+    return std::unexpected(BAIL_FAIL);
+  }
   return layout::assemble_one(stack, bloq, Piece{step, 0, met(bloq, atom), atom});
 }
 

@@ -162,6 +162,7 @@ TEST_F(BitsJetTest, MalformedSamplesAndLimits) {
       {"bex of an indirect atom", jet_bex, indirect, EXIT},
       {"bex beyond the stack", jet_bex, D(uint64_t{1} << 40), FAIL},
       {"lsh [0 2^47] 1", jet_lsh, T(T(0, TWO_47), 1), FAIL},
+      {"lsh 1 by 2^47 - 1 bits", jet_lsh, T(T(0, TWO_47 - 1), 1), FAIL},
       {"lsh beyond the stack", jet_lsh, T(T(6, (uint64_t{1} << 41) - 2), 1), FAIL},
       {"cut 0 [2^47 1]", jet_cut, T(0, T(TWO_47, 1), 5), FAIL},
       {"cut whose end passes 2^47", jet_cut, T(0, T(TWO_47 - 1, 2), 5), FAIL},

@@ -83,9 +83,10 @@ TEST_F(SortJetTest, GorAndMorAgreeWithTheirMugs) {
 }
 
 TEST_F(SortJetTest, DorDecidesAtTheFirstDifferenceDeepDown) {
-  // Left- and right-leaning spines that differ only at the bottom.
+  // Left- and right-leaning spines that differ only at the bottom, deep enough
+  // that comparing whole subtrees at every level would take far too long.
   Noun left_a = D(1), left_b = D(2), right_a = D(1), right_b = D(2);
-  for (int depth = 0; depth < 1000; ++depth) {
+  for (int depth = 0; depth < 200'000; ++depth) {
     left_a = T(left_a, 0);
     left_b = T(left_b, 0);
     right_a = T(0, right_a);
