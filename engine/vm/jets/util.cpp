@@ -14,15 +14,6 @@ using noun::Cell;
 using noun::D;
 using noun::Noun;
 
-// Up to 64 bits of `words` from bit `position`; bits past the end read as 0.
-uint64_t read_bits(std::span<const uint64_t> words, uint64_t position, uint64_t count) {
-  const uint64_t index = position >> 6;
-  const uint64_t offset = position & 63;
-  uint64_t value = words[index] >> offset;
-  if (offset != 0 && index + 1 < words.size()) value |= words[index + 1] << (64 - offset);
-  return count == 64 ? value : value & ((uint64_t{1} << count) - 1);
-}
-
 void write_bits(std::span<uint64_t> words, uint64_t position, uint64_t count, uint64_t value) {
   const uint64_t index = position >> 6;
   const uint64_t offset = position & 63;
@@ -35,6 +26,14 @@ void write_bits(std::span<uint64_t> words, uint64_t position, uint64_t count, ui
 }
 
 }  // namespace
+
+uint64_t read_bits(std::span<const uint64_t> words, uint64_t position, uint64_t count) {
+  const uint64_t index = position >> 6;
+  const uint64_t offset = position & 63;
+  uint64_t value = words[index] >> offset;
+  if (offset != 0 && index + 1 < words.size()) value |= words[index + 1] << (64 - offset);
+  return count == 64 ? value : value & ((uint64_t{1} << count) - 1);
+}
 
 std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq) {
   if (bloq >= 64 || count > (MAX_BITS >> bloq)) return std::nullopt;

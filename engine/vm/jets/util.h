@@ -23,6 +23,10 @@ inline constexpr uint64_t MAX_BITS = (uint64_t{1} << 47) - 1;
 // count × 2^bloq when it stays within MAX_BITS; none otherwise.
 std::optional<uint64_t> block_bits(uint64_t count, uint64_t bloq);
 
+// Up to 64 bits of `words` from bit `position` (which lies inside them); bits
+// past the end read as 0.
+uint64_t read_bits(std::span<const uint64_t> words, uint64_t position, uint64_t count);
+
 // Words filled by `step` blocks of 2^bloq bits (bloq taken modulo 64), or
 // BAIL_FAIL past the bit limit.
 std::expected<uint64_t, JetErr> bite_to_word(uint64_t bloq, uint64_t step);

@@ -18,22 +18,12 @@ using noun::Cell;
 using noun::D;
 using noun::Noun;
 
-// `width` (below 64) bits of `words` from bit `position`; bits past the end
-// read as zero.
-uint64_t read_field(std::span<const uint64_t> words, uint64_t position, uint64_t width) {
-  const uint64_t index = position >> 6;
-  const uint64_t offset = position & 63;
-  uint64_t value = words[index] >> offset;
-  if (offset != 0 && index + 1 < words.size()) value |= words[index + 1] << (64 - offset);
-  return value & ((uint64_t{1} << width) - 1);
-}
-
 // rip into chunks narrower than a word, read straight from the atom's words.
 Noun rip_direct(mem::NockStack& stack, uint64_t width, uint64_t chunks, const Atom& atom) {
   const auto words = atom.as_bitslice().words();
   Noun list = D(0);
   for (uint64_t i = chunks; i-- > 0;) {
-    list = Cell::new_(stack, D(read_field(words, i * width, width)), list);
+    list = Cell::new_(stack, D(jets::util::read_bits(words, i * width, width)), list);
   }
   return list;
 }
