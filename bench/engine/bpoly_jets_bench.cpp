@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/bp_jets.h"
 #include "prover_jets/jets/fp_jets.h"
@@ -39,13 +40,7 @@ class JetBench {
     return vm::noun::Cell::new_tuple(context.stack, {vm::noun::D(0), sample, vm::noun::D(0)});
   }
   void run(benchmark::State& state, vm::jets::Jet jet, Noun sample) {
-    const Noun core = subject(sample);
-    for (auto _ : state) {
-      context.stack.frame_push(0);
-      auto product = jet(context, core);
-      benchmark::DoNotOptimize(product);
-      context.stack.frame_pop();
-    }
+    bench_support::run_jet(state, context, jet, subject(sample));
     state.SetItemsProcessed(state.iterations() * state.range(0));
   }
 

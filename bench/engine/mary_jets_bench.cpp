@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "bench_support.h"
 #include "prover_jets/jets/mary_jets.h"
 #include "vm/interpreter.h"
 
@@ -32,12 +33,7 @@ class MaryBench {
     return vm::noun::Cell::new_tuple(context.stack, {D(0), sample, door});
   }
   void run(benchmark::State& state, vm::jets::Jet jet, Noun subject) {
-    for (auto _ : state) {
-      context.stack.frame_push(0);
-      auto product = jet(context, subject);
-      benchmark::DoNotOptimize(product);
-      context.stack.frame_pop();
-    }
+    bench_support::run_jet(state, context, jet, subject);
     state.SetItemsProcessed(state.iterations() * state.range(0));
   }
 
