@@ -3,11 +3,13 @@
 #include <bit>
 #include <initializer_list>
 
+#include "nockhost/app/wire.h"
 #include "vm/serialization.h"
 
 namespace kernels::standin {
 namespace {
 
+using nockhost::app::wire::text_atom;
 using vm::mem::NockStack;
 using vm::noun::Atom;
 using vm::noun::Cell;
@@ -155,10 +157,6 @@ Noun crash_on_crash(Formulas& f, Noun formula) {
 }
 
 }  // namespace
-
-Atom text_atom(NockStack& stack, std::string_view text) {
-  return Atom::from_le_bytes(stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 Noun arm(NockStack& stack, Noun gate_formula) {
   Formulas f(stack);

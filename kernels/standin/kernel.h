@@ -71,7 +71,4 @@ vm::noun::Noun arm(vm::mem::NockStack& stack, vm::noun::Noun gate_formula);
 vm::noun::Noun battery(vm::mem::NockStack& stack, vm::noun::Noun load, vm::noun::Noun peek,
                        vm::noun::Noun poke);
 
-// The atom of a text's bytes, first byte least significant.
-vm::noun::Atom text_atom(vm::mem::NockStack& stack, std::string_view text);
-
 }  // namespace kernels::standin

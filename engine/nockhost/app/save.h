@@ -15,6 +15,7 @@
 // and chain to the order it had. A snapshot boot reads the same form.
 
 #include <cstdint>
+#include <string>
 
 #include "nockhost/app/metrics.h"
 #include "nockhost/noun/slab.h"
@@ -25,6 +26,9 @@
 namespace nockhost::app::save {
 
 using KernelHash = vm_crypto::blake3::Digest;
+
+// 64 lower-case hexadecimal digits.
+std::string hash_hex(const KernelHash& hash);
 
 struct SaveableCheckpoint {
   // Root [kernel-state cold-state].

@@ -1,17 +1,11 @@
 #include "nockhost/app/wire.h"
 
-#include <span>
 
 namespace nockhost::app::wire {
 
 using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
-
-vm::noun::Atom text_atom(vm::mem::NockStack& stack, std::string_view text) {
-  return vm::noun::Atom::from_le_bytes(
-      stack, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
 
 Noun wire_noun(vm::mem::NockStack& stack, const PokeWire& wire) {
   std::vector<Noun> parts;

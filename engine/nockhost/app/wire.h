@@ -5,6 +5,7 @@
 // /miner/1/candidate: [%miner 1 %candidate 0].
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -33,6 +34,10 @@ struct PokeWire {
 vm::noun::Noun wire_noun(vm::mem::NockStack& stack, const PokeWire& wire);
 
 // The atom of a text's bytes, first byte least significant; 0 for "".
-vm::noun::Atom text_atom(vm::mem::NockStack& stack, std::string_view text);
+template <vm::noun::NounAllocator A>
+vm::noun::Atom text_atom(A& allocator, std::string_view text) {
+  return vm::noun::Atom::from_le_bytes(
+      allocator, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
 
 }  // namespace nockhost::app::wire

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/vm/nock_fixture.h"
+#include "nockhost/app/wire.h"
 
 namespace kernels::standin {
 namespace {
@@ -20,7 +21,7 @@ class StandinKernelTest : public vm::testing::NockFixture {
     wire = T(text("miner"), 1, text("candidate"), 0);
   }
 
-  Noun text(std::string_view value) { return text_atom(context.stack, value); }
+  Noun text(std::string_view value) { return nockhost::app::wire::text_atom(context.stack, value); }
   // The arm at `axis` slammed with `sample`, as the host does.
   vm::interpreter::Result slam(uint64_t axis, Noun sample) {
     return run(T(core, sample), T(8, T(9, axis, 0, 2), 9, 2, 10, T(6, 0, 7), 0, 2));

@@ -13,17 +13,6 @@
 namespace nockhost::kernel::form {
 namespace {
 
-using utils::channel::OneshotSender;
-
-// Everything the serf thread takes over.
-struct SerfThreadStart {
-  SerfBootConfig config;
-  RequestReceiver requests;
-  StopFlag stop_flag;
-  OneshotSender<EventNumber> event_number_tx;
-  OneshotSender<vm::interpreter::NockCancelToken> cancel_token_tx;
-};
-
 std::vector<int> affinity_cpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -83,31 +72,35 @@ void* serf_thread_main(void* argument) {
 
 int choose_cpu(const std::vector<int>& cpus, uint64_t core) { return cpus[core % cpus.size()]; }
 
-std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
-  auto [sender, receiver] = utils::channel::bounded<SerfRequest>(1);
-  auto stop_flag = std::make_shared<std::atomic<bool>>(false);
-  auto [event_number_tx, event_number_rx] = utils::channel::oneshot<EventNumber>();
-  auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
-  auto start = std::make_unique<SerfThreadStart>(SerfThreadStart{
-      std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)});
-
+std::expected<pthread_t, int> spawn_serf_thread(std::unique_ptr<SerfThreadStart> start) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, SERF_THREAD_STACK_BYTES);
   pthread_t thread;
   const int failed = pthread_create(&thread, &attributes, serf_thread_main, start.get());
   pthread_attr_destroy(&attributes);
-  if (failed != 0) return std::unexpected(HostError::io_error(failed));
+  if (failed != 0) return std::unexpected(failed);
   start.release();
+  return thread;
+}
+
+std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
+  auto [sender, receiver] = utils::channel::bounded<SerfRequest>(1);
+  auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+  auto [event_number_tx, event_number_rx] = utils::channel::oneshot<EventNumber>();
+  auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
+  const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
+      std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
+  if (!thread) return std::unexpected(HostError::io_error(thread.error()));
 
   auto event_number = event_number_rx.recv();
   auto cancel_token = event_number ? cancel_token_rx.recv() : std::nullopt;
   if (!cancel_token) {
-    pthread_detach(thread);
+    pthread_detach(*thread);
     return std::unexpected(HostError::oneshot());
   }
   return SerfHandle(std::move(sender), std::move(*cancel_token), std::move(stop_flag), std::move(*event_number),
-                    thread);
+                    *thread);
 }
 
 SerfHandle::SerfHandle(RequestSender sender, vm::interpreter::NockCancelToken cancel, StopFlag stop,

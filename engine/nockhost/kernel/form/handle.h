@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,21 @@ struct SerfBootConfig {
   std::optional<app::save::SaveableCheckpoint> snapshot;
   uint64_t stack_words;
 };
+
+// A serf thread's start: its boot values, the request loop's receiver and stop
+// flag, and the two hand-back senders (event number first, then the cancel
+// token).
+struct SerfThreadStart {
+  SerfBootConfig config;
+  RequestReceiver requests;
+  StopFlag stop_flag;
+  utils::channel::OneshotSender<EventNumber> event_number_tx;
+  utils::channel::OneshotSender<vm::interpreter::NockCancelToken> cancel_token_tx;
+};
+
+// Starts the "serf" thread (8 MiB stack, joinable) on `start`; the error
+// number when the thread cannot be created.
+std::expected<pthread_t, int> spawn_serf_thread(std::unique_ptr<SerfThreadStart> start);
 
 // A poke prepared by SerfHandle::poke; nothing is sent until it is waited on.
 // Releasing it unsent releases the wire, the cause and its sender clone.

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <format>
 #include <utility>
 
 #include "nockhost/noun/ops.h"
@@ -32,13 +31,6 @@ using vm::noun::Noun;
 
 constexpr std::string_view TARGET = "nockhost::kernel::form";
 constexpr uint64_t KERNEL_EPOCH_SECONDS = 0x8000000cce9e0d80ULL;
-
-std::string hex(const app::save::KernelHash& hash) {
-  std::string out;
-  out.reserve(64);
-  for (uint8_t byte : hash) out += std::format("{:02x}", byte);
-  return out;
-}
 
 // The 96 standard rows, then the prover's.
 std::vector<vm::jets::hot::HotEntry> hot_list(std::span<const vm::jets::hot::HotEntry> prover_rows) {
@@ -120,8 +112,8 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
     cold = app::save::cold_from_noun(stack, cell->tail());
     if (inputs.snapshot->kernel_hash != hash) {
       vm::log::emit(vm::log::Level::Debug, TARGET,
-                    "Loading snapshot from kernel " + hex(inputs.snapshot->kernel_hash) +
-                        " into kernel " + hex(hash));
+                    "Loading snapshot from kernel " + app::save::hash_hex(inputs.snapshot->kernel_hash) +
+                        " into kernel " + app::save::hash_hex(hash));
     }
     start_event = inputs.snapshot->event_number;
   }

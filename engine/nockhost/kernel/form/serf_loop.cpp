@@ -1,5 +1,6 @@
 #include "nockhost/kernel/form/serf_loop.h"
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,19 +19,10 @@ constexpr std::string_view SERF_STOPPING = "Serf stopping";
 
 void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, TARGET, message); }
 
-std::string hex(const app::save::KernelHash& hash) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t byte : hash) {
-    out += DIGITS[byte >> 4];
-    out += DIGITS[byte & 15];
-  }
-  return out;
-}
-
 // Sends `value`; when the requester has gone, logs `dropped` of the value
 // handed back, which is released here.
 template <class T, class Message>
+  requires std::invocable<Message, const T&>
 void answer(Reply<T>& reply, T value, Message dropped) {
   auto sent = std::move(reply).send(std::move(value));
   if (!sent) debug(dropped(sent.error()));
@@ -45,6 +37,11 @@ NounSlab slab_of(Noun noun) {
   NounSlab slab;
   slab.copy_into(noun);
   return slab;
+}
+
+SerfReplyResult slab_result(const KernelResult& result) {
+  if (!result) return std::unexpected(result.error());
+  return slab_of(*result);
 }
 
 class Server {
@@ -68,8 +65,8 @@ class Server {
       result = std::unexpected(core.error());
     } else {
       if (request.kernel_hash != serf_.kernel_hash) {
-        debug("Importing state from kernel hash " + hex(request.kernel_hash) + " into kernel hash " +
-              hex(serf_.kernel_hash));
+        debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) + " into kernel hash " +
+              app::save::hash_hex(serf_.kernel_hash));
       }
       serf_.event_update(request.event_number, *core);
       serf_.preserve_event_update_leftovers();
@@ -81,9 +78,13 @@ class Server {
   }
 
   void operator()(SerfRequest::GetKernelStateSlab& request) {
-    std::expected<KernelStateSlabReply, HostError> result = kernel_state().transform([&](NounSlab slab) {
-      return KernelStateSlabReply{std::move(slab), serf_.kernel_hash, serf_.current_event()};
-    });
+    SerfReplyResult state = kernel_state();
+    std::expected<KernelStateSlabReply, HostError> result;
+    if (state) {
+      result = KernelStateSlabReply{std::move(*state), serf_.kernel_hash, serf_.current_event()};
+    } else {
+      result = std::unexpected(std::move(state.error()));
+    }
     answer(request.reply, std::move(result), "Failed to send to dropped channel");
   }
 
@@ -101,7 +102,7 @@ class Server {
       return answer(request.reply, stopping(), "Tried to send inhibited peek state to dropped channel");
     }
     const Noun query = std::move(request.query).copy_to_stack(serf_.context.stack);
-    answer(request.reply, serf_.peek(query).transform(slab_of), "Tried to send peek state to dropped channel");
+    answer(request.reply, slab_result(serf_.peek(query)), "Tried to send peek state to dropped channel");
   }
 
   void operator()(SerfRequest::Poke& request) {
@@ -109,7 +110,7 @@ class Server {
       return answer(request.reply, stopping(), "Failed to send inihibited poke result from serf thread");
     }
     const Noun cause = std::move(request.cause).copy_to_stack(serf_.context.stack);
-    answer(request.reply, serf_.poke(request.wire, cause).transform(slab_of),
+    answer(request.reply, slab_result(serf_.poke(request.wire, cause)),
            "Failed to send poke result from serf thread");
   }
 
