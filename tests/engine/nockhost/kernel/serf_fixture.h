@@ -106,6 +106,21 @@ inline std::optional<app::save::SaveableCheckpoint> checkpoint(const SerfHandle&
                                             [](auto reply) { return SerfRequest::Checkpoint{std::move(reply)}; });
 }
 
+// Whether the serf's loop has ended: a poke sent as it lets go of the channel
+// may still be queued and released unanswered; the next one finds no serf.
+inline ::testing::AssertionResult serf_is_gone(const SerfHandle& handle) {
+  const auto first = poke(handle, "count");
+  const auto second = poke(handle, "count");
+  using Kind = HostError::Kind;
+  if (first || (first.error().kind != Kind::OneshotChannelError && first.error().kind != Kind::SerfMPSCError)) {
+    return ::testing::AssertionFailure() << "a poke was served or failed otherwise";
+  }
+  if (second || second.error().kind != Kind::SerfMPSCError) {
+    return ::testing::AssertionFailure() << "the second poke did not fail with SerfMPSCError";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult same(Noun actual, Noun expected) {
   if (noun::slab::slab_noun_equality(actual, expected)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << vm::noun::debug_string(actual) << " != "

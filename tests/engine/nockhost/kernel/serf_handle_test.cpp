@@ -243,14 +243,7 @@ TEST(SerfRequests, SnapshotBootKeepsStateEventAndJetRegistrations) {
 TEST(SerfRequests, StopEndsTheLoopAndLaterPokesFindNoSerf) {
   const SerfHandle handle = boot();
   ASSERT_TRUE(handle.request_sender.send(SerfRequest{SerfRequest::Stop{}}));
-  // The first poke may still be queued before the loop lets go of the
-  // channel; the one after it cannot.
-  const auto first = poke(handle, "count");
-  ASSERT_FALSE(first);
-  EXPECT_TRUE(first.error().kind == Kind::OneshotChannelError || first.error().kind == Kind::SerfMPSCError);
-  const auto second = poke(handle, "count");
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().kind, Kind::SerfMPSCError);
+  EXPECT_TRUE(serf_is_gone(handle));
 }
 
 TEST(SerfRequests, StopFlagRefusesPeeksAndPokesButNotCheckpoints) {
