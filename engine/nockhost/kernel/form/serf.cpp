@@ -30,6 +30,15 @@ using vm::noun::D;
 using vm::noun::Noun;
 
 constexpr std::string_view TARGET = "nockhost::kernel::form";
+
+vm::log::SpanMetadata span(const char* name) {
+  return {name, std::string(TARGET), vm::log::Level::Info};
+}
+const vm::log::SpanMetadata PEEK_SPAN = span("peek");
+const vm::log::SpanMetadata POKE_SPAN = span("poke");
+const vm::log::SpanMetadata DO_POKE_SPAN = span("do_poke");
+const vm::log::SpanMetadata EVENT_UPDATE_SPAN = span("event_update");
+const vm::log::SpanMetadata PRESERVE_SPAN = span("preserve_event_update_leftovers");
 constexpr uint64_t KERNEL_EPOCH_SECONDS = 0x8000000cce9e0d80ULL;
 
 // The 96 standard rows, then the prover's.
@@ -174,6 +183,7 @@ KernelResult Serf::load(Noun old_state) {
 }
 
 KernelResult Serf::peek(Noun query) {
+  const vm::log::ScopedSpan traced(PEEK_SPAN);
   const auto start = vm::trace::monotonic_now();
   const auto product = noun::ops::slam(context, kernel, PEEK_AXIS, query, metrics);
   if (context.trace_info) vm::trace::write_serf_trace_safe(context, "peek", start);
@@ -182,6 +192,7 @@ KernelResult Serf::peek(Noun query) {
 }
 
 KernelResult Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
+  const vm::log::ScopedSpan traced(POKE_SPAN, wire.source);
   NockStack& stack = context.stack;
   const Atom eny = Atom::new_from_u64(stack, random_u64());
   const Atom date = now();
@@ -191,6 +202,7 @@ KernelResult Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
 }
 
 KernelResult Serf::do_poke(Noun job) {
+  const vm::log::ScopedSpan traced(DO_POKE_SPAN);
   const auto answer = soft(job, POKE_AXIS, "poke");
   if (answer) return finish_event(*answer, std::nullopt);
   return crud(job, answer.error());
@@ -225,6 +237,7 @@ Noun Serf::finish_event(Noun answer, std::optional<Noun> crud_job) {
 }
 
 void Serf::event_update(uint64_t event, Noun core) {
+  const vm::log::ScopedSpan traced(EVENT_UPDATE_SPAN);
   kernel = core;
   event_number->exchange(event);
   context.cache = vm::hamt::Hamt<Noun>::new_(context.stack);
@@ -232,6 +245,7 @@ void Serf::event_update(uint64_t event, Noun core) {
 }
 
 void Serf::preserve_event_update_leftovers() {
+  const vm::log::ScopedSpan traced(PRESERVE_SPAN);
   NockStack& stack = context.stack;
   vm::jets::warm::preserve(context.warm, stack);
   vm::hamt::preserve(context.test_jets, stack);
