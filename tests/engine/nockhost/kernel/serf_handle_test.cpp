@@ -71,7 +71,7 @@ TEST(SerfPoke, MiningAnswersCrossAsSlabs) {
     Noun effects;
   } cases[] = {
       {"miss", tuple(expected, tuple(expected, mine_result, D(1), D(8)), D(0))},
-      {"echo", tuple(expected, tuple(expected, mine_result, D(1), cause("echo").copy_into(cause("echo").root())), D(0))},
+      {"echo", tuple(expected, tuple(expected, mine_result, D(1), expected.copy_into(cause("echo").root())), D(0))},
       {"none", D(0)},
       {"bad-root", D(5)},
   };
