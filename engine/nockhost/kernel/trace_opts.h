@@ -14,11 +14,11 @@ enum class TraceBackendKind : uint8_t { JsonFile, Logging };
 
 struct TraceOpts {
   // Record every n-th traced call; 0 counts as 1.
-  std::optional<uint64_t> interval;
+  std::optional<uint64_t> interval = std::nullopt;
   // Comma-separated names; a call is recorded when its path contains one.
-  std::optional<std::string> filter;
+  std::optional<std::string> filter = std::nullopt;
   // Where records go; none switches tracing off.
-  std::optional<TraceBackendKind> backend;
+  std::optional<TraceBackendKind> backend = std::nullopt;
 };
 
 // No set-up without a backend. The JSON backend creates or truncates
