@@ -1,6 +1,9 @@
 #include "nockhost/utils.h"
 
+#include <memory>
 #include <utility>
+
+#include "nockhost/utils/slogger.h"
 
 namespace nockhost::utils {
 
@@ -12,7 +15,7 @@ vm::interpreter::Context create_context(vm::mem::NockStack stack, vm::mem::NockS
                                         vm::jets::cold::Cold cold,
                                         std::optional<vm::trace::TraceInfo> trace_info,
                                         std::vector<noun::slab::NounSlab> test_jets) {
-  vm::interpreter::Context context(std::move(stack), nullptr);
+  vm::interpreter::Context context(std::move(stack), std::make_unique<slogger::HostSlogger>());
   vm::mem::NockStack& on = context.stack;
   context.cache = Hamt<Noun>::new_(on);
   context.test_jets = Hamt<Noun>::new_(on);

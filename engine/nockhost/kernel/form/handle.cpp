@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -42,7 +43,7 @@ void run_serf(SerfThreadStart& start) {
   if (config.core) pin_to(*config.core);
   vm::mem::NockStack stack(config.stack_words, 0);
   Serf serf = Serf::new_(std::move(stack), SerfInputs{config.kernel_jam, config.prover_hot_state,
-                                                      std::move(config.snapshot), std::move(config.trace_info),
+                                                      std::move(config.snapshot), boot::trace_info(config.trace_opts),
                                                       std::move(config.test_jets)});
   if (!std::move(start.event_number_tx).send(serf.event_number)) {
     vm::panic("Could not send event number out of serf thread");
@@ -91,13 +92,13 @@ std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
   auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
   const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
       std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
-  if (!thread) return std::unexpected(HostError::io_error(thread.error()));
+  if (!thread) return std::unexpected(HostError(utils::error::IoError{thread.error(), std::strerror(thread.error())}));
 
   auto event_number = event_number_rx.recv();
   auto cancel_token = event_number ? cancel_token_rx.recv() : std::nullopt;
   if (!cancel_token) {
     pthread_detach(*thread);
-    return std::unexpected(HostError::oneshot());
+    return std::unexpected(HostError(HostError::Kind::OneshotChannelError));
   }
   return SerfHandle(std::move(sender), std::move(*cancel_token), std::move(stop_flag), std::move(*event_number),
                     *thread);
@@ -136,11 +137,11 @@ SerfReplyResult PendingPoke::wait() && {
   SerfRequest request{SerfRequest::Poke{std::move(wire_), std::move(cause_), std::move(reply_.first)}};
   if (!sender_->send(std::move(request))) {
     sender_.reset();
-    return std::unexpected(HostError::serf_mpsc());
+    return std::unexpected(HostError(HostError::Kind::SerfMPSCError));
   }
   auto answer = reply_.second.recv();
   sender_.reset();
-  if (!answer) return std::unexpected(HostError::oneshot());
+  if (!answer) return std::unexpected(HostError(HostError::Kind::OneshotChannelError));
   return std::move(*answer);
 }
 

@@ -23,10 +23,10 @@
 #include "nockhost/kernel/form/request.h"
 #include "nockhost/kernel/form/serf.h"
 #include "nockhost/kernel/form/serf_loop.h"
+#include "nockhost/kernel/trace_opts.h"
 #include "nockhost/noun/slab.h"
 #include "vm/interpreter/cancel.h"
 #include "vm/jets/hot.h"
-#include "vm/trace.h"
 
 namespace nockhost::kernel::form {
 
@@ -37,7 +37,7 @@ struct SerfBootConfig {
   // Index into the thread's CPU list (taken modulo its length) to pin to;
   // none: no pinning.
   std::optional<uint64_t> core;
-  std::optional<vm::trace::TraceInfo> trace_info;
+  boot::TraceOpts trace_opts;
   std::vector<uint8_t> kernel_jam;
   // Rows put after the 96 standard ones.
   std::vector<vm::jets::hot::HotEntry> prover_hot_state;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <utility>
 
+#include "nockhost/noun/extensions.h"
 #include "nockhost/noun/ops.h"
 #include "nockhost/utils.h"
 #include "vm/jets/cold.h"
@@ -16,7 +17,6 @@
 #include "vm/jets/warm.h"
 #include "vm/log.h"
 #include "vm/panic.h"
-#include "vm/serialization.h"
 #include "vm_crypto/blake3.h"
 
 namespace nockhost::kernel::form {
@@ -53,9 +53,7 @@ std::vector<vm::jets::hot::HotEntry> hot_list(std::span<const vm::jets::hot::Hot
 
 // The noun a kernel jam encodes, in the stack's current frame.
 Noun cue_kernel(NockStack& stack, std::span<const uint8_t> jam) {
-  std::vector<uint64_t> words(std::max<size_t>(1, (jam.size() + 7) / 8), 0);
-  if (!jam.empty()) std::memcpy(words.data(), jam.data(), jam.size());
-  const auto kernel = vm::serialization::cue_bitslice(stack, vm::bitslice::BitSlice(words.data(), words.size()));
+  const auto kernel = noun::extensions::cue_bytes_slice(stack, jam);
   if (!kernel) vm::panic("invalid kernel jam: " + vm::interpreter::debug_string(kernel.error()));
   return *kernel;
 }
@@ -139,7 +137,7 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
   Serf serf(std::move(hot_stack), std::move(context), std::move(event_number), hash, core);
   if (snapshot_state) {
     const auto loaded = serf.load(*snapshot_state);
-    if (!loaded) vm::panic("serf: load failed: " + utils::error::debug_string(loaded.error()));
+    if (!loaded) vm::panic("serf: load failed: " + loaded.error().debug());
     serf.kernel = *loaded;
   }
   serf.event_update(start_event, serf.kernel);
@@ -179,7 +177,7 @@ KernelResult Serf::load(Noun old_state) {
   const auto core = soft(old_state, LOAD_AXIS, "load");
   if (core) return *core;
   print_goof(context, core.error());
-  return std::unexpected(HostError::serf_load());
+  return std::unexpected(HostError(HostError::Kind::SerfLoadError));
 }
 
 KernelResult Serf::peek(Noun query) {
@@ -187,7 +185,7 @@ KernelResult Serf::peek(Noun query) {
   const auto start = vm::trace::monotonic_now();
   const auto product = noun::ops::slam(context, kernel, PEEK_AXIS, query, metrics);
   if (context.trace_info) vm::trace::write_serf_trace_safe(context, "peek", start);
-  if (!product) return std::unexpected(HostError::interpreter(product.error()));
+  if (!product) return std::unexpected(HostError(product.error()));
   return *product;
 }
 

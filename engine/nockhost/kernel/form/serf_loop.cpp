@@ -73,7 +73,7 @@ class Server {
     }
     answer(request.reply, std::move(result), [](const std::expected<void, HostError>& lost) {
       return "Tried to send to dropped channel: " +
-             (lost ? std::string("Ok(())") : "Err(" + utils::error::debug_string(lost.error()) + ")");
+             (lost ? std::string("Ok(())") : "Err(" + lost.error().debug() + ")");
     });
   }
 
@@ -124,7 +124,7 @@ class Server {
  private:
   SerfReplyResult kernel_state() {
     const auto state = serf_.kernel_state();
-    if (!state) return std::unexpected(HostError::noun(state.error()));
+    if (!state) return std::unexpected(HostError(state.error()));
     return slab_of(*state);
   }
   static SerfReplyResult stopping() { return std::unexpected(HostError::unknown(std::string(SERF_STOPPING))); }

@@ -25,7 +25,7 @@ TEST_F(SerfFaultTest, KernelsThatDoNotBootFailCreation) {
   for (const auto& jam : {corrupt, crashing, std::vector<uint8_t>{}}) {
     const auto handle = SerfHandle::new_(boot_config(jam));
     ASSERT_FALSE(handle);
-    EXPECT_EQ(handle.error().kind, Kind::OneshotChannelError);
+    EXPECT_EQ(handle.error().kind(), Kind::OneshotChannelError);
   }
 }
 

@@ -112,10 +112,10 @@ inline ::testing::AssertionResult serf_is_gone(const SerfHandle& handle) {
   const auto first = poke(handle, "count");
   const auto second = poke(handle, "count");
   using Kind = HostError::Kind;
-  if (first || (first.error().kind != Kind::OneshotChannelError && first.error().kind != Kind::SerfMPSCError)) {
+  if (first || (first.error().kind() != Kind::OneshotChannelError && first.error().kind() != Kind::SerfMPSCError)) {
     return ::testing::AssertionFailure() << "a poke was served or failed otherwise";
   }
-  if (second || second.error().kind != Kind::SerfMPSCError) {
+  if (second || second.error().kind() != Kind::SerfMPSCError) {
     return ::testing::AssertionFailure() << "the second poke did not fail with SerfMPSCError";
   }
   return ::testing::AssertionSuccess();

@@ -133,7 +133,7 @@ TEST(SerfPoke, DoubleCrashIsKernelErrorAndChangesNothing) {
   const auto before = kernel_state(handle);
   const auto answer = poke(handle, "crash-hard");
   ASSERT_FALSE(answer);
-  EXPECT_EQ(answer.error().kind, Kind::KernelError);
+  EXPECT_EQ(answer.error().kind(), Kind::KernelError);
   EXPECT_EQ(handle.event_number->load(), 1u);
   const auto after = kernel_state(handle);
   ASSERT_TRUE(before && *before && after && *after);
@@ -157,7 +157,7 @@ TEST(SerfRequests, PeekAnswersAndACrashingPeekIsAnInterpreterError) {
   const auto crashed = peek(text(crash, "crash"));
   ASSERT_TRUE(crashed);
   ASSERT_FALSE(*crashed);
-  EXPECT_EQ(crashed->error().kind, Kind::InterpreterError);
+  EXPECT_EQ(crashed->error().kind(), Kind::InterpreterError);
   EXPECT_EQ(handle.event_number->load(), 1u);
 }
 
@@ -188,7 +188,7 @@ TEST(SerfRequests, KernelStateExportsAndLoadsBack) {
   const auto refused = load(std::move(bad), 9);
   ASSERT_TRUE(refused);
   ASSERT_FALSE(*refused);
-  EXPECT_EQ(refused->error().kind, Kind::SerfLoadError);
+  EXPECT_EQ(refused->error().kind(), Kind::SerfLoadError);
   EXPECT_EQ(handle.event_number->load(), 3u);
 }
 
@@ -251,8 +251,8 @@ TEST(SerfRequests, StopFlagRefusesPeeksAndPokesButNotCheckpoints) {
   handle.stop_flag->store(true);
   const auto refused = poke(handle, "count");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind, Kind::Unknown);
-  EXPECT_EQ(refused.error().text, "Serf stopping");
+  EXPECT_EQ(refused.error().kind(), Kind::Unknown);
+  EXPECT_EQ(refused.error().display(), "unknown error: Serf stopping");
   EXPECT_TRUE(checkpoint(handle));
   EXPECT_EQ(handle.event_number->load(), 0u);
 }
