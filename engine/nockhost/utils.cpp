@@ -10,7 +10,7 @@ namespace nockhost::utils {
 using vm::hamt::Hamt;
 using vm::noun::Noun;
 
-vm::interpreter::Context create_context(vm::mem::NockStack stack, vm::mem::NockStack& hot_stack,
+vm::interpreter::Context create_context(vm::mem::NockStack stack,
                                         std::span<const vm::jets::hot::HotEntry> hot_rows,
                                         vm::jets::cold::Cold cold,
                                         std::optional<vm::trace::TraceInfo> trace_info,
@@ -24,7 +24,7 @@ vm::interpreter::Context create_context(vm::mem::NockStack stack, vm::mem::NockS
     context.test_jets = context.test_jets.insert(on, &path, vm::noun::D(0));
   }
   test_jets.clear();
-  context.hot = vm::jets::hot::Hot::init(hot_stack, hot_rows);
+  context.hot = vm::jets::hot::Hot::init(on, hot_rows);
   context.cold = cold;
   context.warm = vm::jets::warm::Warm::init(on, context.cold, context.hot, context.test_jets);
   context.trace_info = std::move(trace_info);

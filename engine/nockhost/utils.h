@@ -17,11 +17,8 @@ namespace nockhost::utils {
 // A context on `stack` with the host's print hook, a new cancel token, hot and
 // warm jet state from `hot_rows` and `cold`, an empty memo cache, and the set
 // of test-jet paths read from `test_jets` (one path per slab; duplicates count
-// once). Builds in the stack's current frame, except the hot state, which goes
-// to `hot_stack`: it never changes, and kept outside the context's stack it is
-// never copied when the serf compacts its stack after an event. `hot_stack`
-// must outlive the context.
-vm::interpreter::Context create_context(vm::mem::NockStack stack, vm::mem::NockStack& hot_stack,
+// once). Builds in the stack's current frame.
+vm::interpreter::Context create_context(vm::mem::NockStack stack,
                                         std::span<const vm::jets::hot::HotEntry> hot_rows,
                                         vm::jets::cold::Cold cold,
                                         std::optional<vm::trace::TraceInfo> trace_info,

@@ -97,10 +97,8 @@ unsigned __int128 date_from_millis(uint64_t millis) {
   return (seconds << 64) | fraction;
 }
 
-Serf::Serf(std::unique_ptr<NockStack> hot_stack, Context context, EventNumber event_number,
-           app::save::KernelHash hash, Noun kernel)
-    : hot_stack(std::move(hot_stack)),
-      context(std::move(context)),
+Serf::Serf(Context context, EventNumber event_number, app::save::KernelHash hash, Noun kernel)
+    : context(std::move(context)),
       cancel(this->context.cancel_token()),
       event_number(std::move(event_number)),
       kernel_hash(hash),
@@ -128,13 +126,11 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
   }
 
   auto event_number = std::make_shared<std::atomic<uint64_t>>(start_event);
-  // A hot row takes a four-word node and its path: well under 256 words.
-  auto hot_stack = std::make_unique<NockStack>(256 * hot_rows.size() + 1024, 0);
-  Context context = utils::create_context(std::move(stack), *hot_stack, hot_rows, cold,
-                                          std::move(inputs.trace_info), std::move(inputs.test_jets));
+  Context context = utils::create_context(std::move(stack), hot_rows, cold, std::move(inputs.trace_info),
+                                          std::move(inputs.test_jets));
   const Noun kernel = cue_kernel(context.stack, inputs.kernel_jam);
   const Noun core = boot(context, kernel);
-  Serf serf(std::move(hot_stack), std::move(context), std::move(event_number), hash, core);
+  Serf serf(std::move(context), std::move(event_number), hash, core);
   if (snapshot_state) {
     const auto loaded = serf.load(*snapshot_state);
     if (!loaded) vm::panic("serf: load failed: " + loaded.error().debug());

@@ -92,8 +92,6 @@ class Serf {
   vm::noun::Result<vm::noun::Noun> kernel_state() const;
   uint64_t current_event() const { return event_number->load(); }
 
-  // The hot jet state, apart from the context's stack (see create_context).
-  std::unique_ptr<vm::mem::NockStack> hot_stack;
   vm::interpreter::Context context;
   vm::interpreter::NockCancelToken cancel;
   EventNumber event_number;
@@ -102,8 +100,8 @@ class Serf {
   app::metrics::SharedMetrics metrics;
 
  private:
-  Serf(std::unique_ptr<vm::mem::NockStack> hot_stack, vm::interpreter::Context context,
-       EventNumber event_number, app::save::KernelHash hash, vm::noun::Noun kernel);
+  Serf(vm::interpreter::Context context, EventNumber event_number, app::save::KernelHash hash,
+       vm::noun::Noun kernel);
   KernelResult do_poke(vm::noun::Noun job);
   KernelResult crud(vm::noun::Noun job, vm::noun::Noun goof);
   // The effects of a [effects core] answer, after installing the core.
