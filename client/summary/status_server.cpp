@@ -74,11 +74,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  // A completion can arrive after a deadline or an eviction closed the
+  // connection; each step begins by checking for that.
   void ReadRequest() {
+    if (closed_) return;
     server_.open.splice(server_.open.end(), server_.open, place_);
     deadline_.expires_after(server_.limits.requestDeadline);
     deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->Close();
+      // A wait that ended just as the next request re-armed the timer is stale.
+      if (!ec && self->deadline_.expiry() <= asio::steady_timer::clock_type::now()) self->Close();
     });
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
@@ -98,6 +102,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   // The body, if any, is read into the shared scratch space and dropped.
   void ReadBody() {
+    if (closed_) return;
     if (parser_->is_done()) return Respond();
     auto& body = parser_->get().body();
     body.data = server_.scratch.data();
@@ -113,7 +118,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       return Reply(http::status::request_header_fields_too_large, "Request Header Fields Too Large\n", false);
     }
-    if (ec == http::error::body_limit) return Reply(http::status::payload_too_large, "Request Entity Too Large\n", false);
+    if (ec == http::error::body_limit) {
+      return Reply(http::status::payload_too_large, "Request Entity Too Large\n", false);
+    }
     if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
       return Reply(http::status::bad_request, "Bad Request\n", false);
     }
@@ -129,6 +136,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   void Reply(http::status status, std::string body, bool keepAlive) {
+    if (closed_) return;
     const bool head = parser_ && parser_->is_header_done() && parser_->get().method() == http::verb::head;
     reply_ = {};
     reply_.result(status);
@@ -150,6 +158,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // unread bytes pending would reset the connection and could lose the reply.
   // What it still sends is dropped until it closes or the deadline passes.
   void Finish() {
+    if (closed_) return;
     beast::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_send, ignored);
     socket_.async_read_some(asio::buffer(server_.scratch),

@@ -104,28 +104,22 @@ TEST_F(ConfigFileTest, SaveWritesEveryKeyOwnerOnlyAndReadsBackTheSame) {
   EXPECT_EQ(loaded.Line, "123");
 }
 
-TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget) {
-  const std::string target = Write("apiKey: old\n");
-  const auto link = dir_ / "link.yaml";
-  std::filesystem::create_symlink(target, link);
-  MiningConfig config;
-  config.SetFileName(link.string());
-  config.ApiKey = "new";
-  config.Save();
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_NE(ReadFile(target).find("apiKey: new\n"), std::string::npos);
-}
-
-TEST_F(ConfigFileTest, SaveThroughADanglingLinkCreatesItsTarget) {
-  const auto target = dir_ / "real.yaml";
-  const auto link = dir_ / "link.yaml";
-  std::filesystem::create_symlink("real.yaml", link);
-  MiningConfig config;
-  config.SetFileName(link.string());
-  config.ApiKey = "new";
-  config.Save();
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_NE(ReadFile(target).find("apiKey: new\n"), std::string::npos);
+TEST_F(ConfigFileTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  // A link to an existing file by its full path, and a dangling relative link
+  // that names the file to create.
+  const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {
+      {Write("apiKey: old\n"), dir_ / "link.yaml"},
+      {"new.yaml", dir_ / "dangling.yaml"},
+  };
+  for (const auto& [target, link] : cases) {
+    std::filesystem::create_symlink(target, link);
+    MiningConfig config;
+    config.SetFileName(link.string());
+    config.ApiKey = "new";
+    config.Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(ReadFile(dir_ / target.filename()).find("apiKey: new\n"), std::string::npos) << target;
+  }
 }
 
 TEST_F(ConfigFileTest, SaveThroughALinkLoopIsRefusedAndLeavesTheLinks) {
@@ -175,7 +169,8 @@ TEST_F(ConfigFileTest, HostileAliasesRefuseTheWholeFile) {
     MiningConfig config;
     const auto loaded = utils::LoadConfigFromFile(Write(text), config);
     ASSERT_FALSE(loaded.has_value()) << text;
-    EXPECT_NE(loaded.error().find("error. extraParams: alias cycle through the node at line 2"), std::string::npos) << loaded.error();
+    EXPECT_NE(loaded.error().find("error. extraParams: alias cycle through the node at line 2"), std::string::npos)
+        << loaded.error();
     EXPECT_EQ(config.ApiKey, "");
     EXPECT_TRUE(config.ExtraParams.IsAbsent());
   }

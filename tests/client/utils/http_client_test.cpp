@@ -192,14 +192,15 @@ TEST_F(HttpClientTest, ReplyBodyBeyond64MiBFailsTheRequest) {
   // Streamed without a length, so only the bytes themselves can stop it.
   constexpr std::size_t kChunk = 1 << 20;
   server_.server().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("application/octet-stream", [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+    const auto provide = [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
       const std::string chunk(kChunk, 'h');
       if (sent++ == 65) {
         sink.done();
         return true;
       }
       return sink.write(chunk.data(), chunk.size());
-    });
+    };
+    res.set_chunked_content_provider("application/octet-stream", provide);
   });
   HttpClient client;
   auto body = client.Get(server_.Url("/huge"));
