@@ -62,7 +62,7 @@ class Summary {
   std::unique_ptr<StatusServer> server;
 };
 
-// The record of this process.
+// The record of this process, made when the program starts.
 Summary& Global();
 
 }  // namespace client::summary
