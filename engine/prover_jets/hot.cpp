@@ -5,6 +5,8 @@
 
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/bp_jets.h"
+#include "prover_jets/jets/cheetah_jets.h"
+#include "prover_jets/jets/crypto_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
 #include "prover_jets/jets/fpntt_jets.h"
@@ -156,7 +158,7 @@ constexpr HotEntry GROUP_2[] = {
 };
 
 constexpr HotEntry GROUP_3[] = {
-    {CHEETAH_CURVE_AFFINE_CH_SCAL, 1, not_native},
+    {CHEETAH_CURVE_AFFINE_CH_SCAL, 1, jets::cheetah_jets::ch_scal_jet},
 };
 
 constexpr HotEntry GROUP_4[] = {
@@ -184,7 +186,7 @@ constexpr HotEntry GROUP_4[] = {
 };
 
 constexpr HotEntry GROUP_5[] = {
-    {ZOSE_ARGON_ARGON2, 1, not_native},
+    {ZOSE_ARGON_ARGON2, 1, jets::crypto_jets::argon2_jet},
 };
 
 constexpr HotEntry GROUP_6[] = {
