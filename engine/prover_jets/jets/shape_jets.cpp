@@ -21,22 +21,12 @@ std::vector<form::poly::Belt> as_belts(const std::vector<uint64_t>& words) {
 }  // namespace
 
 std::expected<void, vm::jets::JetErr> do_leaf_sequence(Noun noun, std::vector<uint64_t>& leaves) {
-  std::vector<Noun> pending{noun};
-  while (!pending.empty()) {
-    const Noun next = pending.back();
-    pending.pop_back();
-    if (next.is_cell()) {
-      const vm::noun::Cell cell = next.as_cell_unchecked();
-      pending.push_back(cell.tail());
-      pending.push_back(cell.head());
-    } else if (next.is_direct()) {
-      leaves.push_back(next.raw());
-    } else if (next.as_indirect_unchecked().size() == 1) {
-      leaves.push_back(next.as_indirect_unchecked().data()[0]);
-    } else {
-      return std::unexpected(BAIL_EXIT);
-    }
-  }
+  const bool all_one_word = for_each_leaf(noun, [&](vm::noun::Atom leaf) {
+    const auto word = leaf.as_u64();
+    if (word) leaves.push_back(*word);
+    return word.has_value();
+  });
+  if (!all_one_word) return std::unexpected(BAIL_EXIT);
   return {};
 }
 

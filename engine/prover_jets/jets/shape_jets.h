@@ -22,6 +22,25 @@ using vm::interpreter::Context;
 using vm::jets::JetResult;
 using vm::noun::Noun;
 
+// Calls visit(leaf) on the noun's atoms from left to right until a call
+// returns false; whether every call returned true.
+template <class Visit>
+bool for_each_leaf(Noun noun, Visit visit) {
+  std::vector<Noun> pending{noun};
+  while (!pending.empty()) {
+    const Noun next = pending.back();
+    pending.pop_back();
+    if (next.is_cell()) {
+      const vm::noun::Cell cell = next.as_cell_unchecked();
+      pending.push_back(cell.tail());
+      pending.push_back(cell.head());
+    } else if (!visit(next.as_atom_unchecked())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 JetResult leaf_sequence_jet(Context& context, Noun subject);
 JetResult dyck_jet(Context& context, Noun subject);
 
