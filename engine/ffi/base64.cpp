@@ -1,7 +1,7 @@
 #include "ffi/base64.h"
 
 #include <array>
-#include <format>
+#include <string>
 
 namespace ffi::base64 {
 
@@ -21,7 +21,7 @@ constexpr std::array<uint8_t, 256> kValues = [] {
 uint8_t value_of(char c) { return kValues[static_cast<uint8_t>(c)]; }
 
 std::string invalid_byte(char c, size_t offset) {
-  return std::format("Invalid byte {}, offset {}.", static_cast<uint8_t>(c), offset);
+  return "Invalid byte " + std::to_string(static_cast<uint8_t>(c)) + ", offset " + std::to_string(offset) + ".";
 }
 
 // Splits the text into data characters and the trailing "=" run, reporting the
@@ -74,8 +74,8 @@ std::expected<std::vector<uint8_t>, std::string> decode(std::string_view text) {
     const char last = text[data_chars - 1];
     const uint8_t unused_mask = tail == 2 ? 0x0F : 0x03;
     if ((value_of(last) & unused_mask) != 0) {
-      return std::unexpected(std::format("Invalid last symbol {}, offset {}.", static_cast<uint8_t>(last),
-                                         data_chars - 1));
+      return std::unexpected("Invalid last symbol " + std::to_string(static_cast<uint8_t>(last)) + ", offset " +
+                             std::to_string(data_chars - 1) + ".");
     }
   }
 

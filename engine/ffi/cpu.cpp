@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <format>
+#include <string>
 
 #include "ffi/cgroup.h"
 
@@ -25,13 +25,14 @@ std::expected<void, std::string> pin_thread_to_core(uint64_t core) {
   const auto cpus = thread_cpu_list();
   if (!cpus) return std::unexpected(std::string("Failed to get CPU core IDs"));
   if (core >= cpus->size()) {
-    return std::unexpected(std::format("Core {} is out of range (max: {})", core, static_cast<int64_t>(cpus->size()) - 1));
+    return std::unexpected("Core " + std::to_string(core) + " is out of range (max: " +
+                                       std::to_string(static_cast<int64_t>(cpus->size()) - 1) + ")");
   }
   cpu_set_t mask;
   CPU_ZERO(&mask);
   CPU_SET((*cpus)[core], &mask);
   if (sched_setaffinity(0, sizeof(mask), &mask) != 0) {
-    return std::unexpected(std::format("Failed to set CPU affinity to core {}", core));
+    return std::unexpected("Failed to set CPU affinity to core " + std::to_string(core));
   }
   return {};
 }

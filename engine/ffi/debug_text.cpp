@@ -1,6 +1,6 @@
 #include "ffi/debug_text.h"
 
-#include <format>
+#include <string>
 
 namespace ffi::debug_text {
 
@@ -17,7 +17,11 @@ std::string quoted(std::string_view text) {
       default:
         const auto byte = static_cast<uint8_t>(c);
         if (byte < 0x20 || byte == 0x7F) {
-          out += std::format("\\u{{{:x}}}", byte);
+          constexpr std::string_view kDigits = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 16) out += kDigits[byte >> 4];
+          out += kDigits[byte & 15];
+          out += '}';
         } else {
           out += c;
         }

@@ -1,7 +1,7 @@
 #include "ffi/payload.h"
 
 #include <array>
-#include <format>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -304,9 +304,9 @@ std::optional<NewMiningTaskPayload> decode_mining_payload(std::span<const uint8_
 }
 
 std::string debug_string(const NewMiningTaskPayload& payload) {
-  return std::format("NewMiningTaskPayload {{ job_id: {}, block_header: {}, version: {}, target: {}, pow_len: {} }}",
-                     payload.job_id, debug_text::quoted(payload.block_header), debug_text::quoted(payload.version),
-                     debug_text::quoted(payload.target), payload.pow_len);
+  return "NewMiningTaskPayload { job_id: " + std::to_string(payload.job_id) +
+         ", block_header: " + debug_text::quoted(payload.block_header) + ", version: " + debug_text::quoted(payload.version) +
+         ", target: " + debug_text::quoted(payload.target) + ", pow_len: " + std::to_string(payload.pow_len) + " }";
 }
 
 }  // namespace ffi::payload
