@@ -1,6 +1,9 @@
 #include "ffi/slab.h"
 
+#include <cstdio>
+
 #include "ffi/base64.h"
+#include "ffi/utf8.h"
 
 namespace ffi::slab {
 
@@ -16,6 +19,15 @@ std::expected<NounSlab, std::string> slab_from_base64(std::string_view text) {
   if (!root) return std::unexpected(std::string(nockhost::noun::slab::cue_error_text(root.error())));
   slab.set_root(*root);
   return slab;
+}
+
+std::optional<NounSlab> slab_from_text_reporting(const char* text, uint64_t length, std::string_view what) {
+  auto slab = slab_from_base64(utf8::from_lossy(text, length));
+  if (!slab) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()), what.data(), slab.error().c_str());
+    return std::nullopt;
+  }
+  return std::move(*slab);
 }
 
 }  // namespace ffi::slab

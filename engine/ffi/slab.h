@@ -3,7 +3,9 @@
 // nouns cross the C interface (tasks, nonces, targets, digs). Written from the
 // canonical jam, so one noun always gives one text; read strictly.
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,9 @@ std::string slab_to_base64(const NounSlab& slab);
 // Base64 fault ("Invalid padding", ...) or cue fault ("cue: truncated buffer",
 // ...) that stopped reading. Prints nothing.
 std::expected<NounSlab, std::string> slab_from_base64(std::string_view text);
+
+// The slab of a caller's text bytes (read as lossy UTF-8), or nullopt after the
+// line "<what>: <fault>" on standard error.
+std::optional<NounSlab> slab_from_text_reporting(const char* text, uint64_t length, std::string_view what);
 
 }  // namespace ffi::slab

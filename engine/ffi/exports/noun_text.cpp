@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 
 #include "ffi/buffer.h"
@@ -11,11 +10,8 @@ using ffi::boundary::guard;
 int32_t slab_encode_ffi(const char* text, uint64_t text_len, char* out) noexcept {
   if (text == nullptr || out == nullptr) return -1;
   return guard(-2, [&] {
-    const auto slab = ffi::slab::slab_from_base64(ffi::utf8::from_lossy(text, text_len));
-    if (!slab) {
-      std::fprintf(stderr, "Error decoding slab: %s\n", slab.error().c_str());
-      return -2;
-    }
+    const auto slab = ffi::slab::slab_from_text_reporting(text, text_len, "Error decoding slab");
+    if (!slab) return -2;
     const std::string canonical = ffi::slab::slab_to_base64(*slab);
     std::memcpy(out, canonical.data(), canonical.size());
     return 0;

@@ -1,11 +1,11 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ffi/buffer.h"
 #include "ffi/exports/export.h"
 #include "ffi/slab.h"
 #include "ffi/target.h"
-#include "ffi/utf8.h"
 #include "vm/log.h"
 
 using ffi::boundary::guard;
@@ -14,23 +14,12 @@ namespace {
 
 void debug(const std::string& message) { vm::log::emit(vm::log::Level::Debug, "ffi::target", message); }
 
-// The slab of a noun text, or nullopt after the line "<what>: <fault>" on
-// standard error.
-std::optional<ffi::slab::NounSlab> read_or_report(const char* text, uint64_t length, const char* what) {
-  auto slab = ffi::slab::slab_from_base64(ffi::utf8::from_lossy(text, length));
-  if (!slab) {
-    std::fprintf(stderr, "%s: %s\n", what, slab.error().c_str());
-    return std::nullopt;
-  }
-  return std::move(*slab);
-}
-
 }  // namespace
 
 int32_t target_to_bytes_ffi(const char* text, uint64_t text_len, uint8_t** bytes_out, uint64_t* bytes_len_out) noexcept {
   if (text == nullptr || bytes_out == nullptr || bytes_len_out == nullptr) return -1;
   return guard(-3, [&] {
-    const auto slab = read_or_report(text, text_len, "Error decoding target slab");
+    const auto slab = ffi::slab::slab_from_text_reporting(text, text_len, "Error decoding target slab");
     if (!slab) return -3;
     const auto bytes = ffi::target::target_noun_to_bytes(slab->root());
     if (!bytes) return -3;
@@ -62,9 +51,9 @@ int32_t bytes_to_target_ffi(const uint8_t* bytes, uint64_t bytes_len, char* out)
 int32_t check_target_ffi(const char* dig, uint64_t dig_len, const char* target, uint64_t target_len) noexcept {
   if (dig == nullptr || target == nullptr) return -1;
   return guard(-1, [&] {
-    const auto dig_slab = read_or_report(dig, dig_len, "Error decoding dig slab");
+    const auto dig_slab = ffi::slab::slab_from_text_reporting(dig, dig_len, "Error decoding dig slab");
     if (!dig_slab) return -1;
-    const auto target_slab = read_or_report(target, target_len, "Error decoding target slab");
+    const auto target_slab = ffi::slab::slab_from_text_reporting(target, target_len, "Error decoding target slab");
     if (!target_slab) return -1;
     if (!dig_slab->root().is_atom()) {
       debug("dig 不是原子类型，无法比较");
