@@ -122,6 +122,10 @@ class WrittenTable {
       if (slot.mug == mug && slab_noun_equality(slot.noun, noun)) return slot.offset;
     }
   }
+  // Starts loading the home slot of a cell, whose mug is cached.
+  void prefetch(Noun noun) const {
+    if (noun.is_cell()) __builtin_prefetch(&slots_[*noun.as_allocated_unchecked().cached_mug() & mask_]);
+  }
   // For a noun that find has just missed.
   void insert(Noun noun, uint32_t mug, uint64_t offset) {
     if ((count_ + 1) * 2 > mask_ + 1) rehash((mask_ + 1) * 2);
@@ -201,6 +205,8 @@ std::vector<uint8_t> NockJammer::jam(Noun noun) {
     written.insert(next, mug, out.cursor());
     out.write(0b01, 2);
     const auto cell = next.as_cell_unchecked();
+    written.prefetch(cell.head());
+    written.prefetch(cell.tail());
     work.push_back(cell.tail());
     work.push_back(cell.head());
   }

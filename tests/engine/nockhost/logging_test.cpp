@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "nockhost/kernel/directive_filter.h"
@@ -123,6 +122,15 @@ class CapturedStdout {
   int saved_;
 };
 
+// The line with its clock reading "(12:34:56)" replaced by "(hh:mm:ss)".
+std::string without_clock(std::string line) {
+  const size_t open = line.find('(');
+  const bool clock = open != std::string::npos && line.size() > open + 9 && line[open + 3] == ':' &&
+                     line[open + 6] == ':' && line[open + 9] == ')';
+  if (clock) line.replace(open + 1, 8, "hh:mm:ss");
+  return line;
+}
+
 TEST(Logging, InstalledOnceWritesWholeLinesFromManyThreads) {
   setenv("TZ", "UTC", 1);
   tzset();
@@ -143,12 +151,14 @@ TEST(Logging, InstalledOnceWritesWholeLinesFromManyThreads) {
   for (auto& thread : threads) thread.join();
   const auto lines = captured.lines();
   ASSERT_EQ(lines.size(), 1u + 8 * 500);
-  EXPECT_TRUE(std::regex_match(
-      lines[0], std::regex("\x1b\\[32mI\x1b\\[0m \x1b\\[38;5;246m\\(\\d\\d:\\d\\d:\\d\\d\\)\x1b\\[0m "
-                           "\x1b\\[3;90m\\[no\\] kernel::boot\x1b\\[0m: Tracy tracing is disabled\n")));
-  const std::regex line("\x1b\\[32mI\x1b\\[0m \x1b\\[38;5;246m\\(\\d\\d:\\d\\d:\\d\\d\\)\x1b\\[0m "
-                        "\x1b\\[3;90m\\[no\\] noun::slab\x1b\\[0m: thread [0-7]x{200}\n");
-  for (size_t i = 1; i < lines.size(); ++i) ASSERT_TRUE(std::regex_match(lines[i], line)) << lines[i];
+  const std::string clock = "\x1b[32mI\x1b[0m \x1b[38;5;246m(hh:mm:ss)\x1b[0m \x1b[3;90m";
+  EXPECT_EQ(without_clock(lines[0]), clock + "[no] kernel::boot\x1b[0m: Tracy tracing is disabled\n");
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string line = without_clock(lines[i]);
+    const std::string start = clock + "[no] noun::slab\x1b[0m: thread ";
+    ASSERT_EQ(line.substr(0, start.size()), start);
+    ASSERT_EQ(line.substr(start.size() + 1), std::string(200, 'x') + "\n");
+  }
 }
 
 }  // namespace
