@@ -4,8 +4,8 @@
 //
 // Its jam is the noun [[1 C] 0]: booting runs [9 2 0 1], whose product is the
 // kernel core C = [battery [counter 0]] (the kernel state, at axis 6 of C, is
-// the counter). Booting also registers C as the jet root %standin. The
-// battery holds three arms, each a formula that makes a gate [F [0 C]]:
+// the counter). The battery holds three arms, each a formula that makes a
+// gate [F [0 C]]:
 //
 //   axis 4   load: sample s gives the core [battery [s 0]]; %crash crashes
 //   axis 22  peek: sample q gives [q counter]; %crash crashes
