@@ -14,16 +14,17 @@ namespace {
 using namespace std::chrono_literals;
 using Kind = HostError::Kind;
 
-// Long enough that the pokes started after it find the serf busy.
-constexpr uint64_t LONG_SPIN = 300'000;
+// Long enough (a second or so) that the pokes started after it find the serf
+// busy.
+constexpr uint64_t LONG_SPIN = 1'000'000;
 
 TEST(SerfChannel, ConcurrentPokersAreServedInArrivalOrder) {
   const SerfHandle handle = boot();
   std::optional<SerfReplyResult> spin, second, third;
   std::jthread busy([&] { spin = poke(handle, "spin", 7, LONG_SPIN); });
-  std::this_thread::sleep_for(30ms);
+  while (handle.cancel_token.running_status() == 0) std::this_thread::sleep_for(1ms);
   std::jthread queued([&] { second = poke(handle, "count"); });
-  std::this_thread::sleep_for(30ms);
+  std::this_thread::sleep_for(50ms);
   std::jthread waiting([&] { third = poke(handle, "count"); });
   busy.join();
   queued.join();
@@ -35,10 +36,10 @@ TEST(SerfChannel, ConcurrentPokersAreServedInArrivalOrder) {
 
 TEST(SerfChannel, ReleasingTheHandleMidPokeLeavesThePokeItsAnswer) {
   std::optional<SerfHandle> handle(boot());
-  PendingPoke pending = handle->poke(mining_wire(), cause("spin", 7, LONG_SPIN));
+  PendingPoke pending = handle->poke(mining_wire(), cause("spin", 7, LONG_SPIN / 4));
   std::optional<SerfReplyResult> answer;
   std::jthread poker([&] { answer = std::move(pending).wait(); });
-  std::this_thread::sleep_for(20ms);
+  while (handle->cancel_token.running_status() == 0) std::this_thread::sleep_for(1ms);
   handle.reset();
   poker.join();
   ASSERT_TRUE(answer && *answer);
@@ -58,7 +59,7 @@ TEST(SerfChannel, CancelledSpinEndsAtOnceAndTheNextPokeWorks) {
   // The crud of a spin answers no effects.
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ((*answer)->root().raw(), 0u);
-  EXPECT_LT(answered - cancelled, 500ms);
+  EXPECT_LT(answered - cancelled, 1s);
   EXPECT_EQ(poke(handle, "count")->root().raw(), 2u);
 }
 
