@@ -22,12 +22,12 @@ using Bytes = std::vector<std::uint8_t>;
 struct FakeEngine {
   // One step: fills the two outputs from the task and nonce texts and gives
   // the status. Runs without the lock held, so it may block.
-  using Step = std::function<std::int32_t(void* miner, const std::string& task, const std::string& nonce,
+  using Step = std::function<std::int32_t(::NockMiner* miner, const std::string& task, const std::string& nonce,
                                           Bytes& poke, Bytes& next)>;
 
   std::mutex mu;
-  Step step = [](void*, const std::string&, const std::string&, Bytes&, Bytes&) { return 0; };
-  std::function<std::int32_t(void* miner)> cancel = [](void*) { return 0; };
+  Step step = [](::NockMiner*, const std::string&, const std::string&, Bytes&, Bytes&) { return 0; };
+  std::function<std::int32_t(::NockMiner* miner)> cancel = [](::NockMiner*) { return 0; };
   std::function<std::int32_t(std::string& nonce)> randomNonce = [](std::string& nonce) {
     nonce = "AQ==";
     return 0;
@@ -97,22 +97,22 @@ inline std::string Text(const void* p, std::uint64_t n) {
   return p ? std::string(static_cast<const char*>(p), n) : std::string();
 }
 
-inline void* Create(std::int32_t core) {
+inline ::NockMiner* Create(std::int32_t core) noexcept {
   std::lock_guard lock(Fake().mu);
   if (Fake().failCreate) return nullptr;
   Fake().createdCores.push_back(core);
-  return new int(core);
+  return reinterpret_cast<::NockMiner*>(new int(core));
 }
 
-inline void FreeMiner(void* miner) {
-  delete static_cast<int*>(miner);
+inline void FreeMiner(::NockMiner* miner) noexcept {
+  delete reinterpret_cast<int*>(miner);
   std::lock_guard lock(Fake().mu);
   ++Fake().freedMiners;
 }
 
-inline std::int32_t MiningOnce(void* miner, const std::uint8_t* payload, std::uint64_t payloadLen,
-                               const std::uint8_t* nonce, std::uint64_t nonceLen, std::uint8_t** poke,
-                               std::uint64_t* pokeLen, std::uint8_t** next, std::uint64_t* nextLen) {
+inline std::int32_t MiningOnce(::NockMiner* miner, const char* payload, std::uint64_t payloadLen, const char* nonce,
+                               std::uint64_t nonceLen, std::uint8_t** poke, std::uint64_t* pokeLen,
+                               std::uint8_t** next, std::uint64_t* nextLen) noexcept {
   FakeEngine::Step step;
   {
     std::lock_guard lock(Fake().mu);
@@ -129,8 +129,8 @@ inline std::int32_t MiningOnce(void* miner, const std::uint8_t* payload, std::ui
   return 0;
 }
 
-inline std::int32_t Cancel(void* miner) {
-  std::function<std::int32_t(void*)> cancel;
+inline std::int32_t Cancel(::NockMiner* miner) noexcept {
+  std::function<std::int32_t(::NockMiner*)> cancel;
   {
     std::lock_guard lock(Fake().mu);
     cancel = Fake().cancel;
@@ -138,31 +138,31 @@ inline std::int32_t Cancel(void* miner) {
   return cancel(miner);
 }
 
-inline std::int32_t Mining(void*, const std::uint8_t* cause, std::uint64_t causeLen, std::uint8_t** out,
-                           std::uint64_t* outLen) {
+inline std::int32_t Mining(::NockMiner*, const std::uint8_t* cause, std::uint64_t causeLen, std::uint8_t** out,
+                           std::uint64_t* outLen) noexcept {
   const Bytes echo(cause, cause + causeLen);
   *out = Fake().Give(echo, "free_mining_result");
   *outLen = echo.size();
   return 0;
 }
 
-inline std::int32_t MiningAll(void*, const char* payload, std::uint64_t payloadLen, const char* nonce,
-                              std::uint64_t nonceLen, std::uint8_t** out, std::uint64_t* outLen) {
+inline std::int32_t MiningAll(::NockMiner*, const char* payload, std::uint64_t payloadLen, const char* nonce,
+                              std::uint64_t nonceLen, char** out, std::uint64_t* outLen) noexcept {
   {
     std::lock_guard lock(Fake().mu);
     Fake().lastTextTerminated = {payload[payloadLen] == '\0', !nonce || nonce[nonceLen] == '\0'};
     Fake().lastNoncePointers = {nonce};
   }
   const std::string json = "{\"nonce\":\"" + Text(nonce, nonceLen) + "\"}";
-  *out = Fake().Give(Bytes(json.begin(), json.end()), "free_mining_result");
+  *out = reinterpret_cast<char*>(Fake().Give(Bytes(json.begin(), json.end()), "free_mining_result"));
   *outLen = json.size();
   return 0;
 }
 
-inline std::int32_t MiningOnceBytes(void*, const std::uint8_t*, std::uint64_t, const std::uint8_t*, std::uint64_t,
+inline std::int32_t MiningOnceBytes(::NockMiner*, const std::uint8_t*, std::uint64_t, const char*, std::uint64_t,
                                     const std::uint8_t*, std::uint64_t, const std::uint8_t* nonce,
                                     std::uint64_t nonceLen, std::uint64_t powLen, std::uint8_t** poke,
-                                    std::uint64_t* pokeLen, std::uint8_t** next, std::uint64_t* nextLen) {
+                                    std::uint64_t* pokeLen, std::uint8_t** next, std::uint64_t* nextLen) noexcept {
   // The proof length picks the outcome: 0 fails as an early failure does.
   if (powLen == 0) return -4;
   const Bytes pokeBytes{static_cast<std::uint8_t>(powLen)};
@@ -174,10 +174,10 @@ inline std::int32_t MiningOnceBytes(void*, const std::uint8_t*, std::uint64_t, c
   return 0;
 }
 
-inline std::int32_t SetCpuAffinity(void*, std::uint64_t core) { return core < 8 ? 0 : -2; }
+inline std::int32_t SetCpuAffinity(::NockMiner*, std::uint64_t core) noexcept { return core < 8 ? 0 : -2; }
 
 inline std::int32_t TargetToBytes(const char* target, std::uint64_t targetLen, std::uint8_t** out,
-                                  std::uint64_t* outLen) {
+                                  std::uint64_t* outLen) noexcept {
   std::function<std::int32_t(const std::string&, Bytes&)> convert;
   {
     std::lock_guard lock(Fake().mu);
@@ -191,7 +191,7 @@ inline std::int32_t TargetToBytes(const char* target, std::uint64_t targetLen, s
   return 0;
 }
 
-inline std::int32_t RandomNonceString(char** out, std::uint64_t* outLen) {
+inline std::int32_t RandomNonceString(char** out, std::uint64_t* outLen) noexcept {
   std::function<std::int32_t(std::string&)> draw;
   {
     std::lock_guard lock(Fake().mu);
@@ -199,16 +199,17 @@ inline std::int32_t RandomNonceString(char** out, std::uint64_t* outLen) {
   }
   std::string nonce;
   if (const std::int32_t status = draw(nonce); status != 0) return status;
-  *out = reinterpret_cast<char*>(Fake().Give(Bytes(nonce.begin(), nonce.end()), "free_mining_result"));
+  *out = reinterpret_cast<char*>(Fake().Give(Bytes(nonce.begin(), nonce.end()), "free_random_nonce_result"));
   *outLen = nonce.size();
   return 0;
 }
 
 // The library's one-buffer release functions are one operation under several
 // names; the fake keeps the names apart to see which one a caller used.
-inline void FreeMiningResult(void* buffer) { Fake().Release(buffer, "free_mining_result"); }
-inline void FreeTargetBytesResult(void* buffer) { Fake().Release(buffer, "free_target_bytes_result"); }
-inline void FreeMiningBytesResult(void* poke, void* next) {
+inline void FreeMiningResult(std::uint8_t* buffer) noexcept { Fake().Release(buffer, "free_mining_result"); }
+inline void FreeTargetBytesResult(std::uint8_t* buffer) noexcept { Fake().Release(buffer, "free_target_bytes_result"); }
+inline void FreeRandomNonceResult(char* text) noexcept { Fake().Release(text, "free_random_nonce_result"); }
+inline void FreeMiningBytesResult(std::uint8_t* poke, std::uint8_t* next) noexcept {
   Fake().Release(poke, "free_mining_bytes_result");
   Fake().Release(next, "free_mining_bytes_result");
 }
@@ -230,6 +231,7 @@ inline const client::pkg::nock::api::Engine& FakeEngineTable() {
       .free_mining_result = fake_engine::FreeMiningResult,
       .free_mining_bytes_result = fake_engine::FreeMiningBytesResult,
       .free_target_bytes_result = fake_engine::FreeTargetBytesResult,
+      .free_random_nonce_result = fake_engine::FreeRandomNonceResult,
   };
   return table;
 }

@@ -43,13 +43,16 @@ struct Slot {
 };
 
 // Copies the slot's buffer, then hands the buffer back with `release`.
-Bytes TakeOutput(const Slot& slot, void (*release)(void*)) {
+template <class Buffer>
+Bytes TakeOutput(const Slot& slot, void (*release)(Buffer*) noexcept) {
   Bytes copy = slot.Copy();
-  release(slot.data);
+  release(reinterpret_cast<Buffer*>(slot.data));
   return copy;
 }
 
 const std::uint8_t* PointerOf(std::span<const std::uint8_t> bytes) { return bytes.empty() ? nullptr : bytes.data(); }
+// The engine reads a noun text as UTF-8 from pointer and length.
+const char* TextOf(std::span<const std::uint8_t> bytes) { return reinterpret_cast<const char*>(PointerOf(bytes)); }
 
 std::unexpected<Error> Closed() { return std::unexpected<Error>("miner is closed"); }
 
@@ -78,7 +81,7 @@ std::expected<MiningOutput, Error> NockMiner::MiningOnce(std::span<const std::ui
                                                          std::span<const std::uint8_t> nonce) const {
   if (!ptr_) return Closed();
   Slot poke, next;
-  const std::int32_t status = engine_->nock_miner_mining_once(ptr_, PointerOf(task), task.size(), PointerOf(nonce),
+  const std::int32_t status = engine_->nock_miner_mining_once(ptr_, TextOf(task), task.size(), TextOf(nonce),
                                                               nonce.size(), &poke.data, &poke.size, &next.data,
                                                               &next.size);
   if (status != 0) return std::unexpected<Error>("mining once operation failed");
@@ -113,7 +116,7 @@ std::expected<std::string, Error> NockMiner::MiningAll(std::string_view task, st
   Slot out;
   const std::int32_t status =
       engine_->nock_miner_mining_all(ptr_, taskText.data(), taskText.size(), nonceText ? nonceText->data() : nullptr,
-                                     nonceText ? nonceText->size() : 0, &out.data, &out.size);
+                                     nonceText ? nonceText->size() : 0, reinterpret_cast<char**>(&out.data), &out.size);
   if (status != 0) return std::unexpected<Error>("mining all operation failed");
   const Bytes json = TakeOutput(out, engine_->free_mining_result);
   return std::string(json.begin(), json.end());
@@ -127,7 +130,7 @@ std::expected<MiningOutput, Error> NockMiner::MiningOnceBytes(std::span<const st
   if (!ptr_) return Closed();
   Slot poke, next;
   const std::int32_t status = engine_->nock_miner_mining_once_bytes(
-      ptr_, PointerOf(header), header.size(), PointerOf(version), version.size(), PointerOf(target), target.size(),
+      ptr_, PointerOf(header), header.size(), TextOf(version), version.size(), PointerOf(target), target.size(),
       PointerOf(nonce), nonce.size(), powLen, &poke.data, &poke.size, &next.data, &next.size);
   if (status != 0) return std::unexpected("mining once bytes operation failed: " + std::to_string(status));
   MiningOutput output{poke.Copy(), next.Copy()};
@@ -147,7 +150,7 @@ std::expected<void, Error> NockMiner::SetCpuAffinity(std::uint64_t core) const {
 }
 
 std::expected<NockMiner, Error> NewNockMiner(std::int32_t core, const Engine& engine) {
-  void* handle = engine.create_nock_miner(core);
+  ::NockMiner* handle = engine.create_nock_miner(core);
   if (!handle) return std::unexpected<Error>("failed to create nock miner");
   return NockMiner(engine, handle);
 }
@@ -166,7 +169,7 @@ std::expected<std::string, Error> RandomNonce(const Engine& engine) {
   if (engine.random_nonce_string_ffi(reinterpret_cast<char**>(&out.data), &out.size) != 0) {
     return std::unexpected<Error>("failed to generate random nonce");
   }
-  const Bytes text = TakeOutput(out, engine.free_mining_result);
+  const Bytes text = TakeOutput(out, engine.free_random_nonce_result);
   return std::string(text.begin(), text.end());
 }
 

@@ -55,10 +55,10 @@ class NockMiner {
 
  private:
   friend std::expected<NockMiner, Error> NewNockMiner(std::int32_t core, const Engine& engine);
-  NockMiner(const Engine& engine, void* ptr) : engine_(&engine), ptr_(ptr) {}
+  NockMiner(const Engine& engine, ::NockMiner* ptr) : engine_(&engine), ptr_(ptr) {}
 
   const Engine* engine_;
-  void* ptr_;  // the engine's miner handle; null once closed
+  ::NockMiner* ptr_;  // the engine's miner handle; null once closed
 };
 
 // Blocks until the miner's kernel has booted; core −1 means no pinning.

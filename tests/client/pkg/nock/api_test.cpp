@@ -26,7 +26,7 @@ class EngineBindingTest : public ::testing::Test {
 const Bytes kNonce = {'A', 'Q', '=', '='};
 
 TEST_F(EngineBindingTest, MiningOnceCopiesBothOutputsAndReleasesEach) {
-  Fake().step = [](void*, const std::string& task, const std::string& nonce, Bytes& poke, Bytes& next) {
+  Fake().step = [](::NockMiner*, const std::string& task, const std::string& nonce, Bytes& poke, Bytes& next) {
     EXPECT_EQ(task, "{}");
     EXPECT_EQ(nonce, "AQ==");
     poke = {1, 2, 3};
@@ -52,7 +52,7 @@ TEST_F(EngineBindingTest, MiningOnceOutcomes) {
   };
   const NockMiner miner = Open();
   for (const Case& c : cases) {
-    Fake().step = [&](void*, const std::string&, const std::string&, Bytes& poke, Bytes& next) {
+    Fake().step = [&](::NockMiner*, const std::string&, const std::string&, Bytes& poke, Bytes& next) {
       poke = c.poke;
       next = c.next;
       return c.status;
@@ -65,16 +65,16 @@ TEST_F(EngineBindingTest, MiningOnceOutcomes) {
   // An empty nonce goes in as a null pointer.
   EXPECT_EQ(Fake().lastNoncePointers, std::vector<const void*>{nullptr});
   for (std::int32_t status : {-1, -2, -3, -4}) {
-    Fake().step = [status](void*, const std::string&, const std::string&, Bytes&, Bytes&) { return status; };
+    Fake().step = [status](::NockMiner*, const std::string&, const std::string&, Bytes&, Bytes&) { return status; };
     EXPECT_EQ(miner.MiningOnce(Bytes{'{', '}'}, kNonce).error(), "mining once operation failed");
   }
 }
 
 TEST_F(EngineBindingTest, FailureTexts) {
   const NockMiner miner = Open();
-  Fake().cancel = [](void*) { return 0; };
+  Fake().cancel = [](::NockMiner*) { return 0; };
   EXPECT_EQ(miner.Cancel().error(), "failed to cancel mining operation: error code 0");
-  Fake().cancel = [](void*) { return 1; };
+  Fake().cancel = [](::NockMiner*) { return 1; };
   EXPECT_TRUE(miner.Cancel());
   EXPECT_EQ(miner.MiningOnceBytes({}, {}, {}, {}, 0).error(), "mining once bytes operation failed: -4");
   EXPECT_EQ(miner.SetCpuAffinity(9).error(), "failed to set CPU affinity to core 9: error code -2");
@@ -119,11 +119,11 @@ TEST_F(EngineBindingTest, ClosedMinerCallsNothingAndClosesOnce) {
   moved.Close();
   EXPECT_EQ(Fake().freedMiners, 1);
 
-  Fake().step = [](void*, const std::string&, const std::string&, Bytes&, Bytes&) {
+  Fake().step = [](::NockMiner*, const std::string&, const std::string&, Bytes&, Bytes&) {
     ADD_FAILURE() << "engine called on a closed miner";
     return 0;
   };
-  Fake().cancel = [](void*) {
+  Fake().cancel = [](::NockMiner*) {
     ADD_FAILURE() << "engine called on a closed miner";
     return 1;
   };
