@@ -5,11 +5,10 @@
 
 #include <expected>
 #include <string>
-#include <variant>
 
 #include <nlohmann/json.hpp>
 
-#include "entity/binary_message.h"
+#include "miner/server/basic/basic.h"
 
 namespace client::miner::base {
 
@@ -19,7 +18,8 @@ using Error = std::string;
 using Result = std::expected<Value, Error>;
 using Status = std::expected<void, Error>;
 
-// A message from the pool as the connection hands it to a callback.
-using Incoming = std::variant<nlohmann::json, entity::BinaryMessage>;
+// A message from the pool as the connection hands it to a callback: a
+// binary message reader or a parsed JSON text message.
+using Incoming = server::basic::Message;
 
 }  // namespace client::miner::base

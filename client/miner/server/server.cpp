@@ -34,7 +34,7 @@ Server::Server(ServerOptions options) : options_(std::move(options)), lineManage
   if (!lineManager_) {
     lineManager_ = line::NewManager(options_.config, options_.lineUrl, options_.linePath, options_.poolProtocol);
   }
-  if (options_.config) options_.connection.relayUrl = options_.config->Url.proxy;
+  if (options_.config) options_.connection.relayUrl = options_.config->Load()->Url.proxy;
 }
 
 Server::~Server() { Close(); }

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "config/mining_config.h"
+#include "config/shared_config.h"
 #include "entity/binary_message.h"
 #include "miner/server/basic/basic.h"
 #include "miner/server/line/manager.h"
@@ -31,7 +31,8 @@ namespace client::miner::server {
 using Callback = std::function<void(basic::Message)>;
 
 struct ServerOptions {
-  std::shared_ptr<const config::MiningConfig> config;
+  // The shared configuration; the line manager follows its changes.
+  std::shared_ptr<const config::SharedConfig> config;
   // The configured line-list address; empty: the built-in hosts.
   std::string lineUrl;
   std::string chainName = "NOCK";
