@@ -96,3 +96,13 @@ if(NOT send_length EQUAL 16 OR NOT receive_length EQUAL 32
 endif()
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/miner/server/websocket/pool_profile_values.h.in"
   "${profile_out}/miner/server/websocket/pool_profile_values.h" @ONLY)
+
+# The operator's web services: the version check, the web account and the
+# main web service (scheme://host[:port], no path).
+foreach(web versionCheck account main)
+  nock_profile_get(profile_web_${web} web ${web})
+  nock_profile_check("${profile_web_${web}}" "^https?://[A-Za-z0-9._-]+(:[0-9]+)?$"
+    "web.${web} is an http(s) address without a path")
+endforeach()
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/miner/web_hosts_values.h.in"
+  "${profile_out}/miner/web_hosts_values.h" @ONLY)
