@@ -76,6 +76,10 @@ Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolP
 }
 
 void Server::Start() {
+  dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
+  if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
+    logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+  }
   sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
       settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
   const std::weak_ptr<Server> self = weak_from_this();
@@ -88,10 +92,6 @@ void Server::Start() {
   };
   checkTimer_ = every(&Server::Check, settings_.checkPeriod);
   keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
-  dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
-  if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
-    logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
-  }
 }
 
 Server::~Server() {
