@@ -27,8 +27,10 @@ class FacadeTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(service_.started());
     pool_.Listen();
-    config_->ApiKey = "key-1";
-    config_->Line = "cn";
+    config_->Update([](config::MiningConfig& c) {
+      c.ApiKey = "key-1";
+      c.Line = "cn";
+    });
     profile_ = {.lineHosts = {service_.Base()},
                 .listKey = "0123456789abcdef0123456789abcdef",
                 .sessionCheck = "{url}#{serverTime}#test-text"};
@@ -62,7 +64,7 @@ class FacadeTest : public ::testing::Test {
 
   test_support::ListService service_;
   Pool pool_{test_support::PoolFor(false)};
-  std::shared_ptr<config::MiningConfig> config_ = std::make_shared<config::MiningConfig>();
+  std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   line::OperatorProfile profile_;
   std::shared_ptr<line::Manager> manager_;
   summary::Summary summary_;
