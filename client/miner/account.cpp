@@ -7,6 +7,7 @@
 #include "utils/http_client.h"
 #include "utils/json_path.h"
 #include "utils/json_to_value.h"
+#include "utils/json_value.h"
 
 namespace client::miner {
 namespace {
@@ -109,7 +110,10 @@ base::Result Wrapper::ModifyMinerName(const entity::Params& args) {
 
 base::Result Wrapper::Setting(const entity::Params& args) {
   const bool scan = args.GetBool("scan");
-  const std::int64_t scanTime = args.GetInt("scantime");
+  // The form names the field "scanTime"; the lenient getters lower-case the
+  // key they look up, so the field is read under its own name.
+  const nlohmann::json* field = args.Find("scanTime");
+  const std::int64_t scanTime = field ? utils::JsonToInt64(*field) : 0;
   options_.config->UpdateAndSave([&](config::MiningConfig& c) {
     c.ScanPath = scan;
     c.ScanMinute = scanTime;
