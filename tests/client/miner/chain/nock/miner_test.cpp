@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/fake_engine.h"
+#include "client/miner/chain/nock/test_vector.h"
 #include "message/nock/message.pb.h"
 #include "miner/chain/parse_mining_info.h"
 #include "utils/base58.h"
@@ -27,25 +28,6 @@ bool WaitFor(const std::function<bool()>& done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
-}
-
-std::string Base58Of(std::string_view text) {
-  return utils::Base58Encode(Bytes(text.begin(), text.end()));
-}
-std::string Base64Of(std::string_view text) {
-  return utils::Base64Encode(text);
-}
-
-// The self-test: job 4242 with nonce "n0" gives the poke "abc", whose
-// SHA-256 is the FIPS 180-2 example.
-SelfTestVector TestVector() {
-  return {.jobId = 4242,
-          .blockHeader = Base58Of("hdr"),
-          .version = Base58Of("ver"),
-          .target = Base58Of("tgt"),
-          .nonce = Base58Of("n0"),
-          .powLen = 64,
-          .expectedDigest = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"};
 }
 
 // Binary requests as the miner hands them to the wrapper.
@@ -102,10 +84,7 @@ class NockMinerTest : public ::testing::Test {
     Fake().step = [this, rule](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke,
                                Bytes& next) {
       const auto task = nlohmann::json::parse(text);
-      if (task["job_id"] == 4242) {
-        if (nonce == Base64Of("n0") && task["block_header"] == Base64Of("hdr")) poke = {'a', 'b', 'c'};
-        return 0;
-      }
+      if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
       {
         std::lock_guard seenLock(seenMu_);
         seen_.push_back({task, nonce});
@@ -115,7 +94,7 @@ class NockMinerTest : public ::testing::Test {
     };
   }
 
-  Miner& StartMiner(std::int64_t threads = 1, SelfTestVector vector = TestVector()) {
+  Miner& StartMiner(std::int64_t threads = 1, SelfTestVector vector = test_support::TestVector()) {
     MinerOptions options;
     options.service = &service_;
     options.config = config_;
@@ -234,7 +213,7 @@ TEST_F(NockMinerTest, SelfTestPassesAndNoJobMeansNoAttempt) {
 
 TEST_F(NockMinerTest, SelfTestMismatchStopsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  SelfTestVector wrong = TestVector();
+  SelfTestVector wrong = test_support::TestVector();
   wrong.expectedDigest = std::string(64, '0');
   EXPECT_DEATH(
       {
