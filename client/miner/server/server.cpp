@@ -37,7 +37,11 @@ Server::Server(ServerOptions options) : options_(std::move(options)), lineManage
   if (options_.config) options_.connection.relayUrl = options_.config->Load()->Url.proxy;
 }
 
-Server::~Server() { Close(); }
+// The connection stops before the facade that it calls goes.
+Server::~Server() {
+  Close();
+  if (auto server = Connection()) server->Stop();
+}
 
 void Server::SetNewMiningInfoFn(Callback fn) {
   std::lock_guard hold(mu_);
@@ -76,7 +80,7 @@ std::int64_t Server::GetStatusInterval() const {
   return line_ ? line_->GetStatusInterval() : kDefaultStatusInterval;
 }
 
-std::shared_ptr<basic::Server> Server::Connection() const {
+std::shared_ptr<websocket::Server> Server::Connection() const {
   std::lock_guard hold(mu_);
   return server_;
 }

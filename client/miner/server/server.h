@@ -74,7 +74,8 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   void SendBinary(std::vector<std::uint8_t> message);
   // "server is null" while there is no connection.
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message, std::int32_t coin);
-  // Stops following the line and drops the connection.
+  // Stops following the line and drops the connection; the connection's
+  // own timers go on (the next check reconnects).
   void Close();
 
   // basic::Wrapper
@@ -92,7 +93,7 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
  private:
   explicit Server(ServerOptions options);
   void InitServer();
-  std::shared_ptr<basic::Server> Connection() const;
+  std::shared_ptr<websocket::Server> Connection() const;
   Callback Fn(const Callback& fn) const;
 
   ServerOptions options_;
@@ -105,7 +106,7 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   std::shared_ptr<const line::Line> line_;
   std::optional<utils::StopSignal> exitSignal_;
   utils::Map proxyInfo_;
-  std::shared_ptr<basic::Server> server_;  // last: goes first, while the rest still serves it
+  std::shared_ptr<websocket::Server> server_;
 };
 
 }  // namespace client::miner::server

@@ -86,7 +86,11 @@ void Server::Start() {
   const auto every = [&self](void (Server::*run)(), std::chrono::milliseconds period) {
     return utils::StartTime(
         [self, run] {
-          if (auto server = self.lock()) ((*server).*run)();
+          const auto server = self.lock();
+          if (!server) return;
+          // Released before `server`, whose release may end the server here.
+          std::lock_guard running(server->runMu_);
+          if (!server->stopped_) ((*server).*run)();
         },
         period.count());
   };
@@ -94,7 +98,14 @@ void Server::Start() {
   keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
 }
 
-Server::~Server() {
+Server::~Server() { Stop(); }
+
+void Server::Stop() {
+  {
+    std::lock_guard running(runMu_);
+    if (stopped_) return;
+    stopped_ = true;
+  }
   checkTimer_->Close();
   keepLiveTimer_->Close();
   sendQueue_->Destroy();

@@ -81,10 +81,15 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // period later. The wrapper must outlive the server.
   static std::shared_ptr<Server> NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
                                            Settings settings = {});
-  // Stops the timers, the queue and the connection.
+  // Stops the server when Stop has not.
   ~Server() override;
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
+
+  // Stops the timers, the queue and the connection, and waits until
+  // nothing calls the wrapper any more: after it the wrapper may go. A dial
+  // in progress finishes first. A second call does nothing.
+  void Stop();
 
   void Close() override;
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
@@ -126,6 +131,8 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
 
   std::mutex readerMu_;  // guards reader_
   std::thread reader_;
+  std::mutex runMu_;      // held through each timer run and by Stop
+  bool stopped_ = false;  // guarded by runMu_
   std::optional<utils::StopSignal> checkTimer_;
   std::optional<utils::StopSignal> keepLiveTimer_;
   std::unique_ptr<utils::Queue<std::vector<std::uint8_t>>> sendQueue_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/websocket/pool_fixture.h"
 #include "miner/server/line/line_list.h"
@@ -48,7 +50,9 @@ class FacadeTest : public ::testing::Test {
   }
   void TearDown() override {
     facade_.reset();
-    testing::internal::GetCapturedStdout();
+    // Failure messages went to the captured output too.
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cout << log;
   }
 
   void Serve(const std::vector<std::pair<std::string, std::string>>& lines) {

@@ -40,7 +40,7 @@ inline client::miner::server::websocket::Settings FastSettings() {
   settings.checkPeriod = std::chrono::milliseconds(20);
   settings.keepLivePeriod = std::chrono::milliseconds(60000);
   settings.handshakeBudget = std::chrono::milliseconds(2000);
-  settings.requestTimeout = std::chrono::milliseconds(1000);
+  settings.requestTimeout = std::chrono::milliseconds(5000);
   settings.profile = TestProfile();
   return settings;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"
@@ -41,8 +42,13 @@ class WebsocketServerTest : public ::testing::Test {
     settings_.summary = &summary_;
   }
   void TearDown() override {
+    Finish();
+    if (capturing_) Log();
+  }
+
+  void Finish() {
+    if (server_) server_->Stop();
     server_.reset();
-    if (capturing_) testing::internal::GetCapturedStdout();
   }
 
   void Start() {
@@ -50,9 +56,13 @@ class WebsocketServerTest : public ::testing::Test {
     capturing_ = true;
     server_ = Server::NewServer(wrapper_, "NOCK", "", settings_);
   }
+  // Ends the capture. Failure messages went to the captured output too, so
+  // after a failure it is shown.
   std::string Log() {
     capturing_ = false;
-    return testing::internal::GetCapturedStdout();
+    std::string log = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cout << log;
+    return log;
   }
   bool Connected(std::size_t sessions = 1) {
     return Pool::WaitUntil([&] { return pool_.Texts().size() >= sessions && pool_.Accepted() >= sessions; });
@@ -249,7 +259,7 @@ TEST_F(WebsocketServerTest, EnvironmentProxyTunnelsWithBasicAuth) {
   Start();
   const bool connected = Connected();
   ::unsetenv("HTTP_PROXY");
-  server_.reset();
+  Finish();
   ASSERT_TRUE(connected);
   const auto seen = proxy.Requests();
   ASSERT_FALSE(seen.empty());
