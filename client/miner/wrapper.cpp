@@ -55,6 +55,8 @@ Wrapper::Wrapper(WrapperOptions options) : options_(std::move(options)), preScan
 Wrapper::~Wrapper() {
   if (statusTimer_) statusTimer_->Close();
   if (scanTimer_) scanTimer_->Close();
+  // The miner's threads call back into the wrapper: they end first.
+  miner_.reset();
 }
 
 std::int64_t Wrapper::NowMs() const {

@@ -10,6 +10,7 @@
 #include "miner/chain/nock/task.h"
 #include "utils/base58.h"
 #include "utils/base64.h"
+#include "utils/hex.h"
 
 namespace client::miner::chain::nock {
 namespace {
@@ -27,15 +28,9 @@ std::string NounText(std::string_view base58) {
 }
 
 std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
   SHA256(bytes.data(), bytes.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
+  return utils::LowerHex(digest);
 }
 
 }  // namespace
