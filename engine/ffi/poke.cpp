@@ -30,6 +30,8 @@ NounSlab candidate(const MiningData& data, const NounSlab& nonce) {
 
 protocol::ErrorInfo error_info(std::string text) { return protocol::ErrorInfo{std::move(text)}; }
 
+bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
+
 }  // namespace
 
 void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
@@ -62,7 +64,7 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
   pin_calling_thread(core);
   auto effects = serf->poke(candidate_wire(), std::move(cause)).wait();
   if (!effects) return std::unexpected(effects.error().display());
-  if (vm::log::enabled(vm::log::Level::Debug)) {
+  if (debug_enabled()) {
     debug("mining once cost time: " +
           vm::interpreter::hints::format_duration(std::chrono::steady_clock::now() - start));
   }
@@ -88,12 +90,28 @@ std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, 
     if (!decoded) return std::unexpected(error_info(std::move(decoded.error())));
     *slot = std::move(*decoded);
   }
-  if (vm::log::enabled(vm::log::Level::Debug)) debug("mining_data: " + protocol::mining_data_to_string(data));
+  if (debug_enabled()) debug("mining_data: " + protocol::mining_data_to_string(data));
 
   auto effects = mine_candidate(miner.serf_handle, data, std::move(nonce), miner.cpu_core());
   if (!effects) return std::unexpected(error_info(std::move(effects.error())));
   auto result = protocol::parse_mine_result(std::move(*effects));
   if (!result) return std::unexpected(error_info(std::move(result.error())));
+  return std::move(*result);
+}
+
+std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::span<const uint8_t> payload,
+                                                 std::string nonce_text) {
+  auto task = payload::decode_mining_payload(payload);
+  if (!task) return std::unexpected(-2);
+  if (debug_enabled()) {
+    debug("mining_task_payload: " + payload::debug_string(*task));
+    debug("nonce_str: " + nonce_text);
+  }
+  auto result = mining_step(miner, std::move(*task), std::move(nonce_text));
+  if (!result) {
+    if (debug_enabled()) debug("Mining once failed: " + protocol::debug_string(result.error()));
+    return std::unexpected(-4);
+  }
   return std::move(*result);
 }
 

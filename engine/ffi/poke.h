@@ -57,4 +57,10 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
                                                         std::string nonce_text);
 
+// The body of nock_miner_mining_once: the status -2 for a payload that is
+// not a task, -4 for a failed step (after the event "Mining once failed: ").
+// Emits "mining_task_payload: " and "nonce_str: " before the step's events.
+std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::span<const uint8_t> payload,
+                                                 std::string nonce_text);
+
 }  // namespace ffi::poke

@@ -19,8 +19,6 @@ using ffi::protocol::MiningResult;
 
 namespace {
 
-bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
-
 // A caller's byte string; a null pointer is the empty one whatever the length.
 std::span<const uint8_t> bytes_or_empty(const uint8_t* bytes, uint64_t length) {
   return bytes == nullptr ? std::span<const uint8_t>() : std::span(bytes, length);
@@ -61,18 +59,9 @@ int32_t nock_miner_mining_once(NockMiner* miner, const char* payload, uint64_t p
     return -1;
   }
   return guard(-4, [&] {
-    auto task = ffi::payload::decode_mining_payload(std::span(reinterpret_cast<const uint8_t*>(payload), payload_len));
-    if (!task) return -2;
-    std::string nonce_text = ffi::utf8::from_lossy(nonce, nonce_len);
-    if (debug_enabled()) {
-      debug("mining_task_payload: " + ffi::payload::debug_string(*task));
-      debug("nonce_str: " + nonce_text);
-    }
-    const auto result = ffi::poke::mining_step(*miner, std::move(*task), std::move(nonce_text));
-    if (!result) {
-      if (debug_enabled()) debug("Mining once failed: " + ffi::protocol::debug_string(result.error()));
-      return -4;
-    }
+    const auto result = ffi::poke::mining_once(*miner, std::span(reinterpret_cast<const uint8_t*>(payload), payload_len),
+                                               ffi::utf8::from_lossy(nonce, nonce_len));
+    if (!result) return result.error();
     return hand_over(*result, poke_out, poke_len_out, nonce_out, nonce_len_out);
   });
 }
@@ -142,7 +131,7 @@ int32_t nock_miner_mining_once_bytes(NockMiner* miner, const uint8_t* header, ui
       const auto nonce_bytes = bytes_or_empty(nonce, nonce_len);
       auto nonce_slab =
           nonce_bytes.empty() ? ffi::protocol::random_nonce_noun() : ffi::poke::atom_slab(nonce_bytes);
-      if (debug_enabled()) debug("mining data: " + ffi::protocol::mining_data_to_string(data));
+      if (vm::log::enabled(vm::log::Level::Debug)) debug("mining data: " + ffi::protocol::mining_data_to_string(data));
       auto effects = ffi::poke::mine_candidate(miner->serf_handle, data, std::move(nonce_slab), miner->cpu_core());
       if (!effects) return std::unexpected(std::move(effects.error()));
       return ffi::protocol::parse_mine_result(std::move(*effects));
