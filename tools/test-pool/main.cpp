@@ -1,7 +1,8 @@
 // test-pool [PORT]: a pool on 127.0.0.1 for demos, speaking plain WebSocket
-// with the frame keys of the built-in operator profile. It sends a job after
-// each login, accepts submissions and answers them with "result", and logs
-// what it receives until SIGINT or SIGTERM.
+// with the frame keys of the built-in operator profile. It sends a job for the
+// stand-in kernel after each login, accepts every submission, answers it and
+// sends the verdict "result", and logs what it receives until SIGINT or
+// SIGTERM.
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,13 @@ int main(int argc, char** argv) {
                         .clientCa = "",
                         .receiveKey = keys.send,
                         .sendKey = keys.receive,
-                        .job = test_pool::DemoJob()});
+                        .job = test_pool::StandInJob()});
+  pool.OnRequest([&pool](const test_pool::SeenRequest& seen) {
+    std::printf("test pool: submission %u accepted\n", seen.id);
+    std::fflush(stdout);
+    pool.SendText(test_pool::ProofAccepted());
+    return test_pool::ReplyFrame(seen.id, true, {});
+  });
   pool.Listen(static_cast<std::uint16_t>(port));
   std::printf("test pool listening on %s\n", pool.Url().c_str());
   std::fflush(stdout);

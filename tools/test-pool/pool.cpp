@@ -69,6 +69,19 @@ Bytes DemoJob() {
   return Of(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
 }
 
+Bytes StandInJob() {
+  nock::MiningInfo job;
+  job.set_height(1);
+  job.set_job_id(1);
+  job.set_block_header("DA==");     // jam of 1
+  job.set_version("wDdLcyMD");      // jam of %find: every attempt finds a proof
+  job.set_target("+A==");           // jam of 7
+  job.set_pow_len(64);
+  return Of(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
+}
+
+std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
+
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {
     if (this->options.identity) {
@@ -233,7 +246,7 @@ std::optional<Bytes> Pool::State::OnText(const std::string& text) {
   const auto method = json.is_object() ? json.value("method", "") : "";
   if (method == "login" && options.job) return Outgoing(*options.job, true);
   if (method == "submitNonce") {
-    const std::string result = R"({"method":"result","type":"proof","status":0})";
+    const std::string result = ProofAccepted();
     return Outgoing(Bytes(result.begin(), result.end()), true);
   }
   return std::nullopt;

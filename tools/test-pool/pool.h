@@ -50,6 +50,10 @@ using RequestHandler = std::function<std::optional<Bytes>(const SeenRequest&)>;
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
 // The JSON job and the binary job of the demo.
 Bytes DemoJob();
+// A job the stand-in kernel answers with a proof at every attempt.
+Bytes StandInJob();
+// The pool's verdict on a proof it accepts.
+std::string ProofAccepted();
 
 class Pool {
  public:

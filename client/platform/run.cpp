@@ -1,0 +1,42 @@
+#include "platform/run.h"
+
+#include <cstdio>
+
+#include "logging/logging.h"
+#include "miner/chain/check_api_key.h"
+#include "program/build_info.h"
+
+namespace client::platform {
+
+std::string MaskApiKey(std::string_view key) {
+  const std::size_t hidden = key.size() > 4 ? key.size() - 4 : key.size();
+  return std::string(hidden, '*') + std::string(key.substr(hidden));
+}
+
+std::string StartBanner(const config::MiningConfig& config) {
+  return program::VersionBanner() + "**** MinerName:" + config.MinerName + "\n**** ApiKey:" + MaskApiKey(config.ApiKey) +
+         "\n**** Path count:" + std::to_string(config.Path.size()) + "\n" + std::string(program::BannerRule()) + "\n";
+}
+
+sigset_t BlockStopSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  return signals;
+}
+
+void Run(const config::MiningConfig& config, miner::base::Api& api, const sigset_t& stopSignals) {
+  std::fputs(StartBanner(config).c_str(), stdout);
+  if (!miner::chain::CheckApiKey(config.ApiKey)) std::puts("Invalid apikey or address");
+  std::fflush(stdout);
+  if (auto started = api.Start(); !started) {
+    logging::CPrint(logging::kError, "miner start error", {{"error", started.error()}});
+  }
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  api.Release();
+}
+
+}  // namespace client::platform

@@ -1,0 +1,50 @@
+// The miner program: one service verb, or the miner itself until the second
+// SIGINT or SIGTERM.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "platform/run.h"
+#include "program/app_run.h"
+#include "program/flags.h"
+#include "program/service.h"
+
+namespace {
+
+using namespace client::program;
+
+// The systemd paths live under NOCK_SERVICE_ROOT when it is set.
+SystemdOptions ServiceManager() {
+  SystemdOptions options;
+  if (const char* root = std::getenv("NOCK_SERVICE_ROOT"); root != nullptr && *root != '\0') options.root = root;
+  std::error_code error;
+  options.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const sigset_t stopSignals = client::platform::BlockStopSignals();
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const auto flags = ParseFlags(arguments);
+  if (!flags) {
+    if (!flags.error().help) std::fprintf(stderr, "%s\n", flags.error().error.c_str());
+    std::fputs(FlagList(argv[0]).c_str(), stderr);
+    return flags.error().help ? 0 : 2;
+  }
+  if (!flags->service.empty()) {
+    std::error_code error;
+    const SystemdService service(DefineService(flags->config, std::filesystem::current_path(error)), ServiceManager());
+    return ControlService(flags->service, service);
+  }
+  AppRun(*flags, stopSignals);
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  return 1;
+}
