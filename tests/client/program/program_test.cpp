@@ -1,0 +1,263 @@
+// The miner program as a subprocess: flags, the version banner, service verbs
+// against a stub systemctl, and the start-up's overrides and banner.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "client/program/subprocess.h"
+#include "client/temp_dir.h"
+
+namespace {
+
+using test_support::kMinerProgram;
+using test_support::Subprocess;
+
+const std::string kBanner =
+    "***************************************************\n"
+    "**** Miner:Tarvo-Miner-NOCK\n"
+    "**** Version:v1.0.3 1\n"
+    "**** BuildTime:2025-08-14 16:45:21 GMT\n"
+    "***************************************************\n";
+
+// Every address but loopback goes to a closed loopback port, so nothing the
+// program tries leaves the machine.
+std::map<std::string, std::string> LoopbackOnly() {
+  const std::string closed = "http://127.0.0.1:9";
+  return {{"HTTP_PROXY", closed}, {"HTTPS_PROXY", closed}, {"ALL_PROXY", closed}, {"NO_PROXY", "127.0.0.1"}};
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+class ProgramTest : public TempDirTest {
+ protected:
+  std::unique_ptr<Subprocess> Start(const std::vector<std::string>& arguments,
+                                    std::map<std::string, std::string> environment = LoopbackOnly()) {
+    return std::make_unique<Subprocess>(kMinerProgram, arguments, dir_, environment, dir_ / "run");
+  }
+  int Run(const std::vector<std::string>& arguments, std::map<std::string, std::string> environment = LoopbackOnly()) {
+    process_ = Start(arguments, std::move(environment));
+    return process_->Wait();
+  }
+  // Two stop signals; the first only ends the console loop.
+  void StopTwice(Subprocess& process) {
+    process.Signal(SIGINT);
+    EXPECT_EQ(process.Wait(std::chrono::milliseconds(300)), -1) << "ended on the first signal";
+    process.Signal(SIGINT);
+    EXPECT_EQ(process.Wait(), 1);
+  }
+
+  std::unique_ptr<Subprocess> process_;
+};
+
+TEST_F(ProgramTest, EveryFlagFormReachesTheFlag) {
+  for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+           {"-version"},
+           {"--version"},
+           {"-version=true"},
+           {"--version=1"},
+           {"-config", "other.yaml", "-version"},
+           {"--threads=0x10", "-version"},
+           {"-version", "extra", "-undeclared"},  // parsing stops at "extra"
+       }) {
+    EXPECT_EQ(Run(arguments), 0) << arguments[0];
+    EXPECT_EQ(process_->Out(), kBanner) << arguments[0];
+  }
+}
+
+TEST_F(ProgramTest, BadFlagsPrintTheErrorAndTheFlagListAndExitWith2) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"-undeclared"}, "flag provided but not defined: -undeclared"},
+      {{"-threads", "many"}, "invalid value \"many\" for flag -threads: parse error"},
+      {{"-version=maybe"}, "invalid boolean value \"maybe\" for -version: parse error"},
+      {{"-config"}, "flag needs an argument: -config"},
+      {{"---config=x"}, "bad flag syntax: ---config=x"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    EXPECT_EQ(Run(arguments), 2) << error;
+    EXPECT_TRUE(process_->Err().starts_with(error + "\nUsage of ")) << process_->Err();
+    EXPECT_NE(process_->Err().find("  -config string\n    \tConfig file (default \"config.yaml\")\n"),
+              std::string::npos);
+    EXPECT_EQ(process_->Out(), "");
+  }
+}
+
+TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {
+  for (const std::string help : {"-h", "-help", "--help"}) {
+    EXPECT_EQ(Run({help}), 0);
+    EXPECT_TRUE(process_->Err().starts_with("Usage of ")) << process_->Err();
+    EXPECT_NE(process_->Err().find("  -http string\n    \tMiner status api, host:port or port\xef\xbc\x8c (curl "
+                                   "http://host:port/summary)\n"),
+              std::string::npos);
+    EXPECT_NE(process_->Err().find("  -version\n    \tPrint miner version\n"), std::string::npos);
+  }
+}
+
+TEST_F(ProgramTest, TheProfilingLineComesBeforeTheVersionBanner) {
+  const int port = FreePort();
+  EXPECT_EQ(Run({"-profile", "127.0.0.1:" + std::to_string(port), "-version"}), 0);
+  EXPECT_EQ(process_->Out(), "Profile server run at 127.0.0.1:" + std::to_string(port) + "\n" + kBanner);
+}
+
+TEST_F(ProgramTest, TheProfilingServerShowsThreadsAndMemoryButNotTheCommandLine) {
+  std::filesystem::create_directories(dir_ / "log");
+  const int port = FreePort();
+  auto process = Start({"-apiKey", "secret-key-1234", "-profile", "127.0.0.1:" + std::to_string(port)});
+  ASSERT_TRUE(process->WaitForOutput("**** Path count:"));
+  httplib::Client client("127.0.0.1", port);
+  const auto threads = client.Get("/debug/threads");
+  ASSERT_TRUE(threads && threads->status == 200);
+  EXPECT_NE(threads->body.find(" serf "), std::string::npos) << threads->body;
+  const auto memory = client.Get("/debug/memory");
+  ASSERT_TRUE(memory && memory->status == 200);
+  EXPECT_NE(memory->body.find("VmRSS:"), std::string::npos);
+  for (const std::string path : {"/debug/pprof/cmdline", "/debug/cmdline", "/"}) {
+    const auto reply = client.Get(path);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404);
+    EXPECT_EQ(reply->body.find("secret"), std::string::npos);
+  }
+  StopTwice(*process);
+}
+
+// A stub systemctl that records its arguments, on PATH before the system's,
+// and the systemd directories under NOCK_SERVICE_ROOT.
+class ServiceTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    std::filesystem::create_directories(dir_ / "bin");
+    std::filesystem::create_directories(dir_ / "root/run/systemd/system");
+    std::filesystem::create_directories(dir_ / "root/etc/systemd/system");
+    std::ofstream stub(dir_ / "bin/systemctl");
+    stub << "#!/bin/sh\necho \"$*\" >> \"" << (dir_ / "calls").string() << "\"\nexit ${SYSTEMCTL_STATUS:-0}\n";
+    stub.close();
+    std::filesystem::permissions(dir_ / "bin/systemctl", std::filesystem::perms(0755));
+  }
+  std::map<std::string, std::string> Environment(const std::string& status = "0") const {
+    auto environment = LoopbackOnly();
+    environment["PATH"] = (dir_ / "bin").string() + ":" + std::getenv("PATH");
+    environment["NOCK_SERVICE_ROOT"] = (dir_ / "root").string();
+    environment["SYSTEMCTL_STATUS"] = status;
+    return environment;
+  }
+  std::filesystem::path Unit() const { return dir_ / "root/etc/systemd/system/Tarvo-Miner-NOCK.service"; }
+};
+
+TEST_F(ServiceTest, InstallWritesTheUnitWithQuotedArgumentsAndEnablesIt) {
+  EXPECT_EQ(Run({"-service", "install"}, Environment()), 1);
+  EXPECT_EQ(process_->Out(), "install success\n");
+  const std::string unit = ReadFile(Unit());
+  const std::string dir = dir_.string();
+  EXPECT_NE(unit.find("ExecStart=\"" + std::filesystem::canonical(kMinerProgram).string() + "\" \"-config=" + dir +
+                      "/config.yaml\" \"-logPath=" + dir + "\"\n"),
+            std::string::npos)
+      << unit;
+  EXPECT_NE(unit.find("Description=Tarvo-Miner-NOCK Version v1.0.3.1\n"), std::string::npos);
+  EXPECT_NE(unit.find("WorkingDirectory=" + dir + "\n"), std::string::npos);
+  EXPECT_NE(unit.find("SuccessExitStatus=1\n"), std::string::npos);
+  EXPECT_NE(unit.find("TimeoutStopSec=5\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir_ / "calls"), "daemon-reload\nenable Tarvo-Miner-NOCK.service\n");
+
+  EXPECT_EQ(Run({"-service", "install"}, Environment()), 1);
+  EXPECT_NE(process_->Err().find(" Init already exists: "), std::string::npos);
+}
+
+TEST_F(ServiceTest, AnEmptyConfigGivesNoArgumentsAndOtherConfigsPassUnchanged) {
+  EXPECT_EQ(Run({"-config=", "-service", "install"}, Environment()), 1);
+  EXPECT_NE(ReadFile(Unit()).find("ExecStart=\"" + std::filesystem::canonical(kMinerProgram).string() + "\"\n"),
+            std::string::npos);
+  std::filesystem::remove(Unit());
+  EXPECT_EQ(Run({"-config", "my \"rig\" 100%.yaml", "-service", "install"}, Environment()), 1);
+  EXPECT_NE(ReadFile(Unit()).find(" \"-config=my \\\"rig\\\" 100%%.yaml\" "), std::string::npos) << ReadFile(Unit());
+}
+
+TEST_F(ServiceTest, EachVerbRunsSystemctlPrintsItsLineAndExitsWith1) {
+  for (const std::string verb : {"start", "stop", "restart"}) {
+    EXPECT_EQ(Run({"-service", verb}, Environment()), 1);
+    EXPECT_EQ(process_->Out(), verb + " success\n");
+  }
+  ASSERT_EQ(Run({"-service", "install"}, Environment()), 1);
+  EXPECT_EQ(Run({"-service=uninstall"}, Environment()), 1);
+  EXPECT_EQ(process_->Out(), "uninstall success\n");
+  EXPECT_FALSE(std::filesystem::exists(Unit()));
+  EXPECT_EQ(ReadFile(dir_ / "calls"),
+            "start Tarvo-Miner-NOCK.service\nstop Tarvo-Miner-NOCK.service\nrestart Tarvo-Miner-NOCK.service\n"
+            "daemon-reload\nenable Tarvo-Miner-NOCK.service\ndisable Tarvo-Miner-NOCK.service\ndaemon-reload\n");
+}
+
+TEST_F(ServiceTest, FailuresGoToStandardErrorWithTheDateAndExitWith1) {
+  EXPECT_EQ(Run({"-service", "start"}, Environment("3")), 1);
+  EXPECT_EQ(process_->Out(), "");
+  EXPECT_TRUE(testing::internal::RE::FullMatch(
+      process_->Err(), "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                       "systemctl start Tarvo-Miner-NOCK.service: exit status 3\n"))
+      << process_->Err();
+
+  std::filesystem::remove_all(dir_ / "root/run");
+  EXPECT_EQ(Run({"-service", "install"}, Environment()), 1);
+  EXPECT_NE(process_->Err().find("systemd is not running on this host"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Unit()));
+}
+
+TEST_F(ServiceTest, AnUnknownVerbPrintsTheParameterError) {
+  for (const std::string verb : {"Install", "enable"}) {
+    EXPECT_EQ(Run({"-service", verb}, Environment()), 1);
+    EXPECT_EQ(process_->Out(), "Parameter error, valid parameters are: install, start, stop, uninstall\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "calls"));
+}
+
+TEST_F(ProgramTest, WithoutAConfigFileTheFlagsAndDefaultsApply) {
+  auto process = Start({"-apiKey", "abcd", "-minerName", "rig-1"});
+  ASSERT_TRUE(process->WaitForOutput("Invalid apikey or address\n")) << process->Out();
+  EXPECT_NE(process->Out().find(kBanner.substr(0, kBanner.size() - 52) +
+                                "**** MinerName:rig-1\n**** ApiKey:****\n**** Path count:0\n"
+                                "***************************************************\n"
+                                "Invalid apikey or address\n"),
+            std::string::npos)
+      << process->Out();
+  StopTwice(*process);
+  ASSERT_TRUE(std::filesystem::is_directory(dir_ / "log"));
+  EXPECT_FALSE(std::filesystem::is_empty(dir_ / "log"));
+}
+
+TEST_F(ProgramTest, ConfigurationAndFlagsCombine) {
+  std::ofstream(dir_ / "config.yaml") << "apiKey: 12345678-1234-1234-1234-123456789012\n"
+                                         "path: [a, b, a]\n"
+                                         "log: {path: logs, lv: debug}\n"
+                                         "url: {line: 'http://127.0.0.1:9/lines'}\n";
+  const int port = FreePort();
+  auto process = Start({"-logPath", (dir_ / "data").string(), "-http", std::to_string(port)});
+  ASSERT_TRUE(process->WaitForOutput("**** Path count:2\n")) << process->Out();
+  EXPECT_NE(process->Out().find("**** ApiKey:********************************9012\n"), std::string::npos);
+  EXPECT_EQ(process->Out().find("Invalid apikey"), std::string::npos);
+  EXPECT_EQ(process->Out().find("5678-1234"), std::string::npos);
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  EXPECT_NE(process->Out().find(std::string("**** MinerName:") + host + "\n"), std::string::npos);
+
+  httplib::Client client("127.0.0.1", port);
+  const auto summary = client.Get("/summary");
+  ASSERT_TRUE(summary && summary->status == 200);
+  const auto json = nlohmann::json::parse(summary->body);
+  EXPECT_EQ(json["version"], "v1.0.3.1");
+  EXPECT_EQ(json["miner_name"], host);
+  StopTwice(*process);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/logs"));
+}
+
+}  // namespace
