@@ -1,9 +1,6 @@
 // The miner program as a subprocess: flags, the version banner, service verbs
 // against a stub systemctl, and the start-up's overrides and banner.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +10,9 @@
 
 namespace {
 
+using test_support::FreePort;
 using test_support::kMinerProgram;
+using test_support::LoopbackOnly;
 using test_support::Subprocess;
 
 const std::string kBanner =
@@ -23,24 +22,7 @@ const std::string kBanner =
     "**** BuildTime:2025-08-14 16:45:21 GMT\n"
     "***************************************************\n";
 
-// Every address but loopback goes to a closed loopback port, so nothing the
-// program tries leaves the machine.
-std::map<std::string, std::string> LoopbackOnly() {
-  const std::string closed = "http://127.0.0.1:9";
-  return {{"HTTP_PROXY", closed}, {"HTTPS_PROXY", closed}, {"ALL_PROXY", closed}, {"NO_PROXY", "127.0.0.1"}};
-}
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
 
 class ProgramTest : public TempDirTest {
  protected:

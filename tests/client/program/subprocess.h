@@ -3,7 +3,10 @@
 // environment in; standard output and error into files; signals and the exit
 // status out.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,26 @@ namespace test_support {
 
 inline const std::filesystem::path kMinerProgram = NOCK_BINARY_DIR "/client/miner";
 inline const std::filesystem::path kLineListProgram = NOCK_BINARY_DIR "/tools/line-list/line-list";
+
+// Every address but loopback goes to a closed loopback port, so nothing the
+// program tries leaves the machine.
+inline std::map<std::string, std::string> LoopbackOnly() {
+  const std::string closed = "http://127.0.0.1:9";
+  return {{"HTTP_PROXY", closed}, {"HTTPS_PROXY", closed}, {"ALL_PROXY", closed}, {"NO_PROXY", "127.0.0.1"}};
+}
+
+// A loopback port that was free a moment ago.
+inline int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
 
 class Subprocess {
  public:
