@@ -19,6 +19,10 @@ std::string StartBanner(const config::MiningConfig& config) {
 }
 
 sigset_t BlockStopSignals() {
+  // A shell starts background jobs with these ignored, and an ignored signal
+  // never reaches sigwait.
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);

@@ -18,8 +18,8 @@ std::string MaskApiKey(std::string_view key);
 // The start banner for the configuration.
 std::string StartBanner(const config::MiningConfig& config);
 
-// SIGINT and SIGTERM, blocked in every thread so that they are taken by
-// sigwait alone. Call before any thread starts.
+// SIGINT and SIGTERM with their default actions, blocked in every thread so
+// that they are taken by sigwait alone. Call before any thread starts.
 sigset_t BlockStopSignals();
 
 // Prints the banner, checks the key, starts the wrapper and waits for SIGINT
