@@ -113,7 +113,6 @@ std::optional<Noun> edit(NockStack& stack, Noun axis, Noun tree, Noun patch) {
   return product;
 }
 
-Error exit_error() { return Error::deterministic(Mote::Exit, D(0)); }
 
 // The context words a failed evaluation puts back.
 struct Snapshot {
@@ -344,7 +343,7 @@ Result Evaluation::run(Noun formula) {
         }
         break;
       case CellTest:
-        res_ = D(res_.is_cell() ? 0 : 1);
+        res_ = noun::loobean(res_.is_cell());
         pop();
         break;
       case Increment:
@@ -356,7 +355,7 @@ Result Evaluation::run(Noun formula) {
         if (work.phase == 1) {
           if (!push_second(work)) return std::unexpected(exit_error());
         } else {
-          res_ = D(equal(stack_, &work.a, &res_) ? 0 : 1);
+          res_ = noun::loobean(equal(stack_, &work.a, &res_));
           pop();
         }
         break;
