@@ -7,7 +7,7 @@
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/kinds.h"
 #include "prover_jets/utils.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 
 namespace prover_jets::jets::base_jets {

@@ -13,7 +13,7 @@
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/kinds.h"
 #include "prover_jets/utils.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 
 namespace prover_jets::jets::bp_jets {
 namespace {

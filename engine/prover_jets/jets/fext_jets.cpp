@@ -6,7 +6,7 @@
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/kinds.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/site.h"
 
 namespace prover_jets::jets::fext_jets {

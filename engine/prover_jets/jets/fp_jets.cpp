@@ -10,7 +10,7 @@
 #include "prover_jets/hand/handle.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/kinds.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 
 namespace prover_jets::jets::fp_jets {
 namespace {

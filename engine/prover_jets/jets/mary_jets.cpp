@@ -13,7 +13,7 @@
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/kinds.h"
 #include "vm/bitslice.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 #include "vm/jets/util.h"
 #include "vm/log.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/bitwise.h"
 #include "vm/jets/bits/layout.h"
 #include "vm/jets/bits/rev.h"

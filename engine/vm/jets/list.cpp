@@ -1,6 +1,6 @@
 #include "vm/jets/list.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/list/builder.h"
 #include "vm/jets/util.h"
 #include "vm/site.h"

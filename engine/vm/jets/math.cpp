@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "vm/bigint.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/util.h"
 #include "vm/panic.h"
 

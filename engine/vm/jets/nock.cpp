@@ -269,13 +269,3 @@ Noun null_scry(NockStack& stack) {
 }
 
 }  // namespace vm::jets::nock::util
-
-namespace vm::jets::nock {
-namespace {
-
-// Constant-initialised hook storage makes this safe at any point of start-up.
-[[maybe_unused]] const bool hela_renderer_installed =
-    (interpreter::hints::set_mook(util::hela_mook), true);
-
-}  // namespace
-}  // namespace vm::jets::nock

@@ -449,9 +449,7 @@ JetResult jet_stir(Context& context, Noun subject) {
     result = std::unexpected(JetErr::fail(error.with_noun(trace)));
   }
   // What the rules' evaluations registered or memoised in this frame lives on.
-  hamt::preserve(context.cache, stack);
-  cold::preserve(context.cold, stack);
-  warm::preserve(context.warm, stack);
+  interpreter::preserve(context);
   stack.frame_pop();
   return result;
 }

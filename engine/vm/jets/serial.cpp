@@ -1,6 +1,6 @@
 #include "vm/jets/serial.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/util.h"
 #include "vm/serialization.h"
 

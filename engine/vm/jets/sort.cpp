@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/math.h"
 #include "vm/jets/util.h"
 #include "vm/mug.h"

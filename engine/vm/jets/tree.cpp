@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 #include "vm/jets/util.h"
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm_crypto/aes_siv.h"

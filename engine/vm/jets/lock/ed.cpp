@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm/panic.h"

@@ -1,6 +1,6 @@
 #include "vm/jets/lock/sha.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm_crypto/sha.h"
