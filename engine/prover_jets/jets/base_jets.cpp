@@ -6,6 +6,7 @@
 
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/kinds.h"
+#include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/utils.h"
 #include "vm/context.h"
 #include "vm/jets/bits/util.h"
@@ -138,19 +139,7 @@ JetResult based_jet(Context&, Noun subject) {
 JetResult based_noun_jet(Context&, Noun subject) {
   const auto sample = read<as::Noun>(subject, {6});
   if (!sample) return std::unexpected(sample.error());
-  std::vector<Noun> pending{std::get<0>(*sample)};
-  while (!pending.empty()) {
-    const Noun next = pending.back();
-    pending.pop_back();
-    if (next.is_cell()) {
-      const vm::noun::Cell cell = next.as_cell_unchecked();
-      pending.push_back(cell.tail());
-      pending.push_back(cell.head());
-    } else if (!is_based(next)) {
-      return vm::noun::D(1);
-    }
-  }
-  return vm::noun::D(0);
+  return vm::noun::loobean(shape_jets::for_each_leaf(std::get<0>(*sample), is_based));
 }
 
 bool levy_based(Noun list) {
