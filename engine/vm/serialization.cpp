@@ -1009,8 +1009,11 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
   stack.frame_push(0);
   CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input)));
   stack.enter_cleanup_phase();
+  uint64_t* const caller_allocations = stack.prev_alloc_pointer();
   BitReader in(input);
   auto result = decode(in, table, PreviousFrame{stack});
+  // A noun half decoded is dropped with the work frame.
+  if (!result) stack.discard_previous_frame_allocations(caller_allocations);
   stack.frame_pop();
   return result;
 }

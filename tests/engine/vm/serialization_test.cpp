@@ -138,6 +138,20 @@ TEST_F(SerializationTest, MalformedInputFails) {
   EXPECT_EQ(cue_bitslice(stack, BitSlice(&none, 0)).error(), exit);
 }
 
+TEST_F(SerializationTest, FailedCueLeavesTheCallersFrameAsItWas) {
+  Noun list = D(0);
+  for (uint64_t i = 0; i < 1000; ++i) list = cell(IndirectAtom::new_from_u64(stack, TWO_63 | i), list);
+  const Atom jammed = jam(stack, list);
+  const auto words = jammed.as_bitslice().words();
+  // Cut short, the stream decodes most of the list before it fails.
+  const BitSlice truncated(words.data(), words.size() - 1);
+  const uint64_t allocated = stack.alloc_offset();
+  EXPECT_FALSE(cue_bitslice(stack, truncated).has_value());
+  EXPECT_EQ(stack.alloc_offset(), allocated);
+  EXPECT_TRUE(cue_bitslice(stack, jammed.as_bitslice()).has_value());
+  EXPECT_NE(stack.alloc_offset(), allocated);
+}
+
 TEST_F(SerializationTest, AtomRunningPastTheEndKeepsTheBitsThatExist) {
   const struct {
     const char* what;
