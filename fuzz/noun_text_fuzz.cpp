@@ -1,37 +1,23 @@
-// nock-tool's noun text reader on arbitrary text. A noun read must print as
-// text that reads back as the same noun.
+// Noun text of arbitrary bytes, read as the C interface reads it (lossy UTF-8,
+// strict Base64, cue). A text that reads must be canonical Base64 of its bytes,
+// and its noun must survive writing and reading again unchanged.
 
 #include <cstdint>
 #include <cstdlib>
-#include <string>
-#include <string_view>
+#include <span>
 
-#include "noun_text.h"
-#include "vm/unifying_equality.h"
-
-namespace {
-
-vm::mem::NockStack& stack() {
-  static vm::mem::NockStack shared(uint64_t{1} << 26, 0);
-  return shared;
-}
-
-}  // namespace
+#include "ffi/base64.h"
+#include "ffi/slab.h"
+#include "ffi/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
-  vm::mem::NockStack& s = stack();
-  s.frame_push(0);
-  const auto noun = nock_tool::parse_noun(s, text);
-  if (noun) {
-    std::string printed;
-    // Nothing read from this text can print longer than a few times its size.
-    if (!nock_tool::print_noun(printed, *noun, 64 * size + 64)) std::abort();
-    auto again = nock_tool::parse_noun(s, printed);
-    if (!again) std::abort();
-    vm::noun::Noun first = *noun;
-    if (!vm::unifying_equality::unifying_equality(s, &first, &*again)) std::abort();
-  }
-  s.frame_pop();
+  const std::string text = ffi::utf8::from_lossy(std::span(data, size));
+  const auto bytes = ffi::base64::decode(text);
+  if (bytes && ffi::base64::encode(*bytes) != text) std::abort();
+  const auto slab = ffi::slab::slab_from_base64(text);
+  if (!slab) return 0;
+  if (!bytes) std::abort();
+  const auto again = ffi::slab::slab_from_base64(ffi::slab::slab_to_base64(*slab));
+  if (!again || !nockhost::noun::slab::slab_noun_equality(slab->root(), again->root())) std::abort();
   return 0;
 }

@@ -36,20 +36,20 @@ bool path_ends_with(std::span<const vm::jets::hot::HotPathElement> path,
 
 }  // namespace
 
-std::optional<vm::jets::Jet> find_standard_jet(std::string_view names) {
-  const auto wanted = split_names(names);
-  for (const auto& row : vm::jets::hot_table::STANDARD_HOT_TABLE) {
-    if (path_ends_with(row.path, wanted)) return row.jet;
-  }
-  return std::nullopt;
-}
-
 std::vector<vm::jets::hot::HotEntry> kernel_hot_rows() {
   std::vector<vm::jets::hot::HotEntry> rows(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
                                             vm::jets::hot_table::STANDARD_HOT_TABLE.end());
   const auto prover = prover_jets::hot::produce_prover_hot_state();
   rows.insert(rows.end(), prover.begin(), prover.end());
   return rows;
+}
+
+std::optional<vm::jets::Jet> find_jet(std::string_view names) {
+  const auto wanted = split_names(names);
+  for (const auto& row : kernel_hot_rows()) {
+    if (path_ends_with(row.path, wanted)) return row.jet;
+  }
+  return std::nullopt;
 }
 
 std::optional<JetReport> call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject,

@@ -12,8 +12,8 @@
 //                                  run as a kernel is: with the standard and
 //                                  prover jets (--no-jets: pure Nock), %slog
 //                                  output on standard error
-//   nock-tool jet NAMES SUBJECT    the product of a standard jet on the subject,
-//                                  or punt; NAMES as in "shax" or "siva en"
+//   nock-tool jet NAMES SUBJECT    the product of a standard or prover jet on the
+//                                  subject, or punt; NAMES as in "shax", "siva en"
 //
 // Before the command, --max-output=BYTES sets the longest noun text a command
 // prints (64 MiB by default): a shared noun's text can be far larger than its
@@ -287,8 +287,8 @@ Outcome<void> cue(Arguments& args, uint64_t limit) {
 
 Outcome<void> jet(Arguments& args, uint64_t limit) {
   if (args.size() != 3) return usage_error("jet takes arm names and a subject");
-  const auto found = nock_tool::find_standard_jet(args.name(1));
-  if (!found) return usage_error("no standard jet named '" + std::string(args.name(1)) + "'");
+  const auto found = nock_tool::find_jet(args.name(1));
+  if (!found) return usage_error("no jet named '" + std::string(args.name(1)) + "'");
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
   const auto subject = noun_argument(context.stack, args, 2);
   if (!subject) return std::unexpected(subject.error());
