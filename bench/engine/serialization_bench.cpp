@@ -21,6 +21,8 @@ using bench_support::ProgramGenerator;
 using bench_support::Reuse;
 using vm::mem::NockStack;
 using vm::noun::Atom;
+using vm::noun::Cell;
+using vm::noun::D;
 using vm::noun::IndirectAtom;
 using vm::noun::Noun;
 
@@ -102,6 +104,7 @@ void cue_program(benchmark::State& state, Reuse reuse) {
   set_counters(state, p.jam_bytes);
   state.counters["peak_words"] = static_cast<double>(peak);
 }
+
 // Nouns whose suffixes' mugs cycle, so that cells of one mug differ only far
 // down: a list of a million zeros and a chain nested 200,000 deep in the head.
 void jam_repeating_mugs(benchmark::State& state, bool chain) {
