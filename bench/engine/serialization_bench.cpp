@@ -21,6 +21,8 @@ using bench_support::ProgramGenerator;
 using bench_support::Reuse;
 using vm::mem::NockStack;
 using vm::noun::Atom;
+using vm::noun::Cell;
+using vm::noun::D;
 using vm::noun::IndirectAtom;
 using vm::noun::Noun;
 
@@ -102,6 +104,27 @@ void cue_program(benchmark::State& state, Reuse reuse) {
   set_counters(state, p.jam_bytes);
   state.counters["peak_words"] = static_cast<double>(peak);
 }
+
+// Nouns whose suffixes' mugs cycle, so that cells of one mug differ only far
+// down: a list of a million zeros and a chain nested 200,000 deep in the head.
+void jam_repeating_mugs(benchmark::State& state, bool chain) {
+  NockStack stack(DEFAULT_STACK_WORDS, 0);
+  Noun noun = D(0);
+  for (int i = 0; i < (chain ? 200'000 : 1'000'000); ++i) {
+    noun = chain ? Cell::new_(stack, noun, D(0)) : Cell::new_(stack, D(0), noun);
+  }
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    stack.frame_push(0);
+    const Atom jammed = vm::serialization::jam(stack, noun);
+    bytes = (vm::serialization::met0_usize(jammed) + 7) / 8;
+    stack.frame_pop();
+  }
+  set_counters(state, bytes);
+}
+
+BENCHMARK_CAPTURE(jam_repeating_mugs, List, false)->Name("BM_JamMillionZeros")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(jam_repeating_mugs, Chain, true)->Name("BM_JamDeepChain")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(jam_program, Anywhere, Reuse::Anywhere)->Name("BM_Jam")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(cue_program, Anywhere, Reuse::Anywhere)->Name("BM_Cue")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(jam_program, Local, Reuse::Local)->Name("BM_JamLocal")->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "nockhost/utils/slogger.h"
+#include "vm/jets/nock.h"
 
 namespace nockhost::utils {
 
@@ -28,6 +29,7 @@ vm::interpreter::Context create_context(vm::mem::NockStack stack,
   context.cold = cold;
   context.warm = vm::jets::warm::Warm::init(on, context.cold, context.hot, context.test_jets);
   context.trace_info = std::move(trace_info);
+  context.mook = vm::jets::nock::util::hela_mook;
   return context;
 }
 

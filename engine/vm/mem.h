@@ -157,6 +157,9 @@ class NockStack {
 
   // In the previous frame; starts the cleanup phase first.
   uint64_t* raw_alloc_in_previous_frame(uint64_t words);
+  // In the cleanup phase: gives back every previous-frame allocation made since
+  // prev_alloc_pointer() was `mark`, as for a result abandoned half built.
+  void discard_previous_frame_allocations(uint64_t* mark) { *saved_slot_address(2) = mark; }
 
   // --- frames ----------------------------------------------------------------
   // A new frame of the opposite orientation with `locals` local slots.

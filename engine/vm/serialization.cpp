@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -12,7 +13,9 @@
 namespace vm::serialization {
 namespace {
 
+using bitslice::low_bits;
 using interpreter::Error;
+using interpreter::exit_error;
 using interpreter::Mote;
 using mem::NockStack;
 using noun::Cell;
@@ -20,7 +23,6 @@ using noun::CellMemory;
 using noun::IndirectAtom;
 
 // The low n bits set, n <= 64.
-constexpr uint64_t low_bits(uint64_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 
 // ---------------------------------------------------------------- writing --
 
@@ -50,6 +52,15 @@ class BitWriter {
     cursor_ += n;
   }
   void skip(uint64_t n) { cursor_ += n; }
+  // Takes back everything written from `position` on.
+  void rewind(uint64_t position) {
+    if (position == cursor_) return;
+    const uint64_t first = position >> 6;
+    const uint64_t end = (cursor_ + 63) >> 6;
+    words_[first] &= low_bits(position & 63);
+    if (end > first + 1) std::memset(words_ + first + 1, 0, (end - first - 1) * 8);
+    cursor_ = position;
+  }
   // The first `bits` bits of `source`; reserved.
   void write_words(const uint64_t* source, uint64_t bits) {
     for (; bits >= 64; bits -= 64) write(*source++, 64);
@@ -115,6 +126,49 @@ void write_tagged(BitWriter& out, Tag tag, Atom value) {
   }
 }
 
+// Whether two nouns are equal, when at most COMPARE_BUDGET cells may be looked
+// at. Cells of one mug are mostly equal and small, or differ near the top.
+enum class Likeness : uint8_t { Equal, Unequal, Unknown };
+constexpr uint64_t COMPARE_BUDGET = 64;
+
+bool atoms_equal(Noun a, Noun b) {
+  if (a.is_same(b)) return true;
+  if (!a.is_indirect() || !b.is_indirect()) return false;
+  const auto x = a.as_indirect_unchecked().as_slice();
+  const auto y = b.as_indirect_unchecked().as_slice();
+  return std::ranges::equal(x, y);
+}
+
+bool mugs_differ(Noun a, Noun b) {
+  const auto x = a.as_allocated_unchecked().cached_mug();
+  const auto y = b.as_allocated_unchecked().cached_mug();
+  return x && y && *x != *y;
+}
+
+Likeness compare_briefly(Noun a, Noun b) {
+  // Each cell looked at adds at most two pairs.
+  std::array<std::pair<Noun, Noun>, 2 * COMPARE_BUDGET + 1> pending;
+  uint64_t count = 0;
+  uint64_t cells = 0;
+  pending[count++] = {a, b};
+  while (count > 0) {
+    const auto [x, y] = pending[--count];
+    if (x.is_same(y)) continue;
+    if (x.is_cell() != y.is_cell()) return Likeness::Unequal;
+    if (x.is_atom()) {
+      if (!atoms_equal(x, y)) return Likeness::Unequal;
+      continue;
+    }
+    if (mugs_differ(x, y)) return Likeness::Unequal;
+    if (++cells > COMPARE_BUDGET) return Likeness::Unknown;
+    const Cell p = x.as_cell_unchecked();
+    const Cell q = y.as_cell_unchecked();
+    pending[count++] = {p.tail(), q.tail()};
+    pending[count++] = {p.head(), q.head()};
+  }
+  return Likeness::Equal;
+}
+
 // What jam has written: (noun, position) slots keyed by mug, linear probing.
 // An empty slot holds the atom 0, which is never entered.
 //
@@ -147,12 +201,24 @@ class JamTable {
       Slot& slot = slots_[i];
       if (slot.noun.raw() == 0) return std::nullopt;
       if ((slot.checked_position & ~POSITION_MASK) != check) continue;
-      if (slot.noun.is_same(*key) ||
-          (mug_of(slot.noun) == mug && unifying_equality::unifying_equality(stack_, key, &slot.noun))) {
-        return slot.checked_position & POSITION_MASK;
+      if (slot.noun.is_same(*key)) return slot.checked_position & POSITION_MASK;
+      if (mug_of(slot.noun) != mug) continue;
+      if (key->is_atom()) {
+        if (unifying_equality::unifying_equality(stack_, key, &slot.noun)) {
+          return slot.checked_position & POSITION_MASK;
+        }
+        continue;
+      }
+      switch (compare_briefly(*key, slot.noun)) {
+        case Likeness::Equal: return slot.checked_position & POSITION_MASK;
+        case Likeness::Unequal: continue;
+        case Likeness::Unknown: gave_up_ = true; return std::nullopt;
       }
     }
   }
+  // Whether a comparison of two cells of one mug went too deep to finish: as
+  // on the suffixes of a long list, whose mugs cycle.
+  bool gave_up() const { return gave_up_; }
   bool empty() const { return count_ == 0; }
   // For a key that find has just missed.
   void insert(Noun key, uint32_t mug, uint64_t position) {
@@ -261,6 +327,7 @@ class JamTable {
   uint64_t mask_ = 0;
   uint64_t shift_ = 64;
   uint64_t count_ = 0;
+  bool gave_up_ = false;
   // The lightweight stack's base and growth direction (+1 or -1 words).
   uint64_t* base_ = nullptr;
   std::ptrdiff_t step_ = 1;
@@ -314,9 +381,304 @@ bool jam_one(JamTables& tables, BitWriter& out, Noun noun) {
 // How many of the walk's next entries have their table slots prefetched.
 constexpr uint64_t LOOKAHEAD = 4;
 
+
+// The walk by mug: depth first, deciding at each cell whether it repeats one
+// written earlier by comparing it with those of its mug. On ordinary nouns the
+// fastest walk. None once a comparison goes too deep, as it would on a long
+// list whose suffixes' mugs cycle, each costing the whole list; the frame then
+// holds garbage.
+std::optional<Atom> jam_by_mug(NockStack& stack, Noun noun) {
+  // Nothing may be pushed before the cell table: it sits at the stack's base.
+  JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
+                   .cells = JamTable(stack, JamTable::Home::WorkStack)};
+  BitWriter out(stack);
+  // The walk's entries sit above the table on the lightweight stack, over one
+  // that only shows which way the stack grows.
+  const Noun* const bottom = stack.push<Noun>();
+  *stack.push<Noun>() = noun;
+  const std::ptrdiff_t step = stack.top<Noun>() - bottom;
+  for (uint64_t pending = 1; pending > 0;) {
+    if (tables.cells.gave_up()) return std::nullopt;
+    const Noun* top = stack.top<Noun>();
+    // The table is far bigger than any cache: the slots of the nouns that come
+    // next are asked for now, so that their misses overlap.
+    for (uint64_t k = 1; k < std::min<uint64_t>(pending, LOOKAHEAD + 1); ++k) {
+      tables.cells.prefetch_home(top[-static_cast<std::ptrdiff_t>(k) * step]);
+    }
+    const Noun next = *top;
+    stack.pop<Noun>();
+    --pending;
+    if (jam_one(tables, out, next)) {
+      const Cell cell = next.as_cell_unchecked();
+      prefetch(cell.tail());
+      prefetch(cell.head());
+      tables.cells.prefetch_home(cell.head());
+      *stack.push<Noun>() = cell.tail();
+      *stack.push<Noun>() = cell.head();
+      pending += 2;
+    }
+  }
+  stack.pop<Noun>();
+  tables.cells.release();
+  return out.finish();
+}
+
+// Every noun jam meets has a key, equal exactly for equal nouns:
+//   a direct atom   its value with the top bit set
+//   any other noun  the position where an equal noun was first written
+// so whether a cell repeats an earlier one follows from its children's keys in
+// one lookup, however deep the cell and however many others share its mug.
+constexpr uint64_t DIRECT_KEY = uint64_t{1} << 63;
+// Positions stay below 2^56: 2^50 words of output, beyond any address space.
+constexpr uint64_t MAX_POSITION = (uint64_t{1} << 56) - 1;
+// Neither a position nor a direct atom's key.
+constexpr uint64_t NO_KEY = uint64_t{1} << 62;
+
+uint64_t checked_position(uint64_t position) {
+  if (position > MAX_POSITION) panic("jam: output position beyond 2^56 bits");
+  return position;
+}
+
+// Multiplicative hashing: the high bits of the product are well mixed, and a
+// slot's home is taken from them.
+constexpr uint64_t GOLDEN = 0x9e37'79b9'7f4a'7c15;
+uint64_t hash_word(uint64_t word) { return word * GOLDEN; }
+uint64_t hash_pair(uint64_t head, uint64_t tail) {
+  const uint64_t mixed = (head ^ std::rotl(tail, 29)) * GOLDEN;
+  return (mixed ^ (mixed >> 29)) * GOLDEN;
+}
+
+// An open-addressed table with linear probing in the work frame's
+// allocations. `Slot` is a few words, all zero when empty, and knows its own
+// hash. Doubling leaves the old slots behind, at most as many words as the
+// table's.
+template <class Slot>
+class ProbeTable {
+ public:
+  explicit ProbeTable(NockStack& stack) : stack_(stack) { use(1 << 10); }
+
+  // The slot whose entry `matches`, or the empty slot where it would go.
+  template <class Matches>
+  Slot& find(uint64_t hash, Matches matches) {
+    for (uint64_t i = hash >> shift_;; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.empty() || matches(slot)) return slot;
+    }
+  }
+  // Fills the empty slot that `find` has just given; may move every slot.
+  void fill(Slot& slot, const Slot& entry) {
+    slot = entry;
+    if (++count_ * 5 > (mask_ + 1) * 4) grow();
+  }
+  // A slot's place, valid until the table next grows.
+  struct Place {
+    uint64_t index;
+    uint64_t size;
+  };
+  Place place_of(const Slot& slot) const { return {static_cast<uint64_t>(&slot - slots_), mask_ + 1}; }
+  // The slot at `place`, or none once the table has grown since.
+  Slot* at(Place place) { return place.size == mask_ + 1 ? &slots_[place.index] : nullptr; }
+  // Starts loading the home slot of `hash`.
+  void prefetch(uint64_t hash) const { __builtin_prefetch(&slots_[hash >> shift_]); }
+
+ private:
+  void use(uint64_t count) {
+    static_assert(sizeof(Slot) % 8 == 0);
+    slots_ = reinterpret_cast<Slot*>(stack_.raw_alloc(count * sizeof(Slot) / 8));
+    std::memset(static_cast<void*>(slots_), 0, count * sizeof(Slot));
+    mask_ = count - 1;
+    shift_ = static_cast<uint64_t>(std::countl_zero(mask_));
+  }
+  // Homes follow the hash's high bits, so the old slots are moved front to back.
+  void grow() {
+    const Slot* old = slots_;
+    const uint64_t old_count = mask_ + 1;
+    use(old_count * 2);
+    for (uint64_t i = 0; i < old_count; ++i) {
+      if (old[i].empty()) continue;
+      uint64_t j = old[i].hash() >> shift_;
+      while (!slots_[j].empty()) j = (j + 1) & mask_;
+      slots_[j] = old[i];
+    }
+  }
+
+  NockStack& stack_;
+  Slot* slots_ = nullptr;
+  uint64_t mask_ = 0;
+  uint64_t shift_ = 64;
+  uint64_t count_ = 0;
+};
+
+// An atom entered for backreferences or for its key, by value or by mug.
+// Atoms of up to 2 bits are never entered, so 0 marks an empty slot.
+struct AtomSlot {
+  Noun atom;
+  uint64_t position;
+  bool empty() const { return atom.raw() == 0; }
+  uint64_t hash() const { return atom.is_direct() ? hash_word(atom.raw()) : hash_word(*mug::get_mug(atom)); }
+};
+
+// The key of each cell memory met: a shared cell is written once and then
+// always referred to, without a look inside. An open cell's key is NO_KEY.
+struct SeenCellSlot {
+  Noun cell;
+  uint64_t key;
+  bool empty() const { return cell.raw() == 0; }
+  uint64_t hash() const { return hash_word(cell.raw()); }
+};
+
+// The first position of each distinct cell, by its children's keys. A child's
+// key is never 0, since position 0 is the root's.
+struct CellKeySlot {
+  uint64_t head_key;
+  uint64_t tail_key;
+  uint64_t position;
+  bool empty() const { return head_key == 0; }
+  uint64_t hash() const { return hash_pair(head_key, tail_key); }
+};
+
+// A cell whose tag is written and whose children are not both done.
+struct OpenCell {
+  Noun cell;
+  uint64_t position;
+  uint64_t head_key;  // NO_KEY until the head is done
+  ProbeTable<SeenCellSlot>::Place seen;
+};
+
+// Jam's walk: down the heads, writing each noun as it is met, and back up,
+// keying each cell once its tail is done.
+//
+// Memory met again is a backreference at once. Otherwise whether a cell
+// repeats an earlier one shows only from its children's keys, after they are
+// written: a new cell is written in full and, when it turns out to repeat one,
+// taken back and replaced by a backreference. The earlier equal cell is always
+// done by then (it started earlier and cannot enclose an equal noun). No
+// memory is written twice, so the walk is linear in the noun's memory.
+class Jammer {
+ public:
+  explicit Jammer(NockStack& stack)
+      : stack_(stack), out_(stack), atoms_(stack), seen_(stack), cells_(stack) {}
+
+  Atom run(Noun root) {
+    uint64_t depth = 0;
+    Noun next = root;
+    for (;;) {
+      uint64_t key;
+      ProbeTable<SeenCellSlot>::Place seen;
+      while (!start(next, key, seen)) {
+        const Cell cell = next.as_cell_unchecked();
+        *stack_.push<OpenCell>() = {cell, checked_position(out_.cursor() - CELL_TAG.length), NO_KEY, seen};
+        ++depth;
+        look_ahead(cell.tail());
+        look_ahead(cell.head());
+        next = cell.head();
+      }
+      for (;;) {
+        if (depth == 0) return out_.finish();
+        OpenCell* open = stack_.top<OpenCell>();
+        if (open->head_key == NO_KEY) {
+          open->head_key = key;
+          next = open->cell.as_cell_unchecked().tail();
+          break;
+        }
+        key = close(*open, key);
+        stack_.pop<OpenCell>();
+        --depth;
+      }
+    }
+  }
+
+ private:
+  // Writes a noun met on the walk. True with its key when it is done; false for
+  // a new cell, whose tag is written, whose seen entry is at `seen` and whose
+  // children follow.
+  bool start(Noun noun, uint64_t& key, ProbeTable<SeenCellSlot>::Place& seen) {
+    if (noun.is_atom()) {
+      key = write_atom(noun.as_atom_unchecked());
+      return true;
+    }
+    SeenCellSlot& slot = seen_.find(hash_word(noun.raw()), [&](const SeenCellSlot& s) { return s.cell.is_same(noun); });
+    if (!slot.empty()) {
+      key = slot.key;
+      write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(key));
+      return true;
+    }
+    seen_.fill(slot, {noun, NO_KEY});
+    seen = seen_.place_of(seen_.find(hash_word(noun.raw()), [&](const SeenCellSlot& s) { return s.cell.is_same(noun); }));
+    out_.reserve(CELL_TAG.length);
+    out_.write(CELL_TAG.bits, CELL_TAG.length);
+    return false;
+  }
+
+  // The key of a cell whose children are written; a repeat is taken back.
+  uint64_t close(const OpenCell& open, uint64_t tail_key) {
+    CellKeySlot& slot = cells_.find(hash_pair(open.head_key, tail_key), [&](const CellKeySlot& s) {
+      return s.head_key == open.head_key && s.tail_key == tail_key;
+    });
+    uint64_t key = open.position;
+    if (slot.empty()) {
+      cells_.fill(slot, {open.head_key, tail_key, key});
+    } else {
+      key = slot.position;
+      out_.rewind(open.position);
+      write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(key));
+    }
+    SeenCellSlot* seen = seen_.at(open.seen);
+    if (seen == nullptr) seen = &seen_.find(hash_word(open.cell.raw()), [&](const SeenCellSlot& s) { return s.cell.is_same(open.cell); });
+    seen->key = key;
+    return key;
+  }
+
+  // A direct atom is entered only when a later backreference to it could be
+  // shorter than the atom; an indirect atom always is, for its key.
+  uint64_t write_atom(Atom atom) {
+    const uint64_t bits = met0_usize(atom);
+    const uint64_t position = out_.cursor();
+    // A position at least as long as the atom is never worth a backreference;
+    // every recorded position is at least 2 bits long.
+    const bool may_enter = met0_u64_to_usize(position) < bits;
+    if (atom.is_direct() && (bits <= 2 || (!may_enter && !direct_entered_))) {
+      write_tagged(out_, ATOM_TAG, atom);
+      return atom.as_noun().raw() | DIRECT_KEY;
+    }
+    Noun entry = atom;
+    const uint64_t hash = atom.is_direct() ? hash_word(entry.raw()) : hash_word(mug::mug_u32(stack_, entry));
+    AtomSlot& slot = atoms_.find(hash, [&](AtomSlot& s) {
+      return s.atom.is_same(entry) ||
+             (!atom.is_direct() && s.atom.is_indirect() && unifying_equality::unifying_equality(stack_, &entry, &s.atom));
+    });
+    const bool found = !slot.empty();
+    const uint64_t earlier = slot.position;
+    if (found && met0_u64_to_usize(earlier) < bits) {
+      write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(earlier));
+    } else {
+      if (!found && (may_enter || !atom.is_direct())) {
+        direct_entered_ = direct_entered_ || atom.is_direct();
+        atoms_.fill(slot, {entry, checked_position(position)});
+      }
+      write_tagged(out_, ATOM_TAG, atom);
+    }
+    if (atom.is_direct()) return atom.as_noun().raw() | DIRECT_KEY;
+    return found ? earlier : position;
+  }
+
+  // Starts loading what meeting a child will touch: its memory and its slot.
+  void look_ahead(Noun noun) const {
+    if (!noun.is_cell()) return;
+    prefetch(noun);
+    seen_.prefetch(hash_word(noun.raw()));
+  }
+
+  NockStack& stack_;
+  BitWriter out_;
+  ProbeTable<AtomSlot> atoms_;
+  ProbeTable<SeenCellSlot> seen_;
+  ProbeTable<CellKeySlot> cells_;
+  bool direct_entered_ = false;
+};
+
 // ---------------------------------------------------------------- reading --
 
-Error exit_error() { return Error::deterministic(Mote::Exit, noun::D(0)); }
 Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
 
 // The input and a cursor that never passes its end.
@@ -626,41 +988,15 @@ uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
 
 Atom jam(NockStack& stack, Noun noun) {
   stack.frame_push(0);
-  // Nothing may be pushed before the cell table: it sits at the stack's base.
-  JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
-                   .cells = JamTable(stack, JamTable::Home::WorkStack)};
-  BitWriter out(stack);
-  // The walk's entries sit above the table on the lightweight stack, over one
-  // that only shows which way the stack grows.
-  const Noun* const bottom = stack.push<Noun>();
-  *stack.push<Noun>() = noun;
-  const std::ptrdiff_t step = stack.top<Noun>() - bottom;
-  for (uint64_t pending = 1; pending > 0;) {
-    const Noun* top = stack.top<Noun>();
-    // The table is far bigger than any cache: the slots of the nouns that come
-    // next are asked for now, so that their misses overlap.
-    for (uint64_t k = 1; k < std::min<uint64_t>(pending, LOOKAHEAD + 1); ++k) {
-      tables.cells.prefetch_home(top[-static_cast<std::ptrdiff_t>(k) * step]);
-    }
-    const Noun next = *top;
-    stack.pop<Noun>();
-    --pending;
-    if (jam_one(tables, out, next)) {
-      const Cell cell = next.as_cell_unchecked();
-      prefetch(cell.tail());
-      prefetch(cell.head());
-      tables.cells.prefetch_home(cell.head());
-      *stack.push<Noun>() = cell.tail();
-      *stack.push<Noun>() = cell.head();
-      pending += 2;
-    }
+  std::optional<Atom> result = jam_by_mug(stack, noun);
+  if (!result) {
+    stack.frame_pop();
+    stack.frame_push(0);
+    result = Jammer(stack).run(noun);
   }
-  stack.pop<Noun>();
-  tables.cells.release();
-  Atom result = out.finish();
-  mem::preserve(result, stack);
+  mem::preserve(*result, stack);
   stack.frame_pop();
-  return result;
+  return *result;
 }
 
 std::expected<Noun, Error> cue(NockStack& stack, Atom atom) {
@@ -673,8 +1009,11 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
   stack.frame_push(0);
   CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input)));
   stack.enter_cleanup_phase();
+  uint64_t* const caller_allocations = stack.prev_alloc_pointer();
   BitReader in(input);
   auto result = decode(in, table, PreviousFrame{stack});
+  // A noun half decoded is dropped with the work frame.
+  if (!result) stack.discard_previous_frame_allocations(caller_allocations);
   stack.frame_pop();
   return result;
 }

@@ -31,14 +31,14 @@ using noun::Atom;
 using noun::Noun;
 
 // The jam of `noun`, normalised, in the caller's frame. Fails only by running
-// out of stack (OutOfMemory). Must not run in the cleanup phase.
+// out of stack (OutOfMemory). Must not run in the cleanup phase. Linear in the
+// noun's memory, however its mugs collide.
 Atom jam(mem::NockStack& stack, Noun noun);
 
 // The noun that `atom` encodes, in the caller's frame. Malformed input gives
 // Deterministic(Exit, 0), or NonDeterministic(Fail, 0) for a backreference whose
 // position is longer than 64 bits. Bits after the root noun are ignored. Must not
-// run in the cleanup phase; on failure the caller's frame may hold garbage of at
-// most the size the input could have decoded to.
+// run in the cleanup phase; a failure leaves the caller's frame as it was.
 std::expected<Noun, interpreter::Error> cue(mem::NockStack& stack, Atom atom);
 // The same for a bit view that is not an atom (its high zero bits included).
 std::expected<Noun, interpreter::Error> cue_bitslice(mem::NockStack& stack, BitSlice input);

@@ -36,24 +36,30 @@ bool path_ends_with(std::span<const vm::jets::hot::HotPathElement> path,
 
 }  // namespace
 
+std::vector<vm::jets::hot::HotEntry> kernel_hot_rows() {
+  std::vector<vm::jets::hot::HotEntry> rows(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
+                                            vm::jets::hot_table::STANDARD_HOT_TABLE.end());
+  const auto prover = prover_jets::hot::produce_prover_hot_state();
+  rows.insert(rows.end(), prover.begin(), prover.end());
+  return rows;
+}
+
 std::optional<vm::jets::Jet> find_jet(std::string_view names) {
   const auto wanted = split_names(names);
-  for (const auto& row : vm::jets::hot_table::STANDARD_HOT_TABLE) {
-    if (path_ends_with(row.path, wanted)) return row.jet;
-  }
-  for (const auto& row : prover_jets::hot::produce_prover_hot_state()) {
+  for (const auto& row : kernel_hot_rows()) {
     if (path_ends_with(row.path, wanted)) return row.jet;
   }
   return std::nullopt;
 }
 
-JetReport call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject) {
+std::optional<JetReport> call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject,
+                                  uint64_t limit) {
   const auto product = jet(context, subject);
-  if (!product && product.error().is_punt()) return {false, "punt"};
-  if (!product) return {true, debug_string(product.error().error())};
+  if (!product && product.error().is_punt()) return JetReport{false, "punt"};
+  if (!product) return JetReport{true, debug_string(product.error().error())};
   std::string text;
-  print_noun(text, *product);
-  return {false, std::move(text)};
+  if (!print_noun(text, *product, limit)) return std::nullopt;
+  return JetReport{false, std::move(text)};
 }
 
 }  // namespace nock_tool

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vm/interpreter.h"
 #include "vm/jets.h"
+#include "vm/jets/hot.h"
 
 namespace nock_tool {
 
@@ -17,11 +19,16 @@ namespace nock_tool {
 // does.
 std::optional<vm::jets::Jet> find_jet(std::string_view names);
 
-// What the command prints: the product's text, "punt", or the failure.
+// The hot rows the engine gives a kernel: the standard rows, then the prover's.
+std::vector<vm::jets::hot::HotEntry> kernel_hot_rows();
+
+// What the command prints: the product's text, "punt", or the failure; none
+// when the text would be longer than `limit`.
 struct JetReport {
   bool failed;
   std::string text;
 };
-JetReport call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject);
+std::optional<JetReport> call_jet(vm::interpreter::Context& context, vm::jets::Jet jet, vm::noun::Noun subject,
+                                  uint64_t limit);
 
 }  // namespace nock_tool

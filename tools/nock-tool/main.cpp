@@ -2,16 +2,24 @@
 //
 //   nock-tool jam [--raw] NOUN     jam bytes as lower-case hex, first byte first
 //                                  (--raw: the bytes themselves)
-//   nock-tool cue HEX              the noun a jam encodes
-//   nock-tool cue --raw FILE       the same, from a file of raw jam bytes
+//   nock-tool cue [--stat] HEX     the noun a jam encodes (--stat: its mug, the
+//                                  jam's size and its distinct cells and atoms)
+//   nock-tool cue [--stat] --raw FILE
+//                                  the same, from a file of raw jam bytes
 //   nock-tool mug NOUN             the mug as 0x and lower-case hex
-//   nock-tool eval SUBJECT FORMULA the product of the formula on the subject
+//   nock-tool eval [--no-jets] SUBJECT FORMULA
+//                                  the product of the formula on the subject,
+//                                  run as a kernel is: with the standard and
+//                                  prover jets (--no-jets: pure Nock), %slog
+//                                  output on standard error
 //   nock-tool jet NAMES SUBJECT    the product of a standard or prover jet on the
 //                                  subject, or punt; NAMES as in "shax", "siva en"
 //
-// An argument given as "-" is read from standard input. Exit status: 0 on
-// success, 1 for a failed evaluation or a malformed jam, 2 for malformed text
-// or usage.
+// Before the command, --max-output=BYTES sets the longest noun text a command
+// prints (64 MiB by default): a shared noun's text can be far larger than its
+// memory. An argument given as "-" is read from standard input. Exit status: 0
+// on success, 1 for a failed evaluation, a malformed jam or output over the
+// limit, 2 for malformed text or usage.
 
 #include <charconv>
 #include <cctype>
@@ -19,15 +27,21 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "jet_command.h"
+#include "noun_stats.h"
 #include "noun_text.h"
+#include "stderr_slogger.h"
 #include "vm/interpreter.h"
+#include "vm/jets/hot.h"
+#include "vm/jets/nock.h"
 #include "vm/mem.h"
 #include "vm/mug.h"
 #include "vm/panic.h"
@@ -43,12 +57,15 @@ constexpr int EXIT_USAGE = 2;
 // 2^30 words (8 GiB) of address space; only what is touched costs memory.
 constexpr uint64_t STACK_WORDS = uint64_t{1} << 30;
 
+constexpr uint64_t DEFAULT_MAX_OUTPUT = uint64_t{64} << 20;
+
 constexpr std::string_view USAGE =
-    "usage: nock-tool jam [--raw] NOUN\n"
-    "       nock-tool cue HEX | nock-tool cue --raw FILE\n"
-    "       nock-tool mug NOUN\n"
-    "       nock-tool eval SUBJECT FORMULA\n"
-    "       nock-tool jet NAMES SUBJECT\n"
+    "usage: nock-tool [--max-output=BYTES] COMMAND\n"
+    "  jam [--raw] NOUN\n"
+    "  cue [--stat] HEX | cue [--stat] --raw FILE\n"
+    "  mug NOUN\n"
+    "  eval [--no-jets] SUBJECT FORMULA\n"
+    "  jet NAMES SUBJECT\n"
     "An argument given as - is read from standard input.\n";
 
 // A failure that ends the command with a message and an exit status.
@@ -75,6 +92,25 @@ class Arguments {
 
   size_t size() const { return values_.size(); }
   std::string_view name(size_t index) const { return values_[index]; }
+  // Whether the argument at `index` is `flag`; if so it is taken out.
+  bool take_flag(size_t index, std::string_view flag) {
+    if (index >= values_.size() || values_[index] != flag) return false;
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+  }
+  // The value of a leading --max-output=BYTES, taken out; the default without.
+  Outcome<uint64_t> take_max_output() {
+    constexpr std::string_view flag = "--max-output=";
+    if (values_.empty() || !values_[0].starts_with(flag)) return DEFAULT_MAX_OUTPUT;
+    const std::string_view text = std::string_view(values_[0]).substr(flag.size());
+    uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+    if (error != std::errc() || end != text.data() + text.size()) {
+      return usage_error("--max-output takes a number of bytes");
+    }
+    values_.erase(values_.begin());
+    return bytes;
+  }
   // The argument's text, or standard input for "-".
   Outcome<std::string> text(size_t index) {
     if (values_[index] != "-") return values_[index];
@@ -101,6 +137,33 @@ void write_line(std::string text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+std::unexpected<Exit> too_long(uint64_t limit) {
+  return std::unexpected(Exit{EXIT_FAILED, "nock-tool: output refused: longer than " + std::to_string(limit) +
+                                               " bytes (--max-output=BYTES; cue --stat summarises a noun)"});
+}
+
+// The noun's text as a line, unless it is longer than `limit`.
+Outcome<void> write_noun(Noun noun, uint64_t limit) {
+  std::string text;
+  if (!nock_tool::print_noun(text, noun, limit)) return too_long(limit);
+  write_line(std::move(text));
+  return {};
+}
+
+// A failure's text, as debug_string gives it, unless it is longer than `limit`.
+Outcome<std::string> error_text(const vm::interpreter::Error& error, uint64_t limit) {
+  std::string text(vm::interpreter::kind_name(error.kind()));
+  text += '(';
+  if (error.has_mote()) {
+    std::ostringstream mote;
+    mote << error.mote();
+    text += mote.str() + ", ";
+  }
+  if (!nock_tool::print_noun(text, error.noun(), limit)) return too_long(limit);
+  text += ')';
+  return text;
+}
+
 Outcome<void> mug(Arguments& args) {
   if (args.size() != 2) return usage_error("mug takes one noun");
   vm::mem::NockStack stack(STACK_WORDS, 0);
@@ -112,19 +175,27 @@ Outcome<void> mug(Arguments& args) {
   return {};
 }
 
-Outcome<void> eval(Arguments& args) {
+Outcome<void> eval(Arguments& args, uint64_t limit) {
+  const bool jets = !args.take_flag(1, "--no-jets");
   if (args.size() != 3) return usage_error("eval takes a subject and a formula");
-  vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  // As the engine makes a context for a kernel: the standard and prover hot
+  // tables, so that %fast registrations reach jets, a print hook and the
+  // crash-trace renderer.
+  vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0),
+                                   std::make_unique<nock_tool::StderrSlogger>(limit));
+  context.mook = vm::jets::nock::util::hela_mook;
+  if (jets) context.hot = vm::jets::hot::Hot::init(context.stack, nock_tool::kernel_hot_rows());
   const auto subject = noun_argument(context.stack, args, 1);
   if (!subject) return std::unexpected(subject.error());
   const auto formula = noun_argument(context.stack, args, 2);
   if (!formula) return std::unexpected(formula.error());
   const auto product = vm::interpreter::interpret(context, *subject, *formula);
-  if (!product) return std::unexpected(Exit{EXIT_FAILED, debug_string(product.error())});
-  std::string text;
-  nock_tool::print_noun(text, *product);
-  write_line(std::move(text));
-  return {};
+  if (!product) {
+    auto text = error_text(product.error(), limit);
+    if (!text) return std::unexpected(text.error());
+    return std::unexpected(Exit{EXIT_FAILED, std::move(*text)});
+  }
+  return write_noun(*product, limit);
 }
 
 // The atom's bytes, least significant first, without high zero bytes.
@@ -179,12 +250,24 @@ Outcome<void> jam(Arguments& args) {
   return {};
 }
 
-Outcome<void> cue(Arguments& args) {
-  const bool raw = args.size() == 3 && args.name(1) == "--raw";
-  if (args.size() != (raw ? 3u : 2u)) return usage_error(raw ? "cue --raw takes one file" : "cue takes one hex string");
+// The mug, the jam's size and the distinct cells and atoms, one per line.
+void write_stats(vm::mem::NockStack& stack, Noun noun, uint64_t jam_bytes) {
+  const nock_tool::NounStats stats = nock_tool::count_distinct(noun);
+  char text[160];
+  std::snprintf(text, sizeof text, "mug 0x%x\njam %llu bytes\ncells %llu distinct\natoms %llu distinct",
+                vm::mug::mug_u32(stack, noun), static_cast<unsigned long long>(jam_bytes),
+                static_cast<unsigned long long>(stats.distinct_cells),
+                static_cast<unsigned long long>(stats.distinct_atoms));
+  write_line(text);
+}
+
+Outcome<void> cue(Arguments& args, uint64_t limit) {
+  const bool stat = args.take_flag(1, "--stat");
+  const bool raw = args.take_flag(1, "--raw");
+  if (args.size() != 2) return usage_error(raw ? "cue --raw takes one file" : "cue takes one hex string");
   std::vector<uint8_t> bytes;
   if (raw) {
-    auto data = bytes_argument(args, 2);
+    auto data = bytes_argument(args, 1);
     if (!data) return std::unexpected(data.error());
     bytes.assign(data->begin(), data->end());
   } else {
@@ -198,33 +281,38 @@ Outcome<void> cue(Arguments& args) {
   const auto jammed = vm::noun::Atom::from_le_bytes(stack, bytes);
   const auto noun = vm::serialization::cue(stack, jammed);
   if (!noun) return std::unexpected(Exit{EXIT_FAILED, "malformed jam: " + debug_string(noun.error())});
-  std::string text;
-  nock_tool::print_noun(text, *noun);
-  write_line(std::move(text));
-  return {};
+  if (stat) {
+    write_stats(stack, *noun, vm::mug::met3_usize(jammed));
+    return {};
+  }
+  return write_noun(*noun, limit);
 }
 
-Outcome<void> jet(Arguments& args) {
+Outcome<void> jet(Arguments& args, uint64_t limit) {
   if (args.size() != 3) return usage_error("jet takes arm names and a subject");
   const auto found = nock_tool::find_jet(args.name(1));
   if (!found) return usage_error("no jet named '" + std::string(args.name(1)) + "'");
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  context.mook = vm::jets::nock::util::hela_mook;
   const auto subject = noun_argument(context.stack, args, 2);
   if (!subject) return std::unexpected(subject.error());
-  auto report = nock_tool::call_jet(context, *found, *subject);
-  if (report.failed) return std::unexpected(Exit{EXIT_FAILED, std::move(report.text)});
-  write_line(std::move(report.text));
+  auto report = nock_tool::call_jet(context, *found, *subject, limit);
+  if (!report) return too_long(limit);
+  if (report->failed) return std::unexpected(Exit{EXIT_FAILED, std::move(report->text)});
+  write_line(std::move(report->text));
   return {};
 }
 
 Outcome<void> run(Arguments& args) {
+  const auto limit = args.take_max_output();
+  if (!limit) return std::unexpected(limit.error());
   if (args.size() == 0) return usage_error("no command given");
   const std::string_view command = args.name(0);
   if (command == "jam") return jam(args);
-  if (command == "cue") return cue(args);
+  if (command == "cue") return cue(args, *limit);
   if (command == "mug") return mug(args);
-  if (command == "eval") return eval(args);
-  if (command == "jet") return jet(args);
+  if (command == "eval") return eval(args, *limit);
+  if (command == "jet") return jet(args, *limit);
   return usage_error("unknown command '" + std::string(command) + "'");
 }
 

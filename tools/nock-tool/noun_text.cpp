@@ -2,6 +2,7 @@
 
 #include <gmp.h>
 
+#include <bit>
 #include <charconv>
 #include <memory>
 #include <vector>
@@ -130,25 +131,33 @@ std::expected<Noun, std::string> parse_noun(vm::mem::NockStack& stack, std::stri
 
 namespace {
 
-void print_atom(std::string& out, Atom atom) {
+// Decimal digits of an atom of `bits` > 0 bits, at least: log10(2) > 0.3.
+uint64_t decimal_digits_at_least(uint64_t bits) { return (bits - 1) * 3 / 10 + 1; }
+
+bool print_atom(std::string& out, Atom atom, uint64_t limit) {
   if (atom.is_direct()) {
     char buffer[24];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, atom.as_noun().raw()).ptr;
     out.append(buffer, end);
-    return;
+    return out.size() <= limit;
   }
   const auto words = atom.as_indirect()->as_slice();
+  // A bound from the bit length, taken before any conversion: a huge atom is
+  // refused without the cost of its decimal form.
+  const uint64_t bits = (words.size() - 1) * 64 + static_cast<uint64_t>(std::bit_width(words.back()));
+  if (out.size() + decimal_digits_at_least(bits) > limit) return false;
   Mpz number;
   mpz_import(number.value, words.size(), -1, 8, 0, 0, words.data());
   const size_t start = out.size();
   out.resize(start + mpz_sizeinbase(number.value, 10) + 2);
   mpz_get_str(out.data() + start, 10, number.value);
   out.resize(start + std::char_traits<char>::length(out.data() + start));
+  return out.size() <= limit;
 }
 
 }  // namespace
 
-void print_noun(std::string& out, Noun noun) {
+bool print_noun(std::string& out, Noun noun, uint64_t limit) {
   // A noun in head position opens a bracket for a cell; one in tail position
   // continues its parent's bracket, so right-nested tails print flat.
   enum class Step : uint8_t { Head, Tail, Space, Close };
@@ -158,6 +167,7 @@ void print_noun(std::string& out, Noun noun) {
   };
   std::vector<Work> work{{Step::Head, noun}};
   while (!work.empty()) {
+    if (out.size() > limit) return false;
     const Work item = work.back();
     work.pop_back();
     switch (item.step) {
@@ -167,7 +177,7 @@ void print_noun(std::string& out, Noun noun) {
       case Step::Tail: break;
     }
     if (item.noun.is_atom()) {
-      print_atom(out, item.noun.as_atom_unchecked());
+      if (!print_atom(out, item.noun.as_atom_unchecked(), limit)) return false;
       continue;
     }
     const Cell cell = item.noun.as_cell_unchecked();
@@ -179,6 +189,7 @@ void print_noun(std::string& out, Noun noun) {
     work.push_back({Step::Space, D(0)});
     work.push_back({Step::Head, cell.head()});
   }
+  return out.size() <= limit;
 }
 
 }  // namespace nock_tool

@@ -7,10 +7,15 @@
 // formula in the core's battery (1: the whole battery, the arm of a gate) and
 // the jet that replaces it:
 //
-//   inline constexpr HotPathElement ADD_PATH[] = {k138, "one", "add"};
-//   inline constexpr HotEntry TABLE[] = {{ADD_PATH, 1, jet_add}};
+//   inline constexpr HotEntry TABLE[] = {{path<"one add">, 1, jet_add}};
+//
+// where path<"one add"> is the static path {k138, "one", "add"}.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string_view>
 
@@ -52,6 +57,47 @@ class HotPathElement {
 
 // The first element of every path: the kernel version the tables serve.
 inline constexpr HotPathElement k138 = HotPathElement::pair(0x6b, 138);
+
+// The text of a path's names, one space between each, as a template argument.
+template <size_t N>
+struct PathText {
+  constexpr PathText(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  char chars[N];
+};
+
+namespace detail {
+
+// Character loops rather than string_view searches: these run at compile time
+// on the template argument, where the sanitizers' checks are not constant.
+template <size_t N>
+constexpr size_t name_count(const PathText<N>& text) {
+  size_t count = 1;
+  for (size_t i = 0; i + 1 < N; ++i) count += text.chars[i] == ' ';
+  return count;
+}
+
+template <PathText text>
+constexpr std::string_view name_at(size_t index) {
+  constexpr size_t size = sizeof(text.chars) - 1;
+  size_t start = 0;
+  for (; index > 0; ++start) index -= text.chars[start] == ' ';
+  size_t end = start;
+  while (end < size && text.chars[end] != ' ') ++end;
+  return std::string_view(text.chars + start, end - start);
+}
+
+template <PathText text, size_t... I>
+constexpr std::array<HotPathElement, 1 + sizeof...(I)> path_of(std::index_sequence<I...>) {
+  return {k138, HotPathElement(name_at<text>(I))...};
+}
+
+}  // namespace detail
+
+// The path k138 followed by the space-separated names of `text`, in static
+// storage: path<"one two flop"> is {k138, "one", "two", "flop"}.
+template <PathText text>
+inline constexpr auto path =
+    detail::path_of<text>(std::make_index_sequence<detail::name_count(text)>{});
 
 // One row of a jet table.
 struct HotEntry {

@@ -4,6 +4,7 @@
 
 #include "nockhost/kernel/test_jets.h"
 #include "vm/jets/hot_table.h"
+#include "vm/jets/nock.h"
 
 namespace nockhost::utils {
 namespace {
@@ -17,7 +18,7 @@ size_t entries(vm::hamt::Hamt<Noun> trie) {
   return count;
 }
 
-TEST(CreateContext, TestJetPathsCountOnceAndTheContextStartsIdle) {
+TEST(CreateContext, TestJetPathsCountOnceAndTheContextStartsIdleWithItsRenderer) {
   vm::mem::NockStack stack(uint64_t{1} << 20, 0);
   const vm::jets::cold::Cold cold = vm::jets::cold::Cold::new_(stack);
   auto test_jets = kernel::boot::parse_test_jets("k.138/one/add,k.138/one/add,k.138/nothing");
@@ -29,6 +30,7 @@ TEST(CreateContext, TestJetPathsCountOnceAndTheContextStartsIdle) {
   EXPECT_EQ(entries(context.cache), 0u);
   EXPECT_EQ(context.cancel.running_status(), 0);
   EXPECT_NE(context.slogger, nullptr);
+  EXPECT_EQ(context.mook, &vm::jets::nock::util::hela_mook);
   EXPECT_EQ(context.scry_stack.raw(), 0u);
   size_t hot_rows = 0;
   for (auto* node = context.hot.head; node != nullptr; node = node->next) ++hot_rows;

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/vm/jam_reference.h"
 #include "vm/unifying_equality.h"
 
 namespace vm::serialization {
@@ -33,6 +34,21 @@ struct SerializationTest : ::testing::Test {
     return atom.normalize_as_atom();
   }
   uint64_t jam_u64(Noun noun) { return *jam(stack, noun).as_u64(); }
+  // The jam's bits, in stream order, up to its last 1.
+  std::vector<bool> jam_bits(Noun noun) {
+    const Atom jammed = jam(stack, noun);
+    std::vector<bool> bits(met0_usize(jammed));
+    uint64_t cursor = 0;
+    const BitSlice view = jammed.as_bitslice();
+    for (uint64_t i = 0; i < bits.size(); ++i) bits[i] = next_up_to_n_bits(cursor, view, 1) != 0;
+    return bits;
+  }
+  void expect_as_reference(Noun noun) {
+    std::vector<bool> expected = testing::JamReference().jam(noun);
+    while (!expected.empty() && !expected.back()) expected.pop_back();
+    EXPECT_TRUE(jam_bits(noun) == expected);
+    expect_round_trip(noun);
+  }
   void expect_round_trip(Noun noun) {
     const Atom jammed = jam(stack, noun);
     const auto decoded = cue(stack, jammed);
@@ -122,6 +138,20 @@ TEST_F(SerializationTest, MalformedInputFails) {
   EXPECT_EQ(cue_bitslice(stack, BitSlice(&none, 0)).error(), exit);
 }
 
+TEST_F(SerializationTest, FailedCueLeavesTheCallersFrameAsItWas) {
+  Noun list = D(0);
+  for (uint64_t i = 0; i < 1000; ++i) list = cell(IndirectAtom::new_from_u64(stack, TWO_63 | i), list);
+  const Atom jammed = jam(stack, list);
+  const auto words = jammed.as_bitslice().words();
+  // Cut short, the stream decodes most of the list before it fails.
+  const BitSlice truncated(words.data(), words.size() - 1);
+  const uint64_t allocated = stack.alloc_offset();
+  EXPECT_FALSE(cue_bitslice(stack, truncated).has_value());
+  EXPECT_EQ(stack.alloc_offset(), allocated);
+  EXPECT_TRUE(cue_bitslice(stack, jammed.as_bitslice()).has_value());
+  EXPECT_NE(stack.alloc_offset(), allocated);
+}
+
 TEST_F(SerializationTest, AtomRunningPastTheEndKeepsTheBitsThatExist) {
   const struct {
     const char* what;
@@ -191,6 +221,7 @@ TEST_F(SerializationTest, RandomSharedNounsRoundTrip) {
       }
     }
     const Noun root = pool.back().is_cell() ? pool.back() : cell(pool[pool.size() / 2], pool.back());
+    expect_as_reference(root);
     const Atom first = jam(stack, root);
     const auto decoded = cue(stack, first);
     ASSERT_TRUE(decoded.has_value());
@@ -211,6 +242,38 @@ TEST_F(SerializationTest, DeepHeadsRoundTrip) {
   stack.frame_push(0);
   expect_round_trip(nested);
   stack.frame_pop();
+}
+
+// Long lists and chains whose suffixes' mugs cycle: the cells of one mug
+// differ only far down, and jam must still tell them apart in linear time.
+TEST_F(SerializationTest, NounsWithCyclingMugsJamAsTheReference) {
+  Noun zeros = D(0);
+  for (int i = 0; i < 200'000; ++i) zeros = cell(D(0), zeros);
+  Noun chain = D(0);
+  for (int i = 0; i < 200'000; ++i) chain = cell(chain, D(0));
+  // Shared and merely equal subtrees after the point where jam changes walks.
+  const Noun pair = cell(D(1000), D(1000));
+  const Noun shared = cell(pair, cell(D(1000), D(1000)));
+  const Noun repeats = cell(zeros, cell(shared, cell(shared, cell(cell(pair, cell(D(1000), D(1000))), zeros))));
+  for (const Noun noun : {zeros, chain, repeats}) expect_as_reference(noun);
+}
+
+TEST(SerializationLongListTest, MillionZerosJamAsTheirClosedForm) {
+  // Each item is a cell tag (1 0) and the atom 0 (0 1); the list ends in 0.
+  NockStack stack(uint64_t{1} << 26, 0);
+  constexpr uint64_t items = 1'000'000;
+  Noun list = D(0);
+  for (uint64_t i = 0; i < items; ++i) list = Cell::new_(stack, D(0), list);
+  const Atom jammed = jam(stack, list);
+  ASSERT_EQ(met0_usize(jammed), items * 4 + 2);
+  const auto words = jammed.as_bitslice().words();
+  // 1 0 0 1 read least significant first is 0b1001, sixteen per word.
+  for (uint64_t i = 0; i + 1 < words.size(); ++i) ASSERT_EQ(words[i], 0x9999'9999'9999'9999) << i;
+  const auto decoded = cue(stack, jammed);
+  ASSERT_TRUE(decoded.has_value());
+  Noun expected = list;
+  Noun actual = *decoded;
+  EXPECT_TRUE(unifying_equality::unifying_equality(stack, &expected, &actual));
 }
 
 TEST(SerializationDepthTest, TenMillionDeepListRoundTrips) {

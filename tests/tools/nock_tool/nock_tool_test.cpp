@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "vm/mug.h"
+#include "vm/serialization.h"
 
 namespace {
 
@@ -47,7 +50,7 @@ class NockToolTest : public ::testing::Test {
   }
   ~NockToolTest() override { std::filesystem::remove_all(dir_); }
 
-  ToolRun run(std::initializer_list<std::string_view> args, std::string_view input = "") {
+  ToolRun run(const std::vector<std::string_view>& args, std::string_view input = "") {
     {
       std::ofstream(dir_ / "in", std::ios::binary) << input;
     }
@@ -169,13 +172,15 @@ TEST_F(NockToolTest, CueRejectsMalformedInput) {
 }
 
 TEST_F(NockToolTest, LargeNounsRoundTripThroughStandardInputAndRawFiles) {
-  // Far beyond any command-line limit: a list of 2.5 million distinct atoms.
+  // Beyond the 128 KiB limit of one command-line argument: a list of 50,000
+  // distinct atoms.
   std::string list = "[";
-  for (size_t i = 0; i < 2'500'000; ++i) list += std::to_string(i) + " ";
+  for (size_t i = 0; i < 50'000; ++i) list += std::to_string(i) + " ";
   list += "0]";
+  ASSERT_GT(list.size(), size_t{128} << 10);
   const ToolRun raw = run({"jam", "--raw", "-"}, list);
   ASSERT_EQ(raw.status, 0) << raw.err;
-  EXPECT_GT(raw.out.size(), 8'000'000u);
+  EXPECT_GT(raw.out.size(), 100'000u);
   std::ofstream(dir_ / "jam.bin", std::ios::binary) << raw.out;
   const ToolRun from_file = run({"cue", "--raw", (dir_ / "jam.bin").string()});
   EXPECT_EQ(from_file.status, 0) << from_file.err;
@@ -234,3 +239,99 @@ TEST_F(NockToolTest, JetFailuresAndUnknownNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// [7 [[0 1] [0 1]] ... [0 1]]: the subject doubled `times` times, a noun of
+// 2^times leaves in a formula of a few hundred bytes.
+std::string doubling_formula(int times) {
+  std::string formula = "[0 1]";
+  for (int i = 0; i < times; ++i) formula = "[7 [[0 1] [0 1]] " + formula + "]";
+  return formula;
+}
+
+// Registers the cores k138, one and dec by their %fast hints, then calls the
+// gate, whose own arm gives its sample 5 back unchanged; the standard jet for
+// k138/one/dec gives 4.
+constexpr std::string_view CALL_REGISTERED_DEC =
+    "[7 [11 [%fast 1 [107 138] [1 0] 0] 1 [[1 42] 0]]"
+    " [7 [11 [%fast 1 %one [0 7] 0] 1 [[1 1] 0 [[1 42] 0]]]"
+    " [7 [11 [%fast 1 %dec [0 7] 0] 1 [[0 6] 5 [1 1] 0 [1 42] 0]]"
+    " [9 2 0 1]]]]";
+
+}  // namespace
+
+TEST_F(NockToolTest, EvalRunsRegisteredCoresThroughKernelJetsUnlessTold) {
+  const ToolRun jetted = run({"eval", "0", CALL_REGISTERED_DEC});
+  EXPECT_EQ(jetted.status, 0) << jetted.err;
+  EXPECT_EQ(jetted.out, "4\n");
+  const ToolRun pure = run({"eval", "--no-jets", "0", CALL_REGISTERED_DEC});
+  EXPECT_EQ(pure.status, 0) << pure.err;
+  EXPECT_EQ(pure.out, "5\n");
+}
+
+TEST_F(NockToolTest, EvalPrintsSloggedTanksFlatOnStandardError) {
+  const struct {
+    std::string_view tank, err;
+  } cases[] = {
+      {"[%leaf [104 105 0]]", "hi\n"},
+      {"[%rose [[32 0] [91 0] [93 0]] [%leaf 97 0] [%leaf 98 0] 0]", "[a b]\n"},
+      {"[%palm [[32 0] [60 0] [124 0] [62 0]] [%leaf 120 0] [%leaf 121 0] 0]", "<|x y>\n"},
+      {"%abc", "abc\n"},
+      {"[%foo 0]", "nock-tool: slog: bad tank\n"},
+      {"[%leaf 256 0]", "nock-tool: slog: bad tape\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string formula = "[11 [%slog 1 0 " + std::string(c.tank) + "] 1 7]";
+    const ToolRun result = run({"eval", "0", formula});
+    EXPECT_EQ(result.status, 0) << c.tank;
+    EXPECT_EQ(result.out, "7\n") << c.tank;
+    EXPECT_EQ(result.err, c.err) << c.tank;
+  }
+}
+
+TEST_F(NockToolTest, OutputPastTheLimitIsRefused) {
+  const std::string big_atom = "[1 1" + std::string(400, '0') + "]";
+  const std::string doubling = doubling_formula(40);
+  const std::string failing = "[11 [%mean " + big_atom + "] 0 2]";
+  const std::vector<std::string_view> cases[] = {
+      // 2^40 leaves: its text would be terabytes.
+      {"eval", "0", doubling},
+      {"--max-output=100", "eval", "0", big_atom},
+      // A failure's noun is printed under the same limit.
+      {"--max-output=100", "eval", "0", failing},
+  };
+  for (const auto& args : cases) {
+    const ToolRun result = run(args);
+    EXPECT_EQ(result.status, 1) << args.back();
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("nock-tool: output refused: longer than")) << result.err;
+  }
+  EXPECT_EQ(run({"--max-output=403", "eval", "0", big_atom}).status, 0);
+  EXPECT_EQ(run({"--max-output=lots", "eval", "0", "0"}).status, 2);
+}
+
+TEST_F(NockToolTest, CueStatSummarisesSharedNounsWithoutExpandingThem) {
+  // A cell doubled 200 times: 2^200 leaves, 201 distinct cells, jam of a few
+  // hundred bytes of backreferences.
+  vm::mem::NockStack stack(1 << 20, 0);
+  vm::noun::Noun noun = vm::noun::Cell::new_(stack, vm::noun::D(1), vm::noun::D(2));
+  for (int i = 0; i < 200; ++i) noun = vm::noun::Cell::new_(stack, noun, noun);
+  const vm::noun::Atom jammed = vm::serialization::jam(stack, noun);
+  const auto words = jammed.as_bitslice().words();
+  const uint64_t bytes = vm::mug::met3_usize(jammed);
+  std::ofstream(dir_ / "jam.bin", std::ios::binary).write(reinterpret_cast<const char*>(words.data()),
+                                                          static_cast<std::streamsize>(bytes));
+  char mug[16];
+  std::snprintf(mug, sizeof mug, "0x%x", vm::mug::mug_u32(stack, noun));
+
+  const ToolRun stat = run({"cue", "--stat", "--raw", (dir_ / "jam.bin").string()});
+  EXPECT_EQ(stat.status, 0) << stat.err;
+  EXPECT_EQ(stat.out, "mug " + std::string(mug) + "\njam " + std::to_string(bytes) +
+                          " bytes\ncells 201 distinct\natoms 2 distinct\n");
+  const ToolRun print = run({"cue", "--raw", (dir_ / "jam.bin").string()});
+  EXPECT_EQ(print.status, 1);
+  EXPECT_TRUE(print.err.starts_with("nock-tool: output refused")) << print.err;
+  // [[1 2] [1 2]] written in hex.
+  EXPECT_TRUE(run({"cue", "--stat", "c5c849"}).out.ends_with("\njam 3 bytes\ncells 2 distinct\natoms 2 distinct\n"));
+}
