@@ -67,8 +67,9 @@ std::string Pem(auto write) {
 }
 
 Identity Pack(X509* cert, EVP_PKEY* key) {
-  return {.cert = Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert); }),
-          .key = Pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); })};
+  return {
+      .cert = Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert); }),
+      .key = Pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); })};
 }
 
 struct Authority {

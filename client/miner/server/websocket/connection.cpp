@@ -64,7 +64,9 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
   Stream ws_;
 };
 
-std::string Failure(std::string_view step, const beast::error_code& ec) { return std::string(step) + ": " + ec.message(); }
+std::string Failure(std::string_view step, const beast::error_code& ec) {
+  return std::string(step) + ": " + ec.message();
+}
 
 }  // namespace
 
@@ -167,7 +169,7 @@ struct Dialer::Impl {
   std::optional<ssl::context> poolTls;
   std::string serverName;
   std::chrono::steady_clock::time_point deadline;  // of the dial in progress
-  std::thread thread;  // last: runs once the rest is ready
+  std::thread thread;                              // last: runs once the rest is ready
 };
 
 Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit)

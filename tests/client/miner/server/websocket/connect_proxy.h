@@ -4,12 +4,12 @@
 // target, whatever its host, to 127.0.0.1 at the target's port, so that a
 // made-up host name shows that the client left the lookup to the proxy.
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <sys/socket.h>
 
 #include <array>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <mutex>
 #include <string>
 #include <thread>
