@@ -397,6 +397,10 @@ TEST_F(SecureLineTest, PoolIdentityConnectsAndAWsAddressBecomesWss) {
   EXPECT_TRUE(Dials(test_support::TestPki().server, "wss", "ws"));
 }
 
+TEST_F(SecureLineTest, PoolCertificateSignedWithSha1IsAccepted) {
+  EXPECT_TRUE(Dials(test_support::TestPki().sha1Server, "wss", "wss"));
+}
+
 TEST_F(SecureLineTest, RogueAuthorityOrWrongNameFailsTheDial) {
   EXPECT_FALSE(Dials(test_support::TestPki().rogueServer, "wss", "wss"));
   EXPECT_FALSE(Dials(test_support::TestPki().wrongName, "wss", "wss"));
