@@ -49,11 +49,16 @@ function(nock_add_benchmarks dir)
   endforeach()
 endfunction()
 
-# nock_add_library(<name> <dir>): a static library of every .cpp below <dir>,
-# with <dir> as its include root. A folder without sources yet gives an
-# interface library, so dependants configure either way.
+# nock_add_library(<name> <dir> [EXCLUDE <regex>]): a static library of every
+# .cpp below <dir> whose path does not match <regex>, with <dir> as its include
+# root. A folder without sources yet gives an interface library, so dependants
+# configure either way.
 function(nock_add_library name dir)
+  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
   nock_glob_sources(sources "${dir}")
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${dir}")

@@ -5,10 +5,16 @@
 
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/bp_jets.h"
+#include "prover_jets/jets/cheetah_jets.h"
+#include "prover_jets/jets/crypto_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/mary_jets.h"
+#include "prover_jets/jets/merkle_jets.h"
+#include "prover_jets/jets/shape_jets.h"
+#include "prover_jets/jets/tip5_jets.h"
+#include "prover_jets/jets/tip5_sponge.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -156,35 +162,35 @@ constexpr HotEntry GROUP_2[] = {
 };
 
 constexpr HotEntry GROUP_3[] = {
-    {CHEETAH_CURVE_AFFINE_CH_SCAL, 1, not_native},
+    {CHEETAH_CURVE_AFFINE_CH_SCAL, 1, jets::cheetah_jets::ch_scal_jet},
 };
 
 constexpr HotEntry GROUP_4[] = {
-    {PERMUTATION, 1, not_native},
-    {MONTIFY, 1, not_native},
-    {MONTIPLY, 1, not_native},
-    {MONT_REDUCTION, 1, not_native},
-    {HASH_VARLEN, 1, not_native},
-    {SHAPE_LEAF_SEQUENCE, 1, not_native},
-    {SHAPE_DYCK, 1, not_native},
-    {SNAG_AS_DIGEST, 1, not_native},
-    {SPONGE_ABSORB, 1, not_native},
-    {HASH_BELTS_LIST, 1, not_native},
-    {HASH_10, 1, not_native},
-    {SPONGE_SQUEEZE, 1, not_native},
-    {HASH_PAIRS, 1, not_native},
-    {HASH_TEN_CELL, 1, not_native},
-    {HASH_PAIRS, 1, not_native},
-    {HASH_TEN_CELL, 1, not_native},
-    {HASH_NOUN_VARLEN, 1, not_native},
-    {HASH_HASHABLE, 1, not_native},
+    {PERMUTATION, 1, jets::tip5_jets::permutation_jet},
+    {MONTIFY, 1, jets::tip5_jets::montify_jet},
+    {MONTIPLY, 1, jets::tip5_jets::montiply_jet},
+    {MONT_REDUCTION, 1, jets::tip5_jets::mont_reduction_jet},
+    {HASH_VARLEN, 1, jets::tip5_jets::hash_varlen_jet},
+    {SHAPE_LEAF_SEQUENCE, 1, jets::shape_jets::leaf_sequence_jet},
+    {SHAPE_DYCK, 1, jets::shape_jets::dyck_jet},
+    {SNAG_AS_DIGEST, 1, jets::merkle_jets::snag_as_digest_jet},
+    {SPONGE_ABSORB, 1, jets::tip5_sponge::sponge_absorb_jet},
+    {HASH_BELTS_LIST, 1, jets::tip5_jets::hash_belts_list_jet},
+    {HASH_10, 1, jets::tip5_jets::hash_10_jet},
+    {SPONGE_SQUEEZE, 1, jets::tip5_sponge::sponge_squeeze_jet},
+    {HASH_PAIRS, 1, jets::tip5_jets::hash_pairs_jet},
+    {HASH_TEN_CELL, 1, jets::tip5_jets::hash_ten_cell_jet},
+    {HASH_PAIRS, 1, jets::tip5_jets::hash_pairs_jet},
+    {HASH_TEN_CELL, 1, jets::tip5_jets::hash_ten_cell_jet},
+    {HASH_NOUN_VARLEN, 1, jets::tip5_jets::hash_noun_varlen_jet},
+    {HASH_HASHABLE, 1, jets::tip5_jets::hash_hashable_jet},
     {MARY_TO_LIST, 1, jets::mary_jets::mary_to_list_jet},
     {BP_IS_ZERO, 1, jets::bp_jets::bp_is_zero_jet},
-    {DIGEST_TO_ATOM, 1, not_native},
+    {DIGEST_TO_ATOM, 1, jets::tip5_jets::digest_to_atom_jet},
 };
 
 constexpr HotEntry GROUP_5[] = {
-    {ZOSE_ARGON_ARGON2, 1, not_native},
+    {ZOSE_ARGON_ARGON2, 1, jets::crypto_jets::argon2_jet},
 };
 
 constexpr HotEntry GROUP_6[] = {
@@ -202,7 +208,7 @@ constexpr HotEntry GROUP_6[] = {
     {MARY_UTILS_FET, 1, jets::mary_jets::fet_jet},
     {MARY_UTILS_LIFT_ELT, 1, jets::mary_jets::lift_elt_jet},
     {AVE_CHANGE_STEP, 1, jets::mary_jets::change_step_jet},
-    {MERKLE_BP_BUILD_MERK_HEAP, 1, not_native},
+    {MERKLE_BP_BUILD_MERK_HEAP, 1, jets::merkle_jets::bp_build_merk_heap_jet},
     {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1, not_native},
     {PRECOMPUTE_NTTS, 1, not_native},
     {COMPUTE_DEEP, 1, not_native},

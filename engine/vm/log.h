@@ -7,6 +7,7 @@
 // and one "message" field, and closed by the id it was given. Spans go to the
 // process-wide dispatcher; the default one discards them.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,21 @@ struct Event {
 // Called on the emitting thread; must not block for long.
 using Sink = std::function<void(const Event&)>;
 
-// Replaces the sink; an empty function restores the discarding default.
+namespace detail {
+// The most verbose level the sink takes, as a number; -1 while nothing is on.
+inline std::atomic<int> max_level{-1};
+}  // namespace detail
+
+// Whether events at `level` can reach the sink: one relaxed load, so a disabled
+// event costs next to nothing. Emitters with costly messages test it first.
+inline bool enabled(Level level) {
+  return static_cast<int>(level) <= detail::max_level.load(std::memory_order_relaxed);
+}
+// Replaces the sink and enables every level for it; an empty function restores
+// the discarding default and disables every level.
 void set_sink(Sink sink);
+// Narrows the levels that reach the installed sink to `level` and below.
+void set_max_level(Level level);
 void emit(Level level, std::string_view target, std::string_view message);
 
 struct SpanMetadata {
@@ -49,5 +63,19 @@ void set_dispatcher(std::shared_ptr<Dispatcher> dispatcher);
 // The dispatcher installed now (never null). A caller that opens a span keeps
 // this handle to close it, even if another dispatcher is installed meanwhile.
 std::shared_ptr<Dispatcher> current_dispatcher();
+
+// A span around a scope, opened only when its level is enabled. `metadata`
+// outlives the span (as a rule a static).
+class ScopedSpan {
+ public:
+  explicit ScopedSpan(const SpanMetadata& metadata, std::string_view message = {});
+  ~ScopedSpan();
+  ScopedSpan(const ScopedSpan&) = delete;
+  ScopedSpan& operator=(const ScopedSpan&) = delete;
+
+ private:
+  std::shared_ptr<Dispatcher> dispatcher_;
+  uint64_t id_ = 0;
+};
 
 }  // namespace vm::log

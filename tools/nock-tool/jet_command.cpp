@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "noun_text.h"
+#include "prover_jets/hot.h"
 #include "vm/jets/hot_table.h"
 
 namespace nock_tool {
@@ -35,9 +36,12 @@ bool path_ends_with(std::span<const vm::jets::hot::HotPathElement> path,
 
 }  // namespace
 
-std::optional<vm::jets::Jet> find_standard_jet(std::string_view names) {
+std::optional<vm::jets::Jet> find_jet(std::string_view names) {
   const auto wanted = split_names(names);
   for (const auto& row : vm::jets::hot_table::STANDARD_HOT_TABLE) {
+    if (path_ends_with(row.path, wanted)) return row.jet;
+  }
+  for (const auto& row : prover_jets::hot::produce_prover_hot_state()) {
     if (path_ends_with(row.path, wanted)) return row.jet;
   }
   return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
-// nock-tool jet NAMES SUBJECT: calls a jet of the standard hot-jet table on a
-// subject. NAMES are the last arm names of the row's path, separated by
-// spaces ("shax", "siva en"); the first row whose path ends with them is used.
+// nock-tool jet NAMES SUBJECT: calls a jet of the standard or the prover
+// hot-jet table on a subject. NAMES are the last arm names of the row's path,
+// separated by spaces ("shax", "siva en", "tip5-lib hash-10"); the first row
+// whose path ends with them is used, standard rows first.
 
 #include <optional>
 #include <string>
@@ -12,9 +13,9 @@
 
 namespace nock_tool {
 
-// The jet of the first standard row whose path ends with `names`; none when
-// no row does.
-std::optional<vm::jets::Jet> find_standard_jet(std::string_view names);
+// The jet of the first row whose path ends with `names`; none when no row
+// does.
+std::optional<vm::jets::Jet> find_jet(std::string_view names);
 
 // What the command prints: the product's text, "punt", or the failure.
 struct JetReport {

@@ -6,8 +6,8 @@
 //   nock-tool cue --raw FILE       the same, from a file of raw jam bytes
 //   nock-tool mug NOUN             the mug as 0x and lower-case hex
 //   nock-tool eval SUBJECT FORMULA the product of the formula on the subject
-//   nock-tool jet NAMES SUBJECT    the product of a standard jet on the subject,
-//                                  or punt; NAMES as in "shax" or "siva en"
+//   nock-tool jet NAMES SUBJECT    the product of a standard or prover jet on the
+//                                  subject, or punt; NAMES as in "shax", "siva en"
 //
 // An argument given as "-" is read from standard input. Exit status: 0 on
 // success, 1 for a failed evaluation or a malformed jam, 2 for malformed text
@@ -206,8 +206,8 @@ Outcome<void> cue(Arguments& args) {
 
 Outcome<void> jet(Arguments& args) {
   if (args.size() != 3) return usage_error("jet takes arm names and a subject");
-  const auto found = nock_tool::find_standard_jet(args.name(1));
-  if (!found) return usage_error("no standard jet named '" + std::string(args.name(1)) + "'");
+  const auto found = nock_tool::find_jet(args.name(1));
+  if (!found) return usage_error("no jet named '" + std::string(args.name(1)) + "'");
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
   const auto subject = noun_argument(context.stack, args, 2);
   if (!subject) return std::unexpected(subject.error());

@@ -82,12 +82,11 @@ constexpr Belt bsub(Belt a, Belt b) {
 
 constexpr Belt bneg(Belt a) { return Belt(a.value == 0 ? 0 : P - a.value); }
 
-// Reduces the 128-bit product with 2^64 ≡ 2^32 - 1 and 2^96 ≡ -1; neither
-// correction can wrap twice, so the result is canonical for any a and b.
-constexpr Belt bmul(Belt a, Belt b) {
-  const unsigned __int128 product = static_cast<unsigned __int128>(a.value) * b.value;
-  const auto lo = static_cast<uint64_t>(product);
-  const auto hi = static_cast<uint64_t>(product >> 64);
+// Reduces any 128-bit value with 2^64 ≡ 2^32 - 1 and 2^96 ≡ -1; neither
+// correction can wrap twice, so the result is canonical.
+constexpr Belt reduce128(unsigned __int128 value) {
+  const auto lo = static_cast<uint64_t>(value);
+  const auto hi = static_cast<uint64_t>(value >> 64);
   const uint64_t hh = hi >> 32;
   const uint64_t hl = hi & EPSILON;
   // The corrections are masks, not branches: on field data they go either
@@ -99,6 +98,11 @@ constexpr Belt bmul(Belt a, Belt b) {
   const bool carry = __builtin_add_overflow(t0, hl * EPSILON, &t1);
   t1 += EPSILON & -static_cast<uint64_t>(carry);
   return Belt(t1 - (P & -static_cast<uint64_t>(t1 >= P)));
+}
+
+// Canonical for any a and b.
+constexpr Belt bmul(Belt a, Belt b) {
+  return reduce128(static_cast<unsigned __int128>(a.value) * b.value);
 }
 
 // x^n by square-and-multiply, least significant bit first; x^0 = one even

@@ -6,6 +6,7 @@
 
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/sample.h"
+#include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/utils.h"
 #include "vm/interpreter.h"
 #include "vm/jets/bits/util.h"
@@ -134,19 +135,7 @@ JetResult based_jet(Context&, Noun subject) {
 JetResult based_noun_jet(Context&, Noun subject) {
   const auto n = sample::of(subject);
   if (!n) return std::unexpected(n.error());
-  std::vector<Noun> pending{*n};
-  while (!pending.empty()) {
-    const Noun next = pending.back();
-    pending.pop_back();
-    if (next.is_cell()) {
-      const vm::noun::Cell cell = next.as_cell_unchecked();
-      pending.push_back(cell.tail());
-      pending.push_back(cell.head());
-    } else if (!is_based(next)) {
-      return vm::noun::D(1);
-    }
-  }
-  return vm::noun::D(0);
+  return vm::noun::D(shape_jets::for_each_leaf(*n, is_based) ? 0 : 1);
 }
 
 bool levy_based(Noun list) {

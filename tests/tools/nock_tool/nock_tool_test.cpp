@@ -191,7 +191,7 @@ TEST_F(NockToolTest, LargeNounsRoundTripThroughStandardInputAndRawFiles) {
   EXPECT_TRUE(raw_stdin.out == list + "\n");
 }
 
-TEST_F(NockToolTest, JetCallsTheFirstStandardRowEndingWithTheNames) {
+TEST_F(NockToolTest, JetCallsTheFirstRowEndingWithTheNames) {
   const struct {
     std::string_view names, subject, out;
   } cases[] = {
@@ -205,6 +205,11 @@ TEST_F(NockToolTest, JetCallsTheFirstStandardRowEndingWithTheNames) {
       {"siva de", "[0 [0 0 0] 0 [0 ~] 0]", "punt\n"},
       {"add", "[0 [1 2] 0]", "3\n"},
       {"scow", "[0 [%ux 10] 0]", "punt\n"},
+      // The prover's rows: the Montgomery form of 1, and the noun hash of 0.
+      {"montify", "[0 1 0]", "4294967295\n"},
+      {"tip5-lib hash-noun-varlen", "[0 0 0]",
+       "[1730770831742798981 2676322185709933211 8329210750824781744 "
+       "16756092452590401876 3547445316740171466]\n"},
   };
   for (const auto& c : cases) {
     const ToolRun result = run({"jet", c.names, c.subject});

@@ -1,0 +1,166 @@
+#ifndef NOCK_FFI_H
+#define NOCK_FFI_H
+/*
+ * The mining engine's C interface.
+ *
+ * Conventions shared by every function:
+ * - Statuses are int32_t: 0 success, -1 a required pointer is null; the meaning
+ *   of -2, -3 and -4 is given per function below.
+ * - Input texts and byte strings are a pointer and a byte count. Texts are read
+ *   as UTF-8, every ill-formed sequence replaced by U+FFFD; no terminating zero
+ *   is expected and none is written.
+ * - Noun text is standard padded Base64 (RFC 4648) of a noun's jam bytes.
+ * - A buffer the library hands out is malloc'd at exactly the output's length
+ *   and released once with the release function named for the call that made
+ *   it. Functions that write into a caller's buffer take no capacity: the
+ *   caller provides room for the bound stated at the function.
+ * - Output slots and caller buffers are written only on success.
+ */
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define NOCK_FFI_NOEXCEPT noexcept
+extern "C" {
+#else
+#define NOCK_FFI_NOEXCEPT
+#endif
+
+/* One miner: a booted kernel on its own "serf" thread. */
+typedef struct NockMiner NockMiner;
+
+/* A noun held outside any kernel; no function of this interface hands one out. */
+typedef struct NockSlab NockSlab;
+
+/* ---- Miner handle ---- */
+
+/* A new miner whose serf thread is pinned to the core-th CPU it may run on
+ * (modulo their number); -1 pins nothing. NULL when the kernel fails to boot.
+ * Blocks until the kernel has booted. */
+NockMiner* create_nock_miner(int32_t core) NOCK_FFI_NOEXCEPT;
+/* Releases a miner; NULL does nothing. Never waits for the serf thread. */
+void free_nock_miner(NockMiner* miner) NOCK_FFI_NOEXCEPT;
+/* Number of test jets named by NOCK_TEST_JETS. */
+uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
+
+/* ---- Mining ---- */
+
+/* One mining step. payload: the JSON task {"job_id", "block_header",
+ * "version", "target", "pow_len"}; nonce: noun text, NULL or empty (or blank)
+ * to draw one. Outputs: jam of the proof poke (empty when no block was found)
+ * and jam of the next (or winning) nonce, each released with
+ * free_mining_result. -2 payload not acceptable, -3 allocation failed, -4 the
+ * step failed. */
+int32_t nock_miner_mining_once(NockMiner* miner,
+                               const char* payload, uint64_t payload_len,
+                               const char* nonce, uint64_t nonce_len,
+                               uint8_t** poke_out, uint64_t* poke_len_out,
+                               uint8_t** nonce_out, uint64_t* nonce_len_out) NOCK_FFI_NOEXCEPT;
+
+/* Pokes the kernel with a caller-jammed cause; the output is the jam of the
+ * whole effect list (free_mining_result). -2 allocation failed, -3 the cause
+ * is not a jam or the poke failed. */
+int32_t nock_miner_mining(NockMiner* miner,
+                          const uint8_t* cause, uint64_t cause_len,
+                          uint8_t** out, uint64_t* out_len) NOCK_FFI_NOEXCEPT;
+
+/* Mining steps from nonce on until a block is found; the output is the JSON
+ * text {"poke":"<noun text>","nonce":"<noun text>"} (free_mining_result).
+ * -2 payload not acceptable, -3 allocation failed, -4 a step failed. */
+int32_t nock_miner_mining_all(NockMiner* miner,
+                              const char* payload, uint64_t payload_len,
+                              const char* nonce, uint64_t nonce_len,
+                              char** out, uint64_t* out_len) NOCK_FFI_NOEXCEPT;
+
+/* One mining step from raw atom bytes (least significant byte first; NULL or
+ * empty gives 0, an empty nonce is drawn), the version as noun text. Outputs
+ * as nock_miner_mining_once, released together with free_mining_bytes_result.
+ * -3 allocation failed, -4 the step failed. */
+int32_t nock_miner_mining_once_bytes(NockMiner* miner,
+                                     const uint8_t* header, uint64_t header_len,
+                                     const char* version, uint64_t version_len,
+                                     const uint8_t* target, uint64_t target_len,
+                                     const uint8_t* nonce, uint64_t nonce_len,
+                                     uint64_t pow_len,
+                                     uint8_t** poke_out, uint64_t* poke_len_out,
+                                     uint8_t** nonce_out, uint64_t* nonce_len_out) NOCK_FFI_NOEXCEPT;
+
+/* ---- CPU affinity, CPU counts and cancellation ---- */
+
+/* Pins the calling thread to the core-th CPU of its CPU list and makes every
+ * later mining step on this miner do the same. -2 out of range or refused. */
+int32_t nock_miner_set_cpu_affinity(NockMiner* miner, uint64_t core) NOCK_FFI_NOEXCEPT;
+/* As nock_miner_set_cpu_affinity with cores[0], after checking every entry.
+ * -2 empty list, an entry out of range, or refused. */
+int32_t nock_miner_set_cpu_affinity_multiple(NockMiner* miner,
+                                             const uint64_t* cores, uint64_t count) NOCK_FFI_NOEXCEPT;
+/* Writes a one-entry list (free_cpu_affinity_result). -2 allocation failed,
+ * -3 the CPU list is unreadable. */
+int32_t nock_miner_get_cpu_affinity(NockMiner* miner,
+                                    uint64_t** cores_out, uint64_t* count_out) NOCK_FFI_NOEXCEPT;
+/* CPUs the calling thread may run on (ignores a control-group limit). */
+uint64_t nock_miner_get_cpu_count(void) NOCK_FFI_NOEXCEPT;
+/* CPUs the process may use: the control-group limit, else the calling
+ * thread's CPUs, else the online processors. */
+uint64_t nock_miner_get_logical_cpu_count(void) NOCK_FFI_NOEXCEPT;
+/* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread. */
+int32_t nock_miner_cancel(NockMiner* miner) NOCK_FFI_NOEXCEPT;
+/* 0 for a miner. */
+int32_t nock_miner_is_cancelled(NockMiner* miner) NOCK_FFI_NOEXCEPT;
+
+/* ---- Release functions (each ignores NULL) ---- */
+
+void free_mining_result(uint8_t* buffer) NOCK_FFI_NOEXCEPT;
+void free_mining_bytes_result(uint8_t* poke, uint8_t* nonce) NOCK_FFI_NOEXCEPT;
+void free_target_bytes_result(uint8_t* buffer) NOCK_FFI_NOEXCEPT;
+void free_random_nonce_result(char* text) NOCK_FFI_NOEXCEPT;
+void free_slab_encode_result(char* text) NOCK_FFI_NOEXCEPT;
+void free_slab_decode_result(uint8_t* buffer) NOCK_FFI_NOEXCEPT;
+void free_cpu_affinity_result(uint64_t* cores) NOCK_FFI_NOEXCEPT;
+
+/* ---- Noun text ---- */
+
+/* Writes the canonical noun text of the noun that text holds; returns 0.
+ * -2 text is not noun text (one line on stderr). Room: the canonical text,
+ * which for text this library wrote is text itself. */
+int32_t slab_encode_ffi(const char* text, uint64_t text_len, char* out) NOCK_FFI_NOEXCEPT;
+/* Writes the canonical jam bytes of the noun that text holds and returns
+ * their count (at least 1). -3 text is not noun text. */
+int32_t slab_decode_ffi(const char* text, uint64_t text_len, uint8_t* out) NOCK_FFI_NOEXCEPT;
+/* Releases a slab this library handed out; anything else, NULL included, is
+ * left alone. */
+void free_target_slab_result(NockSlab* slab) NOCK_FFI_NOEXCEPT;
+
+/* ---- Targets ---- */
+
+/* The big-endian bytes of the target [%bn limbs] that text holds, 4 per limb
+ * (free_target_bytes_result). -2 allocation failed, -3 not a target's text. */
+int32_t target_to_bytes_ffi(const char* text, uint64_t text_len,
+                            uint8_t** bytes_out, uint64_t* bytes_len_out) NOCK_FFI_NOEXCEPT;
+/* Writes the noun text of the target of big-endian bytes (a multiple of 4)
+ * and returns its length. Room: 2 * bytes_len + 8. -3 length not a multiple
+ * of 4. */
+int32_t bytes_to_target_ffi(const uint8_t* bytes, uint64_t bytes_len, char* out) NOCK_FFI_NOEXCEPT;
+/* 1 when the dig atom is at most the target, 0 when greater or not an atom;
+ * -1 also when a text is not noun text or the target text is no target. */
+int32_t check_target_ffi(const char* dig, uint64_t dig_len,
+                         const char* target, uint64_t target_len) NOCK_FFI_NOEXCEPT;
+
+/* ---- Random nonces ---- */
+
+/* Writes the noun text of a fresh random nonce (room: 68) and its length. */
+int32_t random_nonce_ffi(char* out, uint64_t* out_len) NOCK_FFI_NOEXCEPT;
+/* The same in a new buffer (free_random_nonce_result). -2 allocation failed. */
+int32_t random_nonce_string_ffi(char** text_out, uint64_t* text_len_out) NOCK_FFI_NOEXCEPT;
+
+/* ---- Poke dig extraction ---- */
+
+/* Writes the noun text of the dig of a jammed poke [x y prf dig rest] and
+ * returns its length. -2 not a jam, -4 not of that shape. */
+int32_t parse_poke_dig_ffi(const uint8_t* poke, uint64_t poke_len, char* out) NOCK_FFI_NOEXCEPT;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* NOCK_FFI_H */

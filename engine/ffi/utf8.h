@@ -1,0 +1,17 @@
+#pragma once
+// Texts arrive through the C interface as bytes. They are read as UTF-8 with
+// every ill-formed sequence (each maximal prefix of a sequence that cannot be
+// completed, or a lone bad byte) replaced by U+FFFD; reading never fails.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace ffi::utf8 {
+
+bool is_valid(std::span<const uint8_t> bytes);
+std::string from_lossy(std::span<const uint8_t> bytes);
+// The same for a C pointer and length; a null pointer reads as the empty text.
+std::string from_lossy(const char* bytes, uint64_t length);
+
+}  // namespace ffi::utf8
