@@ -1,6 +1,8 @@
 #include "platform/run.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "logging/logging.h"
 #include "miner/chain/check_api_key.h"
@@ -29,6 +31,15 @@ sigset_t BlockStopSignals() {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   return signals;
+}
+
+void ExitOnNextStopSignal(const sigset_t& stopSignals) {
+  std::thread([stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::fflush(stdout);
+    std::_Exit(1);
+  }).detach();
 }
 
 void Run(const config::MiningConfig& config, miner::base::Api& api, const sigset_t& stopSignals) {

@@ -22,6 +22,10 @@ std::string StartBanner(const config::MiningConfig& config);
 // that they are taken by sigwait alone. Call before any thread starts.
 sigset_t BlockStopSignals();
 
+// From now on the next SIGINT or SIGTERM ends the process with status 1,
+// whatever the other threads are doing.
+void ExitOnNextStopSignal(const sigset_t& stopSignals);
+
 // Prints the banner, checks the key, starts the wrapper and waits for SIGINT
 // or SIGTERM (blocked by BlockStopSignals); then releases the wrapper.
 void Run(const config::MiningConfig& config, miner::base::Api& api, const sigset_t& stopSignals);

@@ -126,6 +126,7 @@ void AppRun(const Flags& flags, const sigset_t& stopSignals) {
   };
   auto wrapper = std::make_shared<miner::Wrapper>(std::move(options));
   platform::Run(*shared->Load(), *wrapper, stopSignals);
+  platform::ExitOnNextStopSignal(stopSignals);
 
   for (const auto& space : wrapper->GetAllSpaces()) space->Close();
   wrapper->Stop();

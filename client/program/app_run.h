@@ -18,7 +18,8 @@ config::MiningConfig StartupConfig(const Flags& flags, const std::string& hostNa
 // decimal integer counts as 0. A port other than 0 enables the server.
 void ApplyHttpFlag(const std::string& http, config::HttpSection& section);
 
-// Returns after the first SIGINT or SIGTERM, once the wrapper is stopped.
+// Returns after the first SIGINT or SIGTERM, once the wrapper is stopped; the
+// second one ends the process with status 1 at any moment after the first.
 void AppRun(const Flags& flags, const sigset_t& stopSignals);
 
 }  // namespace client::program

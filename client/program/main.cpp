@@ -44,7 +44,5 @@ int main(int argc, char** argv) {
     return ControlService(flags->service, service);
   }
   AppRun(*flags, stopSignals);
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
-  return 1;
+  for (;;) ::pause();  // until the second stop signal ends the process
 }

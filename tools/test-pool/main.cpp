@@ -10,6 +10,7 @@
 #include <string>
 
 #include "miner/server/websocket/pool_profile.h"
+#include "platform/run.h"
 #include "pool.h"
 
 int main(int argc, char** argv) {
@@ -18,11 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: test-pool [PORT]\n");
     return 2;
   }
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  const sigset_t signals = client::platform::BlockStopSignals();
 
   const auto keys =
       client::miner::server::websocket::DeriveFrameKeys(client::miner::server::websocket::BuiltInPoolProfile());
