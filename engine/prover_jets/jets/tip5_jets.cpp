@@ -74,13 +74,13 @@ std::expected<std::vector<uint64_t>, JetErr> leaves_of(Noun noun) {
   return leaves;
 }
 
-// The sample's words through `read`, hashed by `hash`, written by `write`.
-template <class Read, class Hash, class Write>
-JetResult hash_sample(Context& context, Noun subject, Read read, Hash hash, Write write) {
+// The sample's words through `words_of`, hashed by `hash`, written by `write`.
+template <class WordsOf, class Hash, class Write>
+JetResult hash_sample(Context& context, Noun subject, WordsOf words_of, Hash hash, Write write) {
   const auto read_sample = read<as::Noun>(subject, {6});
   if (!read_sample) return std::unexpected(read_sample.error());
   const auto [sample] = *read_sample;
-  const auto words = read(sample);
+  const auto words = words_of(sample);
   if (!words) return std::unexpected(words.error());
   const auto digest = hash(*words);
   if (!digest) return std::unexpected(digest.error());
