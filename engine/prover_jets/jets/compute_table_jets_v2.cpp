@@ -1,6 +1,7 @@
 #include "prover_jets/jets/compute_table_jets_v2.h"
 
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "prover_jets/form/math/gen_trace.h"
@@ -13,7 +14,6 @@
 namespace prover_jets::jets::compute_table_jets_v2 {
 namespace {
 
-using form::math::gen_trace::build_tree_data;
 using form::math::gen_trace::TreeData;
 using form::math::gen_trace::TreeTriple;
 using form::poly::fadd;
@@ -77,10 +77,12 @@ struct ComputeRowState {
 
 class GroupReader {
  public:
-  GroupReader(std::span<const TreeData> queue, const Felt& alf) : queue_(queue), alf_(alf) {}
+  GroupReader(std::span<const TreeData> queue, const Felt& alf,
+              form::math::gen_trace::TreeWalker& walker)
+      : queue_(queue), alf_(alf), walker_(walker) {}
 
   // Fills `s` from the group at entry i; its entry count, or BAIL_EXIT.
-  std::expected<size_t, JetErr> read(size_t i, ComputeRowState& s) const {
+  std::expected<size_t, JetErr> read(size_t i, ComputeRowState& s) {
     if (queue_.size() - i < 3) return std::unexpected(BAIL_EXIT);
     s = {};
     for (size_t k = 0; k < 3; ++k) s.slots[SUBJECT + k] = queue_[i + k].triple();
@@ -103,12 +105,12 @@ class GroupReader {
  private:
   // The tree data of a formula part's head and tail into the slots of its
   // level (0 the formula itself); BAIL_EXIT for an atom.
-  std::expected<void, JetErr> split_part(Noun part, size_t level, ComputeRowState& s) const {
+  std::expected<void, JetErr> split_part(Noun part, size_t level, ComputeRowState& s) {
     if (!part.is_cell()) return std::unexpected(BAIL_EXIT);
     const vm::noun::Cell cell = part.as_cell_unchecked();
-    const auto head = build_tree_data(cell.head(), alf_);
+    const auto head = walker_.walk(cell.head(), alf_);
     if (!head) return std::unexpected(head.error());
-    const auto tail = build_tree_data(cell.tail(), alf_);
+    const auto tail = walker_.walk(cell.tail(), alf_);
     if (!tail) return std::unexpected(tail.error());
     s.slots[F_HEAD + 2 * level] = head->triple();
     s.slots[F_TAIL + 2 * level] = tail->triple();
@@ -168,12 +170,28 @@ class GroupReader {
 
   std::span<const TreeData> queue_;
   Felt alf_;
+  form::math::gen_trace::TreeWalker& walker_;
 };
 
-std::expected<std::vector<TreeData>, JetErr> build_queue_tree_data(Noun queue, const Felt& alf) {
+// The tree data of every queue entry. A trace names the same noun (the same
+// word) again and again, a subject above all: each is walked once.
+std::expected<std::vector<TreeData>, JetErr> build_queue_tree_data(
+    Noun queue, const Felt& alf, form::math::gen_trace::TreeWalker& walker) {
+  size_t count = 0;
+  for (Noun rest = queue; rest.is_cell(); rest = rest.as_cell_unchecked().tail()) ++count;
   std::vector<TreeData> entries;
+  entries.reserve(count);
+  std::unordered_map<uint64_t, size_t> walked;
   for (; queue.is_cell(); queue = queue.as_cell_unchecked().tail()) {
-    const auto td = build_tree_data(queue.as_cell_unchecked().head(), alf);
+    const Noun entry = queue.as_cell_unchecked().head();
+    if (entry.is_allocated()) {
+      const auto [seen, fresh] = walked.try_emplace(entry.raw(), entries.size());
+      if (!fresh) {
+        entries.push_back(entries[seen->second]);
+        continue;
+      }
+    }
+    const auto td = walker.walk(entry, alf);
     if (!td) return std::unexpected(td.error());
     entries.push_back(*td);
   }
@@ -304,9 +322,10 @@ JetResult compute_v2_extend_jet(Context& context, Noun subject) {
   if (!out) return std::unexpected(out.error());
 
   const Felt& alf = chals[table_utils::ALF];
-  const auto entries = build_queue_tree_data(queue, alf);
+  form::math::gen_trace::TreeWalker walker;
+  const auto entries = build_queue_tree_data(queue, alf, walker);
   if (!entries) return std::unexpected(entries.error());
-  const GroupReader reader(*entries, alf);
+  GroupReader reader(*entries, alf, walker);
   ComputeRowState state;
   uint32_t row = 0;
   for (size_t i = 0; i < entries->size(); ++row) {

@@ -12,13 +12,6 @@ using poly::Belt;
 using poly::Felt;
 using poly::fmul;
 
-// A pending step of the walk: a noun to visit, or (no noun) the close of a
-// cell whose head has been walked.
-struct Step {
-  vm::noun::Noun noun;
-  bool close;
-};
-
 // x·alf + w, the constant added to c0 only.
 Felt shift_in(const Felt& x, const Felt& alf, uint64_t w) {
   Felt r = fmul(x, alf);
@@ -28,29 +21,35 @@ Felt shift_in(const Felt& x, const Felt& alf, uint64_t w) {
 
 }  // namespace
 
-std::expected<TreeData, vm::jets::JetErr> build_tree_data(vm::noun::Noun noun, const Felt& alf) {
+std::expected<TreeData, vm::jets::JetErr> TreeWalker::walk(vm::noun::Noun noun, const Felt& alf) {
   TreeData td;
   td.noun = noun;
-  std::vector<Step> stack{{noun, false}};
-  while (!stack.empty()) {
-    const Step step = stack.back();
-    stack.pop_back();
+  uint64_t leaves = 0;
+  pending_.assign(1, {noun, false});
+  while (!pending_.empty()) {
+    const Step step = pending_.back();
+    pending_.pop_back();
     if (step.close) {
       td.dyck = shift_in(td.dyck, alf, 1);
     } else if (step.noun.is_cell()) {
       const vm::noun::Cell cell = step.noun.as_cell_unchecked();
       td.dyck = fmul(td.dyck, alf);
-      stack.push_back({cell.tail(), false});
-      stack.push_back({vm::noun::D(0), true});
-      stack.push_back({cell.head(), false});
+      pending_.push_back({cell.tail(), false});
+      pending_.push_back({vm::noun::D(0), true});
+      pending_.push_back({cell.head(), false});
     } else {
       const auto word = vm::jets::util::as::Word::from(step.noun);
       if (!word) return std::unexpected(word.error());
-      td.n = fmul(td.n, alf);
+      ++leaves;
       td.leaf = shift_in(td.leaf, alf, *word);
     }
   }
+  td.n = poly::fpow(alf, leaves);
   return td;
+}
+
+std::expected<TreeData, vm::jets::JetErr> build_tree_data(vm::noun::Noun noun, const Felt& alf) {
+  return TreeWalker().walk(noun, alf);
 }
 
 }  // namespace prover_jets::form::math::gen_trace

@@ -10,6 +10,7 @@
 // Every leaf is an atom of one word, taken as it is (not reduced modulo p).
 
 #include <expected>
+#include <vector>
 
 #include "prover_jets/form/poly.h"
 #include "vm/jets.h"
@@ -35,8 +36,24 @@ struct TreeData {
   TreeTriple triple() const { return {n, leaf, dyck}; }
 };
 
-// Walks the noun with a heap stack, head before tail. BAIL_EXIT when a leaf is
-// an atom of two or more words.
+// Walks nouns head before tail on a heap stack that it keeps from one noun to
+// the next, so a caller fingerprinting many nouns allocates it once.
+class TreeWalker {
+ public:
+  // BAIL_EXIT when a leaf is an atom of two or more words.
+  std::expected<TreeData, vm::jets::JetErr> walk(vm::noun::Noun noun, const poly::Felt& alf);
+
+ private:
+  // A pending step: a noun to visit, or the close of a cell whose head has
+  // been walked.
+  struct Step {
+    vm::noun::Noun noun;
+    bool close;
+  };
+  std::vector<Step> pending_;
+};
+
+// One noun's tree data, with a walker of its own.
 std::expected<TreeData, vm::jets::JetErr> build_tree_data(vm::noun::Noun noun,
                                                           const poly::Felt& alf);
 
