@@ -5,16 +5,19 @@
 
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/bp_jets.h"
+#include "prover_jets/jets/compute_table_jets_v2.h"
 #include "prover_jets/jets/cheetah_jets.h"
 #include "prover_jets/jets/crypto_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/mary_jets.h"
+#include "prover_jets/jets/memory_table_jets_v2.h"
 #include "prover_jets/jets/merkle_jets.h"
 #include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/jets/tip5_jets.h"
 #include "prover_jets/jets/tip5_sponge.h"
+#include "prover_jets/jets/trace_gen_jets.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -209,7 +212,8 @@ constexpr HotEntry GROUP_6[] = {
     {MARY_UTILS_LIFT_ELT, 1, jets::mary_jets::lift_elt_jet},
     {AVE_CHANGE_STEP, 1, jets::mary_jets::change_step_jet},
     {MERKLE_BP_BUILD_MERK_HEAP, 1, jets::merkle_jets::bp_build_merk_heap_jet},
-    {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1, not_native},
+    {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1,
+     jets::trace_gen_jets::build_tree_data_jet},
     {PRECOMPUTE_NTTS, 1, not_native},
     {COMPUTE_DEEP, 1, not_native},
     {BPEVAL_LIFT, 1, jets::bp_jets::bpeval_lift_jet},
@@ -235,10 +239,10 @@ constexpr HotEntry GROUP_7[] = {
 };
 
 constexpr HotEntry GROUP_8[] = {
-    {MEMORY_TABLE_V2_FUNCS_EXTEND, 1, not_native},
-    {MEMORY_TABLE_V2_FUNCS_MEGA_EXTEND, 1, not_native},
-    {COMPUTE_TABLE_V2_FUNCS_EXTEND, 1, not_native},
-    {COMPUTE_TABLE_V2_FUNCS_MEGA_EXTEND, 1, not_native},
+    {MEMORY_TABLE_V2_FUNCS_EXTEND, 1, jets::memory_table_jets_v2::memory_v2_extend_jet},
+    {MEMORY_TABLE_V2_FUNCS_MEGA_EXTEND, 1, jets::memory_table_jets_v2::memory_v2_mega_extend_jet},
+    {COMPUTE_TABLE_V2_FUNCS_EXTEND, 1, jets::compute_table_jets_v2::compute_v2_extend_jet},
+    {COMPUTE_TABLE_V2_FUNCS_MEGA_EXTEND, 1, jets::compute_table_jets_v2::compute_v2_mega_extend_jet},
 };
 
 constexpr HotEntry GROUP_9[] = {
