@@ -66,3 +66,43 @@ configure_file("${CMAKE_CURRENT_SOURCE_DIR}/miner/server/line/operator_profile_v
   "${profile_out}/miner/server/line/operator_profile_values.h" @ONLY)
 target_include_directories(nockclient PRIVATE "${profile_out}")
 target_compile_definitions(nockclient PRIVATE "NOCK_DEBUG_ACCESS_CODE=\"${profile_debug_code}\"")
+
+# The pool connection's secrets: the TLS identity of "wss" lines (PEM texts;
+# empty in the repository, so that a build without the operator's profile
+# dials without one), the server name their certificates carry and the
+# sources of the frame keys.
+nock_profile_get(profile_ca_cert pool caCert)
+nock_profile_get(profile_client_cert pool clientCert)
+nock_profile_get(profile_client_key pool clientKey)
+foreach(pem profile_ca_cert profile_client_cert profile_client_key)
+  if("${${pem}}" MATCHES "\\)pem\"")
+    message(FATAL_ERROR "Operator profile ${NOCK_OPERATOR_PROFILE}: the pool's certificates and key are PEM texts")
+  endif()
+endforeach()
+nock_profile_get(profile_server_name pool serverName)
+nock_profile_check("${profile_server_name}" "^[A-Za-z0-9.-]+$" "pool.serverName is a host name")
+nock_profile_get(profile_send_key_source pool sendKeySource)
+nock_profile_get(profile_receive_key_source pool receiveKeySource)
+foreach(source profile_send_key_source profile_receive_key_source)
+  nock_profile_check("${${source}}" "^[A-Za-z0-9+/]+=*$" "a frame key source is Base64 text")
+endforeach()
+nock_profile_get(profile_send_key_string pool sendKeyString)
+nock_profile_get(profile_receive_key_string pool receiveKeyString)
+string(LENGTH "${profile_send_key_string}" send_length)
+string(LENGTH "${profile_receive_key_string}" receive_length)
+if(NOT send_length EQUAL 16 OR NOT receive_length EQUAL 32
+   OR profile_send_key_string MATCHES "[\"\\]" OR profile_receive_key_string MATCHES "[\"\\]")
+  message(FATAL_ERROR "Operator profile ${NOCK_OPERATOR_PROFILE}: pool.sendKeyString is 16 and pool.receiveKeyString 32 characters, without quotes or backslashes")
+endif()
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/miner/server/websocket/pool_profile_values.h.in"
+  "${profile_out}/miner/server/websocket/pool_profile_values.h" @ONLY)
+
+# The operator's web services: the version check, the web account and the
+# main web service (scheme://host[:port], no path).
+foreach(web versionCheck account main)
+  nock_profile_get(profile_web_${web} web ${web})
+  nock_profile_check("${profile_web_${web}}" "^https?://[A-Za-z0-9._-]+(:[0-9]+)?$"
+    "web.${web} is an http(s) address without a path")
+endforeach()
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/miner/web_hosts_values.h.in"
+  "${profile_out}/miner/web_hosts_values.h" @ONLY)

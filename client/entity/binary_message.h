@@ -84,6 +84,13 @@ class BinaryMessage {
   std::size_t position_ = 0;
 };
 
+// The platform's signed integer (64 bits wide) as the writer of a message
+// takes it: 4 bytes, its low 32 bits. The coin code and the request id of a
+// request frame are written in this kind.
+struct PlatformInt {
+  std::int64_t value;
+};
+
 namespace detail {
 
 template <class T>
@@ -95,6 +102,8 @@ template <class T>
 void WriteValue(BinaryMessage& message, const T& value) {
   if constexpr (std::is_same_v<T, service::MessageType>) {
     message.WriteUInt(static_cast<std::uint32_t>(value));
+  } else if constexpr (std::is_same_v<T, PlatformInt>) {
+    message.WriteUInt(static_cast<std::uint32_t>(value.value));
   } else if constexpr (kIsText<T>) {
     message.WriteString(value);
   } else if constexpr (kIsByteString<T>) {
@@ -121,9 +130,9 @@ void WriteValue(BinaryMessage& message, const T& value) {
 
 // A new message holding the magic followed by each value, encoded by its kind:
 // texts and byte strings with a 32-bit length, 8/16/32/64-bit integers (signed
-// or unsigned) and bools in their own width, a MessageType in 4 bytes,
-// Protocol Buffers messages as WriteProtoMessage does. Other kinds do not
-// compile.
+// or unsigned) and bools in their own width, a MessageType and a PlatformInt
+// in 4 bytes, Protocol Buffers messages as WriteProtoMessage does. Other kinds
+// do not compile.
 template <class... Values>
 BinaryMessage NewBinaryMessageWrite(const Values&... values) {
   BinaryMessage message;

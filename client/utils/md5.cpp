@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "utils/hex.h"
+
 namespace client::utils {
 
 std::string Md5(std::string_view text) { return Md5({text}); }
@@ -15,14 +17,7 @@ std::string Md5(std::initializer_list<std::string_view> pieces) {
   EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
   for (std::string_view piece : pieces) EVP_DigestUpdate(ctx.get(), piece.data(), piece.size());
   EVP_DigestFinal_ex(ctx.get(), digest, &size);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * size);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 15];
-  }
-  return out;
+  return LowerHex(std::span<const std::uint8_t>(digest, size));
 }
 
 }  // namespace client::utils

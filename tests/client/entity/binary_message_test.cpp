@@ -29,6 +29,12 @@ TEST(BinaryMessageWrite, ValuesAreWrittenByKind) {
                    2, 0, 0, 0, 'a', 'b'}));
 }
 
+TEST(BinaryMessageWrite, PlatformIntegerKeepsItsLowThirtyTwoBits) {
+  using client::entity::PlatformInt;
+  EXPECT_EQ(Of(NewBinaryMessageWrite(PlatformInt{(std::int64_t{1} << 32) + 2}, PlatformInt{-1})),
+            (Bytes{0x10, 0x10, 0x10, 0x10, 2, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
+}
+
 TEST(BinaryMessageWrite, ProofFrameIsTheSameBuiltEitherWay) {
   nock::Submit::Request request;
   request.set_job_id(7);

@@ -16,6 +16,8 @@ struct LineSettings {
   std::string relayUrl{};    // url.proxy
   std::string fixedWsUrl{};  // url.ws
   bool debug = false;        // the configuration's debug access code matched
+
+  bool operator==(const LineSettings&) const = default;
 };
 
 // A relay URL beginning with "http" puts the client in relay mode: the list,

@@ -53,7 +53,8 @@ LineSettings SettingsOf(const config::MiningConfig& config) {
 }  // namespace
 
 Manager::Manager(ManagerOptions options) : options_(std::move(options)) {
-  if (!options_.config) options_.config = std::make_shared<const config::MiningConfig>();
+  if (!options_.config) options_.config = std::make_shared<const config::SharedConfig>();
+  settings_ = SettingsOf(*options_.config->Load());
   arrAutoLine_ = options_.profile.lineHosts;
   Shuffle(arrAutoLine_);
   strUrl_ = NextListUrlLocked();
@@ -87,7 +88,7 @@ std::int64_t Manager::Now() const {
 }
 
 std::string Manager::NextListUrlLocked() {
-  const std::string& relayUrl = options_.config->Url.proxy;
+  const std::string& relayUrl = settings_.relayUrl;
   if (IsRelayMode(relayUrl)) return relayUrl + "/wslines";
   if (!options_.url.empty()) return options_.url;
   if (arrAutoLine_.empty()) return {};
@@ -102,7 +103,8 @@ void Manager::MoveToNextUrl() {
 
 void Manager::Update() {
   std::lock_guard tick(updateMu_);
-  const config::MiningConfig& config = *options_.config;
+  const std::shared_ptr<const config::MiningConfig> snapshot = options_.config->Load();
+  const config::MiningConfig& config = *snapshot;
   std::string url;
   LineListQuery query;
   {
@@ -111,6 +113,7 @@ void Manager::Update() {
       line_ = config.Line;
       preUpdate_ = 0;
     }
+    FollowSettingsLocked(config);
   }
   UpdateHarvest(config.Url.proxy);
   {
@@ -157,13 +160,24 @@ void Manager::SwitchLocked() {
     return;
   }
   const nlohmann::json& candidate = (*lines)[curLineIndex_ % lines->size()];
-  const config::MiningConfig& config = *options_.config;
-  const bool change = !curLine_ || (config.Url.proxy.empty() && candidate.dump() != curLine_->Info());
+  const bool change = !curLine_ || (settings_.relayUrl.empty() && candidate.dump() != curLine_->Info());
   if (!change) return;
-  curLine_ = std::make_shared<const Line>(candidate, SettingsOf(config));
+  curLine_ = std::make_shared<const Line>(candidate, settings_);
   logging::CPrint(logging::kInfo, "switch line",
                   {{"type", curLine_->GetType()}, {"chain", curLine_->GetChain()}, {"url", curLine_->GetName()}});
   ++curLineIndex_;
+}
+
+void Manager::FollowSettingsLocked(const config::MiningConfig& config) {
+  LineSettings settings = SettingsOf(config);
+  if (settings == settings_) return;
+  const bool relayChanged = settings.relayUrl != settings_.relayUrl;
+  settings_ = std::move(settings);
+  if (curLine_) curLine_ = std::make_shared<const Line>(nlohmann::json::parse(curLine_->Info()), settings_);
+  if (relayChanged) {
+    strUrl_ = NextListUrlLocked();
+    preUpdate_ = 0;
+  }
 }
 
 void Manager::UpdateHarvest(const std::string& relayUrl) {
@@ -185,7 +199,7 @@ void Manager::UpdateHarvest(const std::string& relayUrl) {
   }
 }
 
-std::shared_ptr<Manager> NewManager(std::shared_ptr<const config::MiningConfig> config, std::string url,
+std::shared_ptr<Manager> NewManager(std::shared_ptr<const config::SharedConfig> config, std::string url,
                                     std::string linePath, std::string chainName) {
   ManagerOptions options;
   options.config = std::move(config);

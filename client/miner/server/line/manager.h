@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "config/mining_config.h"
+#include "config/shared_config.h"
 #include "miner/server/line/line.h"
 #include "miner/server/line/operator_profile.h"
 #include "utils/start_time.h"
@@ -30,9 +30,11 @@ namespace client::miner::server::line {
 struct LineList;
 
 struct ManagerOptions {
-  // Read at every tick: apiKey, line, debug, url.proxy and url.ws. The
-  // record's writers must not change it while the manager runs.
-  std::shared_ptr<const config::MiningConfig> config;
+  // Read at every tick: apiKey, line, debug, url.proxy and url.ws. A
+  // changed line code forces a fetch; changed url.proxy, url.ws or debug mode
+  // remake the current line with the new settings (and a changed relay also
+  // moves the list URL), so the connection follows them.
+  std::shared_ptr<const config::SharedConfig> config;
   // The configured list address (url.line); empty: the profile's hosts.
   std::string url;
   // Last path element of a host's list URL ("nock").
@@ -80,6 +82,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   void UpdateHarvest(const std::string& relayUrl);
   void AcceptLocked(const LineList& list);
   void SwitchLocked();
+  void FollowSettingsLocked(const config::MiningConfig& config);
   std::int64_t Now() const;
 
   ManagerOptions options_;
@@ -94,13 +97,14 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::vector<std::string> arrAutoLine_;
   std::uint64_t autoLineIndex_ = 0;
   std::string line_;
+  LineSettings settings_;  // of the current line
   std::int64_t preUpdateHarvestTime_ = 0;
   std::optional<utils::StopSignal> timer_;
 };
 
 // A started manager for the configured list address (empty: the built-in
 // hosts), the line path and the pool name.
-std::shared_ptr<Manager> NewManager(std::shared_ptr<const config::MiningConfig> config, std::string url,
+std::shared_ptr<Manager> NewManager(std::shared_ptr<const config::SharedConfig> config, std::string url,
                                     std::string linePath, std::string chainName);
 
 }  // namespace client::miner::server::line

@@ -40,8 +40,10 @@ std::string ListText(const std::vector<std::string>& names, const std::string& e
 class LineManagerTest : public ::testing::Test {
  protected:
   LineManagerTest() {
-    config_->ApiKey = "key-1";
-    config_->Line = "cn";
+    Configure([](config::MiningConfig& c) {
+      c.ApiKey = "key-1";
+      c.Line = "cn";
+    });
   }
 
   std::shared_ptr<Manager> Make(std::vector<std::string> hosts, std::string url = "",
@@ -80,7 +82,9 @@ class LineManagerTest : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::shared_ptr<config::MiningConfig> config_ = std::make_shared<config::MiningConfig>();
+  void Configure(const std::function<void(config::MiningConfig&)>& change) { config_->Update(change); }
+
+  std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   OperatorProfile profile_;
   std::atomic<std::int64_t> now_{kStart};
   ListService service_;
@@ -286,7 +290,7 @@ TEST_F(LineManagerTest, AChangedLineCodeForcesAFetchWithTheNewCode) {
   auto manager = Accepting(ListText({"l1"}));
   Tick(*manager);
   EXPECT_EQ(service_.Count(), 1u);
-  config_->Line = "jp";
+  Configure([&](config::MiningConfig& c) { c.Line = "jp"; });
   Tick(*manager);
   const auto seen = service_.Seen();
   ASSERT_EQ(seen.size(), 2u);
@@ -295,7 +299,7 @@ TEST_F(LineManagerTest, AChangedLineCodeForcesAFetchWithTheNewCode) {
 }
 
 TEST_F(LineManagerTest, AnIllFormedApiKeyIsSentWithAReplacementCharacter) {
-  config_->ApiKey = "key-\xff";
+  Configure([&](config::MiningConfig& c) { c.ApiKey = "key-\xff"; });
   auto manager = Accepting(ListText({"l1"}));
   const auto seen = service_.Seen();
   ASSERT_EQ(seen.size(), 1u);
@@ -337,7 +341,7 @@ TEST_F(LineManagerTest, SetUrlReplacesTheAddressAndAnEmptyOneStopsFetching) {
 TEST_F(LineManagerTest, RelayModeTakesListHarvestAndWebSocketFromTheRelay) {
   ListService relay;
   ASSERT_TRUE(relay.started());
-  config_->Url.proxy = relay.Base();
+  Configure([&](config::MiningConfig& c) { c.Url.proxy = relay.Base(); });
   auto manager = Make({"https://lines1.example.invalid"});
   Serve(relay, ListText({"l1", "l2"}));
   relay.ReplyHarvest(R"({"code":200,"data":[{"chain":"relay-test-a","enable":true},{"chain":"relay-test-b"}]})");
@@ -370,8 +374,33 @@ TEST_F(LineManagerTest, RelayModeTakesListHarvestAndWebSocketFromTheRelay) {
   EXPECT_FALSE(Harvest().contains("relay-test-c"));
 }
 
+TEST_F(LineManagerTest, ChangedConnectionSettingsRemakeTheCurrentLine) {
+  auto manager = Accepting(ListText({"l1", "l2"}));
+  const auto first = manager->CurLine();
+  Tick(*manager);
+  EXPECT_EQ(manager->CurLine(), first);  // nothing changed: the same line object
+
+  Configure([](config::MiningConfig& c) { c.Url.ws = "ws://fixed.example.invalid"; });
+  Tick(*manager);
+  const auto fixed = manager->CurLine();
+  ASSERT_NE(fixed, first);
+  EXPECT_EQ(fixed->Info(), first->Info());
+  EXPECT_EQ(fixed->GetWsUrl(), "ws://fixed.example.invalid");
+
+  ListService relay;
+  ASSERT_TRUE(relay.started());
+  Serve(relay, ListText({"r1"}));
+  Configure([&](config::MiningConfig& c) { c.Url.proxy = relay.Base(); });
+  Tick(*manager);
+  // The relay takes over the line's address and is asked for the list at once.
+  EXPECT_EQ(manager->CurLine()->GetWsUrl(), "ws" + relay.Base().substr(4) + "/ws");
+  const auto seen = relay.Seen();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().path, "/wslines");
+}
+
 TEST_F(LineManagerTest, ARelayUrlWithoutHttpKeepsTheHostsButFreezesTheLine) {
-  config_->Url.proxy = "relay.example.invalid";
+  Configure([&](config::MiningConfig& c) { c.Url.proxy = "relay.example.invalid"; });
   auto manager = Accepting(ListText({"l1", "l2"}));
   ASSERT_EQ(service_.Count(), 1u);
   const auto first = manager->CurLine();

@@ -1,0 +1,259 @@
+#include "miner/chain/nock/miner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "logging/logging.h"
+#include "miner/chain/nock/task.h"
+#include "utils/base64.h"
+
+namespace client::miner::chain::nock {
+namespace {
+
+namespace api = pkg::nock::api;
+
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string TwoDecimals(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.02f", x);
+  return text;
+}
+
+std::string Milliseconds(std::chrono::steady_clock::duration elapsed) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3fms", std::chrono::duration<double, std::milli>(elapsed).count());
+  return text;
+}
+
+bool IsComplete(const MiningInfo& job) {
+  return !job.GetBlockHeader().empty() && !job.GetTarget().empty() && !job.GetVersion().empty() &&
+         job.GetPowLen() != 0;
+}
+
+}  // namespace
+
+Miner::Miner(MinerOptions options)
+    : options_(std::move(options)), hashRate_(std::make_unique<util::HashSpeedCalculator>()) {}
+
+Miner::~Miner() {
+  {
+    std::lock_guard lock(stopMu_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  if (speedTimer_) speedTimer_->Close();
+  Cancel();
+  for (auto& thread : threads_) thread.join();
+  std::unique_lock lock(stopMu_);
+  stopCv_.wait(lock, [this] { return submissionsInFlight_ == 0; });
+}
+
+base::Status Miner::AddPath(const std::string&) { return {}; }
+base::Status Miner::AddPlotPath(const entity::Params&) { return {}; }
+base::Result Miner::Advance(const entity::Params&) { return nullptr; }
+void Miner::EnterGUI() {}
+std::uint64_t Miner::GetCapacity() { return static_cast<std::uint64_t>(hashRate_->AverageHashCount()); }
+std::int64_t Miner::GetMaxScanConsume() { return 0; }
+std::uint64_t Miner::GetRealCapacity() { return GetCapacity(); }
+std::vector<std::shared_ptr<base::Space>> Miner::GetSpaces() { return {}; }
+void Miner::LoadDone() {}
+void Miner::RecvBinaryMessage(const base::Incoming&) {}
+void Miner::ReleaseLock() {}
+base::Status Miner::RemovePlotFile(const entity::Params&) { return {}; }
+base::Status Miner::RemovePlotPath(const entity::Params&) { return {}; }
+void Miner::ScanPath() {}
+bool Miner::ShowMiningInfoLog() { return true; }
+void Miner::Stop() {}
+void Miner::UpdateStatus() { options_.service->Status(utils::Map(utils::Entries{})); }
+entity::Params Miner::GantryInformation() { return {}; }
+
+entity::Params Miner::MinerStatus() {
+  const auto config = options_.config->Load();
+  const double speed = hashRate_->AverageHashCount();
+  entity::Params status;
+  status.Set("detail", nlohmann::json::array());
+  status.Set("capacity", TwoDecimals(speed));
+  status.Set("miner_name", config->MinerName);
+  status.Set("task", "");
+  status.Set("task_normal", "");
+  status.Set("api_key", config->ApiKey);
+  status.Set("scan_path", config->ScanPath);
+  status.Set("scan_minute", config->ScanMinute);
+  status.Set("scan_consume", std::int64_t{0});
+  status.Set("scan_time_limit", 0);
+  status.Set("console", {{"speed", TwoDecimals(speed) + " P/m"}});
+  return status;
+}
+
+base::Status Miner::NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) {
+  auto job = std::dynamic_pointer_cast<const MiningInfo>(std::move(info));
+  if (!job) {
+    std::fputs("NewMiningInfo: not a Nock job record\n", stderr);
+    std::abort();
+  }
+  if (miningInfo_.load()) Cancel();
+  miningInfo_.store(std::move(job));
+  return {};
+}
+
+base::Status Miner::Start() {
+  plan_ = PlanThreads(*options_.config->Load(), options_.threadsFlag, options_.topology());
+  logging::CPrint(logging::kInfo, "start mining",
+                  {{"thread_num", plan_.threadNum},
+                   {"cpu_affinity_start", plan_.cpuAffinityStart},
+                   {"cpu_affinity_step", plan_.cpuAffinityStep}});
+  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { calc(i); });
+  speedTimer_ = utils::StartTime([this] { updateHashRate(); }, options_.speedLogPeriodMs);
+  return {};
+}
+
+void Miner::calc(std::int64_t thread) {
+  auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
+  if (!created) {
+    logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}});
+    return;
+  }
+  auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
+  addMiner(thread, engineMiner);
+  if (thread == 0) VerifyMiner(*engineMiner, options_.selfTest);
+  ThreadState state;
+  do {
+    Pass(*engineMiner, state);
+  } while (!stopping_);
+  removeMiner(thread);
+}
+
+// One pass: waits (for a complete job or a nonce) or makes one attempt.
+void Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
+  const std::shared_ptr<const MiningInfo> job = miningInfo_.load();
+  if (!job) {
+    Pause();
+    return;
+  }
+  if (!IsComplete(*job)) {
+    logging::CPrint(logging::kError, "Mining info is incomplete",
+                    {{"block_header", job->GetBlockHeader()},
+                     {"target", job->GetTarget()},
+                     {"pow_len", job->GetPowLen()},
+                     {"version", job->GetVersion()}});
+    Pause();
+    return;
+  }
+  // Any new record, even one with the job id of the last, gets its own task.
+  if (job != state.job) {
+    state.job = job;
+    logging::CPrint(logging::kDebug, "New job received", {{"job_id", job->GetJobId()}});
+    state.task = EncodeTask(TaskOf(*job));
+    state.nonce.clear();
+  }
+  if (state.nonce.empty() && !DrawNonce(state)) return;
+  Attempt(engineMiner, state);
+}
+
+// An attempt never starts without a known nonce, so a found proof can
+// always be submitted with the nonce it was found from.
+bool Miner::DrawNonce(ThreadState& state) {
+  auto nonce = api::RandomNonce(*options_.engine);
+  if (!nonce || nonce->empty()) {
+    logging::CPrint(logging::kError, "RandomNonce error",
+                    {{"err", nonce ? std::string("empty nonce") : nonce.error()}});
+    Pause();
+    return false;
+  }
+  state.nonce = std::move(*nonce);
+  return true;
+}
+
+void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
+  const auto output = engineMiner.MiningOnce(BytesOf(*state.task), BytesOf(state.nonce));
+  if (!output) {
+    logging::CPrint(logging::kError, "Mining error", {{"err", output.error()}});
+    state.nonce.clear();
+    Pause();
+    return;
+  }
+  if (!output->result.empty()) {
+    auto nonce = utils::Base64Decode(state.nonce);
+    if (!nonce || nonce->empty()) {
+      logging::CPrint(logging::kError, "Decode nonce error",
+                      {{"nonce", state.nonce}, {"err", nonce ? utils::Value() : utils::Value(nonce.error())}});
+      state.nonce.clear();
+      return;
+    }
+    Submission submission{.jobId = state.job->GetJobId(),
+                          .nonce = std::move(*nonce),
+                          .result = output->result,
+                          .nextNonce = output->nextNonce,
+                          .minerName = options_.config->Load()->MinerName};
+    ++submissionsInFlight_;
+    std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); })
+        .detach();
+  }
+  state.nonce = utils::Base64Encode(output->nextNonce);
+  hashRate_->IncrementHashCount(1);
+}
+
+void Miner::submitNonce(Submission submission) {
+  const std::uint32_t jobId = submission.jobId;
+  if (const auto message = EncodeSubmission(submission); !message) {
+    logging::CPrint(logging::kError, "submit error", {{"error", message.error()}});
+  } else {
+    if (auto reply = options_.service->Request(*message, constDef::kNock); !reply) {
+      logging::CPrint(logging::kError, "submit proof error", {{"error", reply.error()}});
+    }
+    logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
+  }
+  std::lock_guard lock(stopMu_);
+  --submissionsInFlight_;
+  stopCv_.notify_all();
+}
+
+void Miner::addMiner(std::int64_t thread, std::shared_ptr<api::NockMiner> engineMiner) {
+  std::lock_guard lock(minersMu_);
+  if (!miners_.emplace(thread, std::move(engineMiner)).second) {
+    logging::CPrint(logging::kWarn, "Miner already exists for core", {{"core", thread}});
+    return;
+  }
+  logging::CPrint(logging::kDebug, "Miner added for core", {{"core", thread}});
+}
+
+void Miner::removeMiner(std::int64_t thread) {
+  std::lock_guard lock(minersMu_);
+  miners_.erase(thread);
+}
+
+void Miner::Cancel() {
+  const auto start = std::chrono::steady_clock::now();
+  logging::CPrint(logging::kDebug, "Cancel miner");
+  {
+    std::lock_guard lock(minersMu_);
+    for (const auto& [thread, engineMiner] : miners_) {
+      if (engineMiner->Cancel()) {
+        logging::CPrint(logging::kDebug, "Mining cancelled for core", {{"core", thread}});
+      } else {
+        logging::CPrint(logging::kDebug, "Cancel miner failed", {{"core", thread}});
+      }
+    }
+  }
+  logging::CPrint(logging::kDebug, "Cancel miner finished",
+                  {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
+}
+
+void Miner::updateHashRate() {
+  logging::CPrint(logging::kInfo, "Speed",
+                  {{"5min", hashRate_->GetSpeed5Minutes()},
+                   {"10min", hashRate_->GetSpeed10Minutes()},
+                   {"Average", hashRate_->AverageHashCount()}});
+}
+
+void Miner::Pause() {
+  std::unique_lock lock(stopMu_);
+  stopCv_.wait_for(lock, options_.pause, [this] { return stopping_.load(); });
+}
+
+}  // namespace client::miner::chain::nock

@@ -1,0 +1,116 @@
+#pragma once
+// The Nock miner: one mining thread per configured thread, each driving its
+// own engine miner. A thread builds the mining task of the current job,
+// attempts from a known nonce in an endless loop, goes on from the nonce the
+// engine reports, submits every found proof as a binary request and counts
+// every finished attempt. A new job interrupts the attempts of every thread.
+// Thread 0 first checks its engine against the built-in known answer.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "config/shared_config.h"
+#include "miner/base/miner.h"
+#include "miner/base/service.h"
+#include "miner/chain/nock/mining_info.h"
+#include "miner/chain/nock/self_test.h"
+#include "miner/chain/nock/submission.h"
+#include "miner/chain/nock/thread_plan.h"
+#include "miner/util/hash_speed_calculator.h"
+#include "pkg/nock/api/nock_miner.h"
+#include "utils/start_time.h"
+
+namespace client::miner::chain::nock {
+
+struct MinerOptions {
+  base::Service* service = nullptr;  // the wrapper; outlives the miner
+  std::shared_ptr<const config::SharedConfig> config;
+  const pkg::nock::api::Engine* engine = nullptr;
+  std::int64_t threadsFlag = 0;  // the flag `threads`
+  std::function<CpuTopology()> topology = DetectCpuTopology;
+  SelfTestVector selfTest = BuiltInSelfTest();
+  std::chrono::milliseconds pause{1000};  // every wait of the mining loop
+  std::int64_t speedLogPeriodMs = 180000;
+};
+
+class Miner : public base::Miner {
+ public:
+  explicit Miner(MinerOptions options);
+  // Stops the mining threads and the speed timer. The program never
+  // destroys its miner: threads run until the process ends.
+  ~Miner() override;
+  Miner(const Miner&) = delete;
+  Miner& operator=(const Miner&) = delete;
+
+  base::Status AddPath(const std::string& path) override;
+  base::Status AddPlotPath(const entity::Params& args) override;
+  base::Result Advance(const entity::Params& args) override;
+  void EnterGUI() override;
+  // The average attempt rate per minute, truncated.
+  std::uint64_t GetCapacity() override;
+  std::int64_t GetMaxScanConsume() override;
+  std::uint64_t GetRealCapacity() override;
+  std::vector<std::shared_ptr<base::Space>> GetSpaces() override;
+  void LoadDone() override;
+  entity::Params MinerStatus() override;
+  // Interrupts the running attempts, then makes the job current.
+  base::Status NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) override;
+  void RecvBinaryMessage(const base::Incoming& message) override;
+  void ReleaseLock() override;
+  base::Status RemovePlotFile(const entity::Params& args) override;
+  base::Status RemovePlotPath(const entity::Params& args) override;
+  void ScanPath() override;
+  bool ShowMiningInfoLog() override;
+  // Starts the mining threads and the speed log.
+  base::Status Start() override;
+  void Stop() override;
+  void UpdateStatus() override;
+  entity::Params GantryInformation() override;
+
+  // Interrupts the attempt of every engine miner.
+  void Cancel();
+  const ThreadPlan& Plan() const { return plan_; }
+
+ private:
+  // What one mining thread keeps between passes.
+  struct ThreadState {
+    std::shared_ptr<const MiningInfo> job;  // the job its task was built from
+    std::optional<std::string> task;        // none until the first complete job
+    std::string nonce;                      // noun text of the next attempt
+  };
+
+  void calc(std::int64_t thread);
+  void Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  bool DrawNonce(ThreadState& state);
+  void Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  void submitNonce(Submission submission);
+  void addMiner(std::int64_t thread, std::shared_ptr<pkg::nock::api::NockMiner> engineMiner);
+  void removeMiner(std::int64_t thread);
+  void updateHashRate();
+  // Sleeps one pause, less when the miner is being destroyed.
+  void Pause();
+
+  const MinerOptions options_;
+  ThreadPlan plan_;
+  std::atomic<std::shared_ptr<const MiningInfo>> miningInfo_;  // replaced whole, read once per pass
+  const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
+  std::mutex minersMu_;
+  std::map<std::int64_t, std::shared_ptr<pkg::nock::api::NockMiner>> miners_;  // by thread index
+  std::mutex stopMu_;
+  std::condition_variable stopCv_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> submissionsInFlight_{0};
+  std::vector<std::thread> threads_;
+  std::optional<utils::StopSignal> speedTimer_;
+};
+
+}  // namespace client::miner::chain::nock

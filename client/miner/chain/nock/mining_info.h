@@ -1,0 +1,47 @@
+#pragma once
+// The Nock job record on the miner side: the pool's job as it came in a
+// binary message, and its difficulty, the target's most significant 64 bits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "message/nock/message.pb.h"
+#include "miner/base/mining_info.h"
+#include "pkg/nock/api/engine.h"
+
+namespace client::miner::chain::nock {
+
+class MiningInfo : public base::MiningInfo {
+ public:
+  // The engine converts the target to bytes for the difficulty.
+  explicit MiningInfo(const pkg::nock::api::Engine& engine) : engine_(&engine) {}
+
+  constDef::CoinName GetChain() const override;
+  std::uint64_t GetDifficulty() const override;
+  std::uint64_t GetEvaluationDifficulty() const override;
+  std::uint32_t GetHeight() const override;
+  std::uint32_t GetJobId() const override;
+  entity::Params GetRaw() const override;
+  // The block header text.
+  std::vector<std::uint8_t> GetSignKey() const override;
+  std::int64_t GetUpdateTime() const override;
+  // Equal job id, block header and target; `other` must be a Nock record.
+  bool IsSame(const base::MiningInfo& other) const override;
+  // Reads the job from a binary message reader. Never fails: anything else,
+  // or a body that does not decode, leaves the record as it was, and a
+  // target that does not convert leaves the difficulty 0.
+  base::Status Parse(const base::Incoming& value) override;
+
+  const std::string& GetBlockHeader() const { return info_.block_header(); }
+  const std::string& GetVersion() const { return info_.version(); }
+  const std::string& GetTarget() const { return info_.target(); }
+  std::int32_t GetPowLen() const { return info_.pow_len(); }
+
+ private:
+  const pkg::nock::api::Engine* engine_;
+  ::nock::MiningInfo info_;
+  std::uint64_t target_ = 0;  // the difficulty; 0 until known
+};
+
+}  // namespace client::miner::chain::nock

@@ -1,0 +1,207 @@
+#include "miner/server/websocket/connection.h"
+
+#include <openssl/ssl.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "miner/server/websocket/await.h"
+#include "miner/server/websocket/proxy.h"
+
+namespace client::miner::server::websocket {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace ws = beast::websocket;
+using tcp = asio::ip::tcp;
+
+template <class Stream>
+class StreamConnection : public Connection, public std::enable_shared_from_this<StreamConnection<Stream>> {
+ public:
+  StreamConnection(asio::io_context& io, Stream stream) : io_(io), ws_(std::move(stream)) {}
+
+  std::expected<std::vector<std::uint8_t>, std::string> Read() override {
+    beast::flat_buffer buffer;
+    const auto ec = Await(io_, [&](auto done) { ws_.async_read(buffer, done); });
+    if (ec) return std::unexpected(ec.message());
+    const auto* data = static_cast<const std::uint8_t*>(buffer.data().data());
+    return std::vector<std::uint8_t>(data, data + buffer.size());
+  }
+
+  std::expected<void, std::string> Write(std::span<const std::uint8_t> message) override {
+    const auto ec = Await(io_, [&](auto done) {
+      ws_.binary(true);
+      ws_.async_write(asio::buffer(message.data(), message.size()), done);
+    });
+    if (ec) return std::unexpected(ec.message());
+    return {};
+  }
+
+  void Close() override {
+    asio::post(io_, [self = this->shared_from_this()] {
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+      beast::get_lowest_layer(self->ws_).close();
+    });
+  }
+
+ private:
+  asio::io_context& io_;
+  Stream ws_;
+};
+
+std::string Failure(std::string_view step, const beast::error_code& ec) { return std::string(step) + ": " + ec.message(); }
+
+}  // namespace
+
+struct Dialer::Impl {
+  Impl(std::chrono::milliseconds budget, std::size_t readLimit)
+      : budget(budget), readLimit(readLimit), work(asio::make_work_guard(io)), thread([this] { io.run(); }) {
+    defaultTls.set_default_verify_paths();
+    defaultTls.set_verify_mode(ssl::verify_peer);
+  }
+  // Every connection is closed and idle by now, so the thread runs dry.
+  ~Impl() {
+    work.reset();
+    thread.join();
+  }
+
+  // TCP to the target's host or the proxy, and the proxy's tunnel.
+  std::expected<beast::tcp_stream, std::string> Open(const Url& target) {
+    auto proxy = ProxyFor(target);
+    if (!proxy) return std::unexpected(proxy.error());
+    const Url& hop = *proxy ? **proxy : target;
+    tcp::resolver resolver(io);
+    tcp::resolver::results_type endpoints;
+    auto ec = Await(io, [&](auto done) {
+      resolver.async_resolve(hop.host, hop.port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
+        endpoints = std::move(found);
+        done(e);
+      });
+    });
+    if (ec) return std::unexpected(Failure("dial", ec));
+    beast::tcp_stream stream(io);
+    ec = Await(io, [&](auto done) {
+      stream.expires_at(deadline);
+      stream.async_connect(endpoints, done);
+    });
+    if (ec) return std::unexpected(Failure("dial", ec));
+    if (*proxy) {
+      if (auto tunnel = Tunnel(stream, **proxy, target); !tunnel) return std::unexpected(tunnel.error());
+    }
+    return stream;
+  }
+
+  // HTTP CONNECT to the target through the proxy.
+  std::expected<void, std::string> Tunnel(beast::tcp_stream& stream, const Url& proxy, const Url& target) {
+    http::request<http::empty_body> request(http::verb::connect, target.HostPort(), 11);
+    request.set(http::field::host, target.HostPort());
+    if (proxy.hasUser) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
+    auto ec = Await(io, [&](auto done) { http::async_write(stream, request, done); });
+    if (ec) return std::unexpected(Failure("proxy", ec));
+    beast::flat_buffer buffer;
+    http::response_parser<http::empty_body> parser;
+    parser.skip(true);  // the answer to CONNECT has no body
+    ec = Await(io, [&](auto done) { http::async_read_header(stream, buffer, parser, done); });
+    if (ec) return std::unexpected(Failure("proxy", ec));
+    const auto& response = parser.get();
+    if (response.result() != http::status::ok) {
+      return std::unexpected("proxy: " + std::string(response.reason()));
+    }
+    return {};
+  }
+
+  template <class Next>
+  std::expected<std::shared_ptr<Connection>, std::string> Upgrade(Next next, const Url& url, const Headers& headers) {
+    using Stream = ws::stream<Next>;
+    Stream stream(std::move(next));
+    stream.read_message_max(readLimit);
+    stream.set_option(ws::stream_base::decorator([&headers](ws::request_type& request) {
+      for (const auto& [name, value] : headers) {
+        if (beast::iequals(name, "User-Agent")) {
+          request.set(http::field::user_agent, value);
+        } else {
+          request.insert(name, value);
+        }
+      }
+    }));
+    const auto ec = Await(io, [&](auto done) { stream.async_handshake(url.HostPort(), url.target, done); });
+    if (ec) return std::unexpected(Failure("handshake", ec));
+    beast::get_lowest_layer(stream).expires_never();
+    return std::make_shared<StreamConnection<Stream>>(io, std::move(stream));
+  }
+
+  std::expected<std::shared_ptr<Connection>, std::string> Secure(beast::tcp_stream stream, const Url& url,
+                                                                 const Headers& headers, bool poolIdentity) {
+    const bool pinned = poolIdentity && poolTls.has_value();
+    const std::string name = pinned ? serverName : url.host;
+    beast::ssl_stream<beast::tcp_stream> tls(std::move(stream), pinned ? *poolTls : defaultTls);
+    SSL* handle = tls.native_handle();
+    if (!SSL_set_tlsext_host_name(handle, name.c_str()) || !SSL_set1_host(handle, name.c_str())) {
+      return std::unexpected("tls: cannot set the server name");
+    }
+    const auto ec = Await(io, [&](auto done) { tls.async_handshake(ssl::stream_base::client, done); });
+    if (ec) return std::unexpected(Failure("tls", ec));
+    return Upgrade(std::move(tls), url, headers);
+  }
+
+  const std::chrono::milliseconds budget;
+  const std::size_t readLimit;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work;
+  ssl::context defaultTls{ssl::context::tls_client};
+  std::optional<ssl::context> poolTls;
+  std::string serverName;
+  std::chrono::steady_clock::time_point deadline;  // of the dial in progress
+  std::thread thread;  // last: runs once the rest is ready
+};
+
+Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit)
+    : impl_(std::make_unique<Impl>(handshakeBudget, readLimit)) {}
+
+Dialer::~Dialer() = default;
+
+std::expected<void, std::string> Dialer::LoadIdentity(const PoolProfile& profile) {
+  ssl::context context(ssl::context::tls_client);
+  beast::error_code ec;
+  const auto pem = [](const std::string& text) { return asio::buffer(text.data(), text.size()); };
+  context.add_certificate_authority(pem(profile.caCert), ec);
+  if (!ec) context.use_certificate_chain(pem(profile.clientCert), ec);
+  if (!ec) context.use_private_key(pem(profile.clientKey), ssl::context::pem, ec);
+  if (ec) return std::unexpected(ec.message());
+  context.set_verify_mode(ssl::verify_peer);
+  // The operator's authority may sign with SHA-1, which the default security
+  // level refuses; the level is lowered for the pool's own trust anchor only.
+  SSL_CTX_set_security_level(context.native_handle(), 0);
+  impl_->poolTls.emplace(std::move(context));
+  impl_->serverName = profile.serverName;
+  return {};
+}
+
+std::expected<std::shared_ptr<Connection>, std::string> Dialer::Dial(const std::string& text, const Headers& headers,
+                                                                     bool poolIdentity) {
+  auto url = ParseUrl(text);
+  if (!url) return std::unexpected(url.error());
+  if (url->scheme != "ws" && url->scheme != "wss") return std::unexpected("bad scheme: " + url->scheme);
+  impl_->deadline = std::chrono::steady_clock::now() + impl_->budget;
+  auto stream = impl_->Open(*url);
+  if (!stream) return std::unexpected(stream.error());
+  if (url->scheme == "ws") return impl_->Upgrade(std::move(*stream), *url, headers);
+  return impl_->Secure(std::move(*stream), *url, headers, poolIdentity);
+}
+
+}  // namespace client::miner::server::websocket

@@ -1,0 +1,58 @@
+#pragma once
+// WebSocket connections on a network thread of their own. Every network
+// operation runs on that thread; the blocking calls below start one there and
+// wait for it, so that one reader and one writer can use a connection at once
+// from their own threads, the way the stream allows.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "miner/server/websocket/pool_profile.h"
+
+namespace client::miner::server::websocket {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // The next whole message, text or binary.
+  virtual std::expected<std::vector<std::uint8_t>, std::string> Read() = 0;
+  // One binary message.
+  virtual std::expected<void, std::string> Write(std::span<const std::uint8_t> message) = 0;
+  // Closes the socket; a pending Read fails.
+  virtual void Close() = 0;
+};
+
+class Dialer {
+ public:
+  // Starts the network thread. Messages above `readLimit` bytes fail the read.
+  Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit);
+  ~Dialer();
+  Dialer(const Dialer&) = delete;
+  Dialer& operator=(const Dialer&) = delete;
+
+  // Loads the pool's identity for Dial's `poolIdentity`: the authority as
+  // the only trust anchor, the client certificate and key, the server name.
+  std::expected<void, std::string> LoadIdentity(const PoolProfile& profile);
+
+  // Dials a "ws://" or "wss://" address with the handshake's headers, through
+  // the environment's proxy. A "wss://" address is verified against the
+  // pool's identity when `poolIdentity` and one is loaded, else against the
+  // system's roots and the address's host. The whole dial, proxy and TLS
+  // included, fails when it outlasts the handshake budget.
+  std::expected<std::shared_ptr<Connection>, std::string> Dial(const std::string& url, const Headers& headers,
+                                                               bool poolIdentity);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace client::miner::server::websocket

@@ -1,0 +1,56 @@
+#include <random>
+
+#include "logging/logging.h"
+#include "miner/server/websocket/server.h"
+
+namespace client::miner::server::websocket {
+namespace {
+
+constexpr std::uint32_t kRequest = 10000;
+constexpr std::string_view kWrongMessageType = "wrong message type";
+
+std::uint32_t RandomRequestId() {
+  static std::mutex mu;
+  static std::mt19937 random{std::random_device{}()};
+  std::lock_guard hold(mu);
+  return std::uniform_int_distribution<std::uint32_t>(0, 0x7fffffff)(random);
+}
+
+}  // namespace
+
+std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<const std::uint8_t> message,
+                                                                  std::int32_t coin) {
+  if (!sendQueue_) return std::unexpected("send queue is null");
+  const std::uint32_t id = RandomRequestId();
+  const auto enclosed = message.size() > 4 ? message.subspan(4) : std::span<const std::uint8_t>();
+  auto frame = entity::NewBinaryMessageWrite(kRequest, entity::PlatformInt{coin}, entity::PlatformInt{id}, enclosed);
+  const auto ticket = wait_.Register(id);
+  const auto bytes = frame.Bytes();
+  sendQueue_->Push(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  auto reply = wait_.Await(ticket, settings_.requestTimeout);
+  if (!reply) return std::unexpected("request timed out");
+  if (!reply->Success) return std::unexpected(reply->Message);
+  return std::move(*reply->Data);
+}
+
+void Server::ProcessReply(entity::BinaryMessage& reader) {
+  const std::uint32_t id = reader.ReadUInt();
+  if (!wait_.Waiting(id)) return;
+  Reply reply;
+  if (reader.ReadUInt8() == 0) {
+    if (auto text = reader.ReadString()) {
+      reply.Message = std::move(*text);
+    } else {
+      logging::CPrint(logging::kError, kWrongMessageType);
+      reply.Message = kWrongMessageType;
+    }
+  } else if (auto data = reader.ReadBytes()) {
+    reply.Success = true;
+    reply.Data = entity::BinaryMessage::Reader(std::move(*data));
+  } else {
+    reply.Message = kWrongMessageType;
+  }
+  wait_.Deliver(id, std::move(reply));
+}
+
+}  // namespace client::miner::server::websocket

@@ -1,0 +1,290 @@
+#include "miner/server/websocket/server.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "logging/logging.h"
+#include "miner/server/websocket/connection.h"
+#include "miner/util/bitcode.h"
+#include "summary/summary.h"
+#include "utils/json_value.h"
+
+namespace client::miner::server::websocket {
+namespace {
+
+constexpr std::uint32_t kMiningInfo = 2;
+constexpr std::uint32_t kLogin = 5;
+constexpr std::uint32_t kRequest = 10000;
+
+std::span<const std::uint8_t> KeyBytes(const std::string& key) {
+  return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
+}
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string_view(value) == "1";
+}
+
+std::uint32_t LoadLe32(std::span<const std::uint8_t> bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+// The scheme rule of a "wss" line: its address is dialled as "wss://".
+std::string WithSecureScheme(std::string url) {
+  if (url.find("wss://") != std::string::npos) return url;
+  for (std::size_t at = url.find("ws://"); at != std::string::npos; at = url.find("ws://", at + 6)) {
+    url.replace(at, 5, "wss://");
+  }
+  return url;
+}
+
+}  // namespace
+
+std::string UserAgent(std::string_view chainName, std::string_view poolProtocol) {
+  return "Quarn-Miner-" + std::string(chainName) + std::string(kVersion) + " (Build " + std::string(kBuildTime) + ")" +
+         std::string(poolProtocol) + "Chain-" + std::string(chainName);
+}
+
+std::string CanonicalHeaderKey(std::string_view key) {
+  std::string out(key);
+  bool upper = true;
+  for (char& c : out) {
+    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
+    upper = c == '-';
+  }
+  return out;
+}
+
+std::shared_ptr<Server> Server::NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
+                                          Settings settings) {
+  std::shared_ptr<Server> server(new Server(wrapper, std::move(chainName), std::move(poolProtocol), std::move(settings)));
+  server->Start();
+  return server;
+}
+
+Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings)
+    : wrapper_(wrapper),
+      chainName_(std::move(chainName)),
+      poolProtocol_(std::move(poolProtocol)),
+      settings_(std::move(settings)),
+      dns_(pkg::dnscache::Resolver::New(std::chrono::milliseconds(60000))) {
+  const FrameKeys keys = DeriveFrameKeys(settings_.profile);
+  bitKey_ = keys.send;
+  decryptBitKey_ = keys.receive;
+}
+
+void Server::Start() {
+  dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
+  if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
+    logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+  }
+  sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
+      settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
+  const std::weak_ptr<Server> self = weak_from_this();
+  const auto every = [&self](void (Server::*run)(), std::chrono::milliseconds period) {
+    return utils::StartTime(
+        [self, run] {
+          const auto server = self.lock();
+          if (!server) return;
+          // Released before `server`, whose release may end the server here.
+          std::lock_guard running(server->runMu_);
+          if (!server->stopped_) ((*server).*run)();
+        },
+        period.count());
+  };
+  checkTimer_ = every(&Server::Check, settings_.checkPeriod);
+  keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
+}
+
+Server::~Server() { Stop(); }
+
+void Server::Stop() {
+  {
+    std::lock_guard running(runMu_);
+    if (stopped_) return;
+    stopped_ = true;
+  }
+  checkTimer_->Close();
+  keepLiveTimer_->Close();
+  sendQueue_->Destroy();
+  Close();
+  std::lock_guard hold(readerMu_);
+  if (reader_.joinable()) reader_.join();
+}
+
+summary::Summary& Server::Counters() const { return settings_.summary ? *settings_.summary : summary::Global(); }
+
+std::string Server::DialUrl(const line::Line& line) const {
+  const std::string url = line.GetWsUrl();
+  return line.GetWsType() == "wss" ? WithSecureScheme(url) : url;
+}
+
+void Server::Connect() {
+  const auto line = wrapper_.Line();
+  if (!line) return;
+  const std::string url = DialUrl(*line);
+  const std::string type = line->GetWsType();
+  {
+    std::unique_lock hold(lock_);
+    connUrl_ = url;
+  }
+  lineName_ = line->GetName();
+  const utils::Map proxyInfo = wrapper_.GetProxyInfo();
+  Headers headers;
+  for (const auto& [key, value] : proxyInfo.entries()) headers.emplace_back(CanonicalHeaderKey(key), utils::ToString(value));
+  headers.emplace_back("User-Agent", UserAgent(chainName_, poolProtocol_));
+  if (IsSet("showLine")) logging::CPrint(logging::kInfo, "Connect", {{"url", url}, {"type", type}});
+
+  auto conn = dialer_->Dial(url, headers, type == "wss");
+  if (!conn) {
+    if (IsSet("NETWORK_ERROR")) std::_Exit(1);
+    wrapper_.NetWorkInfo(false);
+    logging::CPrint(logging::kError, "connect fail", {{"url", lineName_}, {"err", conn.error()}});
+    return;
+  }
+  logging::CPrint(logging::kInfo, "connect success", {{"name", lineName_}});
+  wrapper_.NetWorkInfo(true);
+  {
+    std::unique_lock hold(lock_);
+    conn_ = *conn;
+  }
+  Send("login", proxyInfo, {});
+  std::lock_guard hold(readerMu_);
+  if (reader_.joinable()) reader_.join();
+  reader_ = std::thread([this, conn = *conn] { ReadLoop(conn); });
+}
+
+void Server::Check() {
+  bool connected = false;
+  {
+    std::shared_lock hold(lock_);
+    connected = conn_ != nullptr;
+  }
+  if (!connected) Connect();
+  const auto line = wrapper_.Line();
+  if (!line) return;
+  std::shared_ptr<Connection> stale;
+  {
+    std::shared_lock hold(lock_);
+    if (DialUrl(*line) != connUrl_ && settings_.relayUrl.empty()) stale = conn_;
+  }
+  if (stale) stale->Close();
+}
+
+void Server::KeepLive() { Send("keeplive", {}, {}); }
+
+void Server::Close() {
+  std::shared_ptr<Connection> conn;
+  {
+    std::shared_lock hold(lock_);
+    conn = conn_;
+  }
+  if (conn) conn->Close();
+}
+
+void Server::Drop(const std::shared_ptr<Connection>& conn) {
+  conn->Close();
+  std::unique_lock hold(lock_);
+  if (conn_ == conn) conn_.reset();
+}
+
+void Server::ReadLoop(std::shared_ptr<Connection> conn) {
+  for (;;) {
+    auto message = conn->Read();
+    if (!message) {
+      logging::CPrint(logging::kError, "read message fail", {{"error", message.error()}});
+      Drop(conn);
+      std::unique_lock hold(lock_);
+      connUrl_.clear();
+      return;
+    }
+    if (!Dispatch(*message, conn)) return;
+  }
+}
+
+bool Server::Dispatch(std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn) {
+  if (message.size() <= 4) return true;
+  if (LoadLe32(message) != entity::BinaryMessage::kMagic && message[0] != '{') {
+    util::BitCodeC(message, KeyBytes(decryptBitKey_));
+  }
+  if (LoadLe32(message) == entity::BinaryMessage::kMagic) {
+    DispatchBinary(std::move(message));
+    return true;
+  }
+  return DispatchText(message, conn);
+}
+
+void Server::DispatchBinary(std::vector<std::uint8_t> message) {
+  const std::vector<std::uint8_t> body(message.begin() + 4, message.end());
+  auto reader = entity::BinaryMessage::Reader(body);
+  switch (reader.ReadUInt()) {
+    case kMiningInfo: wrapper_.MiningInfo(std::move(reader)); break;
+    case kLogin: wrapper_.LoginSuccess(std::move(reader)); break;
+    case kRequest: ProcessReply(reader); break;
+    default: break;
+  }
+  wrapper_.BinaryMessage(entity::BinaryMessage::Reader(body));
+}
+
+bool Server::DispatchText(const std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn) {
+  const auto json = nlohmann::json::parse(message, nullptr, false);
+  const auto member = [&](const char* key) {
+    return json.is_object() && json.contains(key) ? json[key] : nlohmann::json();
+  };
+  const auto method = member("method");
+  if (method == "job") {
+    wrapper_.MiningInfo(member("params"));
+  } else if (method == "result") {
+    if (member("proxy") == true) {
+      std::shared_lock hold(lock_);
+      logging::CPrint(logging::kInfo, "gantry", {{"url", connUrl_}});
+    }
+    if (member("job").is_object()) {
+      wrapper_.MiningInfo(member("job"));
+    } else if (member("success") == "fail") {
+      logging::CPrint(logging::kError, utils::JsonToString(member("message")));
+    } else if (member("type") == "proof") {
+      if (utils::JsonToInt64(member("status")) == 0) {
+        Counters().IncrementAcceped();
+      } else {
+        Counters().IncrementRejected();
+      }
+    }
+  } else if (method == "redirect") {
+    logging::CPrint(logging::kInfo, "redirect", {{"url", utils::JsonToString(member("url"))}});
+    Drop(conn);
+    return false;
+  }
+  return true;
+}
+
+void Server::Send(const std::string& method, const utils::Map& first, const utils::Map& second) {
+  utils::Entries entries = second.ToMap();
+  for (const auto& [key, value] : first.entries()) entries[key] = value;
+  const std::string paramsJson = utils::Map(std::move(entries)).ToJson();
+  if (paramsJson.empty()) return;
+  const std::string text = R"({"method":)" + nlohmann::json(method).dump() + R"(,"params":)" + paramsJson + "}";
+  if (!sendQueue_) return;
+  sendQueue_->Push(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+void Server::SendBinary(std::vector<std::uint8_t> message) {
+  if (sendQueue_) sendQueue_->Push(std::move(message));
+}
+
+void Server::DoSend(std::vector<std::uint8_t> frame) {
+  std::shared_ptr<Connection> conn;
+  {
+    std::shared_lock hold(lock_);
+    conn = conn_;
+  }
+  if (!conn) return;
+  util::BitCodeC(frame, KeyBytes(bitKey_));
+  if (auto written = conn->Write(frame); !written) {
+    logging::CPrint(logging::kError, "send message fail", {{"error", written.error()}});
+  }
+}
+
+}  // namespace client::miner::server::websocket

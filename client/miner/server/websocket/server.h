@@ -1,0 +1,141 @@
+#pragma once
+// The client's one connection to the pool: a WebSocket to the current line,
+// over TLS for "wss://" addresses. A check timer dials whenever there is no
+// connection and drops the connection when the current line's address
+// changes; a keep-alive timer queues "keeplive". Every frame goes out through
+// one send queue, whose worker is the only writer of the stream, scrambled
+// with the send key; incoming frames that are neither plain JSON nor plain
+// binary messages are unscrambled with the receive key. What the pool sends
+// goes to the Wrapper; replies to binary requests go to their waiters.
+//
+// A "wss" line presents the operator's client certificate, trusts only the
+// operator's authority and expects the fixed server name (sent as SNI too);
+// any other line takes the system's trust roots and the URL's host. Both dial
+// through the environment's proxy (HTTP CONNECT) within the handshake budget.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "entity/binary_message.h"
+#include "miner/server/basic/basic.h"
+#include "miner/server/websocket/pool_profile.h"
+#include "pkg/dnscache/resolver.h"
+#include "pkg/wait/wait.h"
+#include "utils/queue.h"
+#include "utils/start_time.h"
+
+namespace client::summary {
+class Summary;
+}
+
+namespace client::miner::server::websocket {
+
+class Connection;
+class Dialer;
+
+// Periods, limits and secrets of the connection; the defaults are the
+// system's.
+struct Settings {
+  std::chrono::milliseconds checkPeriod{3000};
+  std::chrono::milliseconds keepLivePeriod{20000};
+  std::chrono::milliseconds handshakeBudget{45000};
+  std::chrono::milliseconds requestTimeout{10000};
+  std::size_t queueCapacity = 1024;
+  // A message above this many bytes closes the connection.
+  std::size_t readLimit = std::size_t{64} << 20;
+  PoolProfile profile = BuiltInPoolProfile();
+  // The configuration's relay address (url.proxy): with a relay, a changed
+  // line address does not drop the connection.
+  std::string relayUrl;
+  // The status record whose proof counters "result" messages move; the
+  // process's own when null.
+  summary::Summary* summary = nullptr;
+};
+
+// The outcome of one binary request, filled by the reply.
+struct Reply {
+  bool Success = false;
+  std::string Message;  // the failure text
+  std::optional<entity::BinaryMessage> Data;
+};
+
+inline constexpr std::string_view kVersion = "v1.0.3";
+inline constexpr std::string_view kBuildTime = "2025-08-14 16:45:21 GMT";
+
+// The handshake's "User-Agent".
+std::string UserAgent(std::string_view chainName, std::string_view poolProtocol);
+// A header name in canonical MIME form: "x-account" gives "X-Account".
+std::string CanonicalHeaderKey(std::string_view key);
+
+class Server : public basic::Server, public std::enable_shared_from_this<Server> {
+ public:
+  // Starts the timers and the send queue; the first dial comes one check
+  // period later. The wrapper must outlive the server.
+  static std::shared_ptr<Server> NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
+                                           Settings settings = {});
+  // Stops the server when Stop has not.
+  ~Server() override;
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Stops the timers, the queue and the connection, and waits until
+  // nothing calls the wrapper any more: after it the wrapper may go. A dial
+  // in progress finishes first. A second call does nothing.
+  void Stop();
+
+  void Close() override;
+  std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
+                                                            std::int32_t coin) override;
+  void Send(const std::string& method, const utils::Map& first, const utils::Map& second) override;
+  void SendBinary(std::vector<std::uint8_t> message) override;
+
+ private:
+  Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings);
+  void Start();
+  void Connect();
+  void Check();
+  void KeepLive();
+  void DoSend(std::vector<std::uint8_t> frame);
+  void ReadLoop(std::shared_ptr<Connection> conn);
+  // False when the loop ends ("redirect").
+  bool Dispatch(std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn);
+  void DispatchBinary(std::vector<std::uint8_t> message);
+  bool DispatchText(const std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn);
+  void ProcessReply(entity::BinaryMessage& reader);
+  void Drop(const std::shared_ptr<Connection>& conn);
+  std::string DialUrl(const line::Line& line) const;
+  summary::Summary& Counters() const;
+
+  basic::Wrapper& wrapper_;
+  const std::string chainName_;
+  const std::string poolProtocol_;
+  const Settings settings_;
+  std::string bitKey_;         // frame key for sending
+  std::string decryptBitKey_;  // frame key for receiving
+  std::unique_ptr<pkg::dnscache::Resolver> dns_;
+  pkg::wait::Wait<Reply> wait_;
+  std::unique_ptr<Dialer> dialer_;
+
+  mutable std::shared_mutex lock_;  // guards conn_ and connUrl_
+  std::shared_ptr<Connection> conn_;
+  std::string connUrl_;
+  std::string lineName_;  // written by Connect only
+
+  std::mutex readerMu_;  // guards reader_
+  std::thread reader_;
+  std::mutex runMu_;      // held through each timer run and by Stop
+  bool stopped_ = false;  // guarded by runMu_
+  std::optional<utils::StopSignal> checkTimer_;
+  std::optional<utils::StopSignal> keepLiveTimer_;
+  std::unique_ptr<utils::Queue<std::vector<std::uint8_t>>> sendQueue_;
+};
+
+}  // namespace client::miner::server::websocket

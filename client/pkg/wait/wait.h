@@ -1,0 +1,76 @@
+#pragma once
+// The rendezvous of binary requests and their replies. A waiter registers
+// under a request id before its request goes out, then waits for a delivery
+// or its time-out. Delivery and clean-up hold one lock, so a waiter is either
+// served before it gives up or not at all, and a reply that comes later finds
+// no waiter and is dropped.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+namespace client::pkg::wait {
+
+template <class Value>
+class Wait {
+ public:
+  // One registered waiter; only its owner waits on it.
+  class Ticket {
+   public:
+    std::uint32_t id() const { return id_; }
+
+   private:
+    friend class Wait;
+    struct Slot {
+      std::optional<Value> value;  // set once, by Deliver
+    };
+    Ticket(std::uint32_t id, std::shared_ptr<Slot> slot) : id_(id), slot_(std::move(slot)) {}
+    std::uint32_t id_;
+    std::shared_ptr<Slot> slot_;
+  };
+
+  // Registers a waiter under the id, replacing one with the same id.
+  Ticket Register(std::uint32_t id) {
+    auto slot = std::make_shared<typename Ticket::Slot>();
+    std::lock_guard hold(lock_);
+    waitMap_[id] = slot;
+    return Ticket(id, std::move(slot));
+  }
+
+  // The delivered value, or nothing after the time-out. Either way the
+  // waiter is gone on return.
+  std::optional<Value> Await(const Ticket& ticket, std::chrono::milliseconds timeout) {
+    std::unique_lock hold(lock_);
+    signal_.wait_for(hold, timeout, [&] { return ticket.slot_->value.has_value(); });
+    if (auto it = waitMap_.find(ticket.id_); it != waitMap_.end() && it->second == ticket.slot_) waitMap_.erase(it);
+    return std::move(ticket.slot_->value);
+  }
+
+  // True while a waiter is registered under the id.
+  bool Waiting(std::uint32_t id) {
+    std::lock_guard hold(lock_);
+    return waitMap_.contains(id);
+  }
+
+  // Hands the value to the waiter of the id and wakes it; a value for an id
+  // that no one waits on any more is dropped. Never blocks on the waiter.
+  void Deliver(std::uint32_t id, Value value) {
+    std::lock_guard hold(lock_);
+    auto it = waitMap_.find(id);
+    if (it == waitMap_.end()) return;
+    it->second->value = std::move(value);
+    waitMap_.erase(it);
+    signal_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable signal_;
+  std::unordered_map<std::uint32_t, std::shared_ptr<typename Ticket::Slot>> waitMap_;
+};
+
+}  // namespace client::pkg::wait

@@ -1,0 +1,406 @@
+#include "miner/chain/nock/miner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "client/fake_engine.h"
+#include "client/miner/chain/nock/test_vector.h"
+#include "message/nock/message.pb.h"
+#include "miner/chain/parse_mining_info.h"
+#include "utils/base58.h"
+#include "utils/base64.h"
+
+namespace client::miner::chain::nock {
+namespace {
+
+using test_support::Bytes;
+using test_support::Fake;
+
+bool WaitFor(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Binary requests as the miner hands them to the wrapper.
+class RecordingService : public base::Service {
+ public:
+  std::uint32_t GetUid() override { return 0; }
+  std::int64_t GetUploadPubKeyInterval() override { return 14400; }
+  std::shared_ptr<const server::line::Line> Line() override { return nullptr; }
+  std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
+                                                            constDef::CoinName coin) override {
+    std::lock_guard lock(mu);
+    requests.emplace_back(Bytes(bytes.begin(), bytes.end()), coin);
+    return entity::BinaryMessage();
+  }
+  void SendBinary(std::span<const std::uint8_t>) override {}
+  void Status(utils::Map) override { ++statusCalls; }
+  std::int64_t StatusInterval() override { return 60000; }
+  void Stop() override {}
+  void Submit(utils::Map) override {}
+  void SubmitProof(std::span<const std::uint8_t>) override {}
+
+  std::mutex mu;
+  std::vector<std::pair<Bytes, constDef::CoinName>> requests;
+  std::atomic<int> statusCalls{0};
+};
+
+// One attempt as the engine saw it.
+struct Seen {
+  nlohmann::json task;
+  std::string nonce;
+};
+
+class NockMinerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Fake().Reset();
+    config_->Update([](config::MiningConfig& c) {
+      c.MinerName = "rig-7";
+      c.ApiKey = "key";
+      c.ScanMinute = 5;
+    });
+    // Attempts not found by the test's own rule go on from the next nonce.
+    SetStep([](const nlohmann::json&, const std::string& nonce, Bytes&, Bytes& next) {
+      next = {static_cast<std::uint8_t>(nonce.size())};
+      return 0;
+    });
+  }
+  void TearDown() override { miner_.reset(); }
+
+  // The engine answers the self-test itself and hands every other attempt to
+  // `rule`, after recording it.
+  void SetStep(std::function<std::int32_t(const nlohmann::json&, const std::string&, Bytes&, Bytes&)> rule) {
+    std::lock_guard lock(Fake().mu);
+    Fake().step = [this, rule](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke,
+                               Bytes& next) {
+      const auto task = nlohmann::json::parse(text);
+      if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
+      {
+        std::lock_guard seenLock(seenMu_);
+        seen_.push_back({task, nonce});
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return rule(task, nonce, poke, next);
+    };
+  }
+
+  Miner& StartMiner(std::int64_t threads = 1, SelfTestVector vector = test_support::TestVector()) {
+    MinerOptions options;
+    options.service = &service_;
+    options.config = config_;
+    options.engine = &test_support::FakeEngineTable();
+    options.threadsFlag = threads;
+    options.topology = [] { return CpuTopology{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16}; };
+    options.selfTest = std::move(vector);
+    options.pause = std::chrono::milliseconds(5);
+    miner_ = std::make_unique<Miner>(std::move(options));
+    EXPECT_TRUE(miner_->Start());
+    return *miner_;
+  }
+
+  std::vector<Seen> SeenSoFar() {
+    std::lock_guard lock(seenMu_);
+    return {seen_.begin(), seen_.end()};
+  }
+  std::size_t SeenCount() {
+    std::lock_guard lock(seenMu_);
+    return seen_.size();
+  }
+
+  std::shared_ptr<MiningInfo> Job(std::uint32_t id, std::string header, std::string target = "dGd0",
+                                  std::int32_t powLen = 64) {
+    ::nock::MiningInfo info;
+    info.set_job_id(id);
+    info.set_height(100 + id);
+    info.set_block_header(std::move(header));
+    info.set_version("dmVy");
+    info.set_target(std::move(target));
+    info.set_pow_len(powLen);
+    entity::BinaryMessage message;
+    (void)message.WriteProtoMessage(info);
+    auto job = std::make_shared<MiningInfo>(test_support::FakeEngineTable());
+    (void)job->Parse(entity::BinaryMessage::Reader(Bytes(message.Bytes().begin() + 4, message.Bytes().end())));
+    return job;
+  }
+
+  std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
+  RecordingService service_;
+  std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
+  std::unique_ptr<Miner> miner_;
+  std::mutex seenMu_;
+  std::deque<Seen> seen_;
+};
+
+TEST(ThreadPlanTest, ThreadCountAndCores) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> extra;
+    std::int64_t flag;
+    CpuTopology cpu;
+    std::int64_t threads;
+    std::vector<std::int32_t> firstCores;
+  };
+  const CpuTopology eightByTwo{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16};
+  const Case cases[] = {
+      {"cores times threads per core", {}, 0, eightByTwo, 16, {0, 1, 2, 15}},
+      {"start 2 step 2", {{"affinityStart", "2"}, {"affinityStep", "2"}}, 0, eightByTwo, 16, {2, 4, 6, 32}},
+      {"negative start pins nothing", {{"affinityStart", "-1"}}, 0, eightByTwo, 16, {-1, -1, -1, -1}},
+      {"step 0 becomes 1", {{"affinityStep", "0"}}, 0, eightByTwo, 16, {0, 1, 2, 15}},
+      {"the flag wins over the parameter", {{"threads", "8"}}, 4, eightByTwo, 4, {0, 1, 2, 15}},
+      {"a negative flag starts none", {}, -1, eightByTwo, -1, {}},
+      {"parameter 0 gives the default", {{"threads", "0"}}, 0, eightByTwo, 16, {}},
+      {"parameter -3 gives the default", {{"threads", "-3"}}, 0, eightByTwo, 16, {}},
+      {"a positive parameter", {{"threads", "3"}}, 0, eightByTwo, 3, {}},
+      {"no cores reported: the logical CPUs", {}, 0, {.physicalCores = 0, .threadsPerCore = 1, .logicalCpus = 6}, 6,
+       {}},
+  };
+  for (const Case& c : cases) {
+    config::MiningConfig config;
+    for (const auto& [key, value] : c.extra) config.SetExtraParams(key, value);
+    const ThreadPlan plan = PlanThreads(config, c.flag, c.cpu);
+    EXPECT_EQ(plan.threadNum, c.threads) << c.name;
+    const std::int64_t probes[] = {0, 1, 2, 15};
+    for (std::size_t i = 0; i < c.firstCores.size(); ++i) {
+      EXPECT_EQ(plan.CoreOf(probes[i]), c.firstCores[i]) << c.name << " thread " << probes[i];
+    }
+  }
+}
+
+TEST_F(NockMinerTest, EachThreadCreatesItsEngineMinerForItsCore) {
+  config_->Update([](config::MiningConfig& c) {
+    c.SetExtraParams("affinityStart", "2");
+    c.SetExtraParams("affinityStep", "2");
+  });
+  StartMiner(4);
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard lock(Fake().mu);
+    return Fake().createdCores.size() == 4;
+  }));
+  std::vector<std::int32_t> cores = Fake().createdCores;
+  std::sort(cores.begin(), cores.end());
+  EXPECT_EQ(cores, (std::vector<std::int32_t>{2, 4, 6, 8}));
+  miner_.reset();
+  EXPECT_EQ(Fake().freedMiners, 4);
+}
+
+TEST_F(NockMinerTest, AFailedEngineMinerEndsOnlyItsThread) {
+  Fake().failCreate = true;
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(SeenCount(), 0u);
+}
+
+TEST_F(NockMinerTest, SelfTestPassesAndNoJobMeansNoAttempt) {
+  StartMiner();
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard lock(Fake().mu);
+    return !Fake().createdCores.empty();
+  }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(SeenCount(), 0u);
+}
+
+TEST_F(NockMinerTest, SelfTestMismatchStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SelfTestVector wrong = test_support::TestVector();
+  wrong.expectedDigest = std::string(64, '0');
+  EXPECT_DEATH(
+      {
+        StartMiner(1, wrong);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      "Expected result hash 0{64}, got "
+      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST_F(NockMinerTest, SelfTestAttemptFailureStopsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Fake().step = [](::NockMiner*, const std::string&, const std::string&, Bytes&, Bytes&) { return -4; };
+  EXPECT_DEATH(
+      {
+        StartMiner();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      "MiningOnce error: mining once operation failed");
+}
+
+TEST_F(NockMinerTest, AJobWithIdZeroIsMinedFromADrawnNonceThenFromTheEnginesNext) {
+  StartMiner();
+  miner_->NewMiningInfo(Job(0, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 3; }));
+  const auto seen = SeenSoFar();
+  EXPECT_EQ(seen[0].task.dump(),
+            R"({"block_header":"aGRy","job_id":0,"pow_len":64,"target":"dGd0","version":"dmVy"})");
+  EXPECT_EQ(seen[0].nonce, "AQ==");  // the fake engine's random nonce
+  // The step answers next = one byte holding the nonce text's length (4).
+  EXPECT_EQ(seen[1].nonce, utils::Base64Encode(Bytes{4}));
+  EXPECT_EQ(seen[2].nonce, utils::Base64Encode(Bytes{4}));
+}
+
+TEST_F(NockMinerTest, AnIncompleteJobIsNotMined) {
+  StartMiner();
+  for (auto job : {Job(5, ""), Job(5, "aGRy", ""), Job(5, "aGRy", "dGd0", 0)}) {
+    miner_->NewMiningInfo(job);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_EQ(SeenCount(), 0u);
+}
+
+TEST_F(NockMinerTest, AReplacementJobWithTheSameIdIsMinedWithItsOwnHeader) {
+  Fake().cancel = [this](::NockMiner*) {
+    ++counter_;
+    return 1;
+  };
+  StartMiner();
+  miner_->NewMiningInfo(Job(9, "b2xk"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+  miner_->NewMiningInfo(Job(9, "bmV3"));
+  EXPECT_EQ(counter_, 1);
+  ASSERT_TRUE(WaitFor([&] { return SeenSoFar().back().task["block_header"] == "bmV3"; }));
+  // The new record restarts from a fresh nonce.
+  const auto seen = SeenSoFar();
+  auto first = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.task["block_header"] == "bmV3"; });
+  EXPECT_EQ(first->nonce, "AQ==");
+}
+
+TEST_F(NockMinerTest, NoAttemptStartsWithoutANonce) {
+  Fake().randomNonce = [this](std::string& nonce) {
+    if (++counter_ < 3) return -3;
+    nonce = "Ag==";
+    return 0;
+  };
+  // Every attempt finds a proof and reports no next nonce, so each one needs a draw.
+  SetStep([](const nlohmann::json&, const std::string&, Bytes& poke, Bytes&) {
+    poke = {0xee};
+    return 0;
+  });
+  StartMiner();
+  miner_->NewMiningInfo(Job(3, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+  EXPECT_GE(counter_, 3);
+  for (const Seen& s : SeenSoFar()) EXPECT_EQ(s.nonce, "Ag==");
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return !service_.requests.empty();
+  }));
+}
+
+TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
+  SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
+    if (nonce == "AQ==") poke = {0xde, 0xad};
+    next = {7, 7};
+    return 0;
+  });
+  StartMiner();
+  miner_->NewMiningInfo(Job(77, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return !service_.requests.empty();
+  }));
+  std::lock_guard lock(service_.mu);
+  const auto& [bytes, coin] = service_.requests.front();
+  EXPECT_EQ(coin, 18);
+  auto reader = entity::BinaryMessage::Reader(bytes);
+  EXPECT_EQ(reader.ReadUInt(), 0x10101010u);
+  EXPECT_EQ(reader.ReadUInt(), 1u);
+  ::nock::Submit::Request request;
+  ASSERT_TRUE(reader.ReadProtoMessage(request));
+  EXPECT_EQ(request.job_id(), 77u);
+  EXPECT_EQ(request.nonce(), std::string("\x01"));  // "AQ==" decoded
+  EXPECT_EQ(request.result(), "\xde\xad");
+  EXPECT_EQ(request.next_nonce(), "\x07\x07");
+  EXPECT_EQ(request.miner_name(), "rig-7");
+}
+
+TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {
+  SetStep([this](const nlohmann::json&, const std::string&, Bytes&, Bytes& next) {
+    next = {9};
+    return ++counter_ == 2 ? -4 : 0;
+  });
+  StartMiner();
+  miner_->NewMiningInfo(Job(2, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 3; }));
+  const auto seen = SeenSoFar();
+  EXPECT_EQ(seen[0].nonce, "AQ==");
+  EXPECT_EQ(seen[1].nonce, "CQ==");
+  EXPECT_EQ(seen[2].nonce, "AQ==");  // drawn again after the failure
+}
+
+TEST_F(NockMinerTest, StatusFieldsBeforeTheFirstAttempt) {
+  Miner& miner = StartMiner(-1);
+  const entity::Params status = miner.MinerStatus();
+  EXPECT_EQ(status.Json(), nlohmann::json::parse(R"({
+      "detail": [], "capacity": "0.00", "miner_name": "rig-7", "task": "", "task_normal": "",
+      "api_key": "key", "scan_path": false, "scan_minute": 5, "scan_consume": 0, "scan_time_limit": 0,
+      "console": {"speed": "0.00 P/m"}})"));
+  EXPECT_EQ(miner.GetCapacity(), 0u);
+  miner.UpdateStatus();
+  EXPECT_EQ(service_.statusCalls, 1);
+}
+
+TEST_F(NockMinerTest, CountedAttemptsShowInTheCapacity) {
+  StartMiner();
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 20; }));
+  ASSERT_TRUE(WaitFor([&] { return miner_->GetCapacity() > 0; }));
+  EXPECT_EQ(miner_->GetRealCapacity(), miner_->GetCapacity());
+}
+
+TEST_F(NockMinerTest, IsSameComparesJobIdHeaderAndTargetOnly) {
+  const auto base = Job(4, "aGRy", "dGd0");
+  EXPECT_TRUE(base->IsSame(*Job(4, "aGRy", "dGd0")));
+  auto otherHeight = Job(4, "aGRy", "dGd0", 32);  // height and proof length differ
+  EXPECT_TRUE(base->IsSame(*otherHeight));
+  EXPECT_FALSE(base->IsSame(*Job(5, "aGRy", "dGd0")));
+  EXPECT_FALSE(base->IsSame(*Job(4, "bmV3", "dGd0")));
+  EXPECT_FALSE(base->IsSame(*Job(4, "aGRy", "eA==")));
+}
+
+TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
+  Fake().Reset();
+  Fake().targetToBytes = [](const std::string& target, Bytes& out) {
+    out = target == "short" ? Bytes{1, 2, 3, 4} : Bytes{0, 0, 0, 0, 0, 1, 0, 2, 9, 9, 9, 9};
+    return 0;
+  };
+  const auto& engine = test_support::FakeEngineTable();
+  ::nock::MiningInfo info;
+  info.set_job_id(5);
+  info.set_height(900);
+  info.set_block_header("aGRy");
+  info.set_target("dGd0");
+  info.set_time(-7);
+  auto written = entity::NewBinaryMessageWrite(info);
+  auto bytes = written.Bytes();
+  const auto job = ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine);
+  EXPECT_EQ(job->GetJobId(), 5u);
+  EXPECT_EQ(job->GetHeight(), 900u);
+  EXPECT_EQ(job->GetDifficulty(), 0x10002u);  // the first 8 bytes, big-endian
+  EXPECT_EQ(job->GetUpdateTime(), -7);
+  EXPECT_EQ(job->GetChain(), 18);
+  EXPECT_EQ(job->GetSignKey(), (Bytes{'a', 'G', 'R', 'y'}));
+
+  info.set_target("short");
+  written = entity::NewBinaryMessageWrite(info);
+  bytes = written.Bytes();
+  EXPECT_EQ(ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine)
+                ->GetDifficulty(),
+            0u);
+  // Not a binary message: an empty record, no error.
+  const auto empty = ParseMiningInfo(nlohmann::json{{"method", "job"}}, engine);
+  EXPECT_EQ(empty->GetJobId(), 0u);
+  EXPECT_EQ(empty->GetDifficulty(), 0u);
+}
+
+}  // namespace
+}  // namespace client::miner::chain::nock

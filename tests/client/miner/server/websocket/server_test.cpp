@@ -1,0 +1,394 @@
+#include "miner/server/websocket/server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "client/miner/server/websocket/connect_proxy.h"
+#include "client/miner/server/websocket/pool_fixture.h"
+#include "entity/binary_message.h"
+#include "miner/util/bitcode.h"
+#include "summary/summary.h"
+
+namespace client::miner::server::websocket {
+namespace {
+
+using test_pool::Bytes;
+using test_pool::Pool;
+using test_support::MakeLine;
+using test_support::PoolFor;
+using test_support::RecordingWrapper;
+
+Bytes Of(const entity::BinaryMessage& message) {
+  const auto bytes = message.Bytes();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::uint32_t TypeOf(const basic::Message& message) {
+  auto reader = std::get<entity::BinaryMessage>(message);
+  return reader.ReadUInt();
+}
+
+// A connection to a plain pool, with stdout captured for the log lines.
+class WebsocketServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = pool_.Listen();
+    wrapper_.SetLine(MakeLine("line-a", pool_.Url()));
+    wrapper_.SetProxyInfo(utils::Map{{"x-account", "acc-1"}, {"Gantryname", "relay"}, {"binary", 1}});
+    settings_.summary = &summary_;
+  }
+  void TearDown() override {
+    Finish();
+    if (capturing_) Log();
+  }
+
+  void Finish() {
+    if (server_) server_->Stop();
+    server_.reset();
+  }
+
+  void Start() {
+    if (!capturing_) testing::internal::CaptureStdout();
+    capturing_ = true;
+    server_ = Server::NewServer(wrapper_, "NOCK", "", settings_);
+  }
+  // Ends the capture. Failure messages went to the captured output too, so
+  // after a failure it is shown.
+  std::string Log() {
+    capturing_ = false;
+    std::string log = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cout << log;
+    return log;
+  }
+  bool Connected(std::size_t sessions = 1) {
+    return Pool::WaitUntil([&] { return pool_.Texts().size() >= sessions && pool_.Accepted() >= sessions; });
+  }
+  bool HasText(std::string_view needle) {
+    return Pool::WaitUntil([&] {
+      for (const auto& text : pool_.Texts()) {
+        if (text.find(needle) != std::string::npos) return true;
+      }
+      return false;
+    });
+  }
+
+  Pool pool_{PoolFor(false)};
+  std::uint16_t port_ = 0;
+  RecordingWrapper wrapper_;
+  Settings settings_ = test_support::FastSettings();
+  summary::Summary summary_;
+  std::shared_ptr<Server> server_;
+  bool capturing_ = false;
+};
+
+TEST(FrameKeys, DeriveTheProfilesKnownKeys) {
+  const FrameKeys keys = DeriveFrameKeys(BuiltInPoolProfile());
+  // MD5 of the two opened test sources.
+  EXPECT_EQ(keys.send, "8ca9c99a1ead25012c597cba990a6e40");
+  EXPECT_EQ(keys.receive, "4f6776e477e231a1225d4720d79bd124");
+}
+
+TEST(Handshake, HeaderNamesAndUserAgent) {
+  EXPECT_EQ(CanonicalHeaderKey("x-account"), "X-Account");
+  EXPECT_EQ(CanonicalHeaderKey("GANTRYNAME"), "Gantryname");
+  EXPECT_EQ(UserAgent("NOCK", ""), "Quarn-Miner-NOCKv1.0.3 (Build 2025-08-14 16:45:21 GMT)Chain-NOCK");
+}
+
+TEST_F(WebsocketServerTest, HandshakeCarriesProxyInfoAndLoginFollows) {
+  Start();
+  ASSERT_TRUE(Connected());
+  const auto handshake = pool_.Handshakes().front();
+  const auto header = [&](const std::string& name) {
+    for (const auto& [key, value] : handshake) {
+      if (key == name) return value;
+    }
+    return std::string("<absent>");
+  };
+  EXPECT_EQ(header("X-Account"), "acc-1");
+  EXPECT_EQ(header("Gantryname"), "relay");
+  EXPECT_EQ(header("Binary"), "1");
+  EXPECT_EQ(header("User-Agent"), UserAgent("NOCK", ""));
+  EXPECT_EQ(pool_.Texts().front(), R"({"method":"login","params":{"Gantryname":"relay","binary":1,"x-account":"acc-1"}})");
+  // Every frame reached the pool scrambled with the send key.
+  EXPECT_NE(pool_.RawFrames().front(), TextBytes(pool_.Texts().front()));
+  const std::string log = Log();
+  EXPECT_NE(log.find("connect success"), std::string::npos);
+  EXPECT_EQ(log.find("Connect "), std::string::npos);  // showLine unset
+  EXPECT_EQ(wrapper_.Outcomes(), std::vector<bool>{true});
+}
+
+TEST_F(WebsocketServerTest, JobsArriveScrambledOrPlain) {
+  Start();
+  ASSERT_TRUE(Connected());
+  pool_.SendText(R"({"method":"job","params":{"id":1}})", false);
+  pool_.SendText(R"({"method":"job","params":{"id":2}})", true);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{7})), false);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{8})), true);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7})), true);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(service::Login)), true);
+  pool_.SendText("{}", false);        // 2 bytes: ignored
+  pool_.SendText(R"({"method":"other"})", true);
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binary().size() == 4; }));
+  auto jobs = wrapper_.Jobs();
+  ASSERT_EQ(jobs.size(), 4u);
+  EXPECT_EQ(std::get<nlohmann::json>(jobs[0])["id"], 1);
+  EXPECT_EQ(std::get<nlohmann::json>(jobs[1])["id"], 2);
+  // A job reader stands after the type; BinaryMessage's reader at the type.
+  EXPECT_EQ(std::get<entity::BinaryMessage>(jobs[2]).ReadUInt(), 7u);
+  EXPECT_EQ(std::get<entity::BinaryMessage>(jobs[3]).ReadUInt(), 8u);
+  const auto binary = wrapper_.Binary();
+  EXPECT_EQ(TypeOf(binary[0]), 2u);
+  EXPECT_EQ(TypeOf(binary[2]), 7u);
+  EXPECT_EQ(TypeOf(binary[3]), 5u);
+  EXPECT_EQ(wrapper_.Logins().size(), 1u);
+}
+
+TEST_F(WebsocketServerTest, ResultMessagesLogDeliverAndCount) {
+  Start();
+  ASSERT_TRUE(Connected());
+  pool_.SendText(R"({"method":"result","proxy":true,"job":{"id":9}})");
+  pool_.SendText(R"({"method":"result","success":"fail","message":"pool says no"})");
+  pool_.SendText(R"({"method":"result","type":"proof","status":0})");
+  pool_.SendText(R"({"method":"result","type":"proof","status":3})");
+  pool_.SendText(R"({"method":"result","type":"proof","status":0})");
+  ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("rejected":1)") != std::string::npos &&
+                                           summary_.Json("m").find(R"("acceped":2)") != std::string::npos; }));
+  ASSERT_EQ(wrapper_.Jobs().size(), 1u);
+  EXPECT_EQ(std::get<nlohmann::json>(wrapper_.Jobs()[0])["id"], 9);
+  const std::string log = Log();
+  EXPECT_NE(log.find("gantry"), std::string::npos);
+  EXPECT_NE(log.find(pool_.Url()), std::string::npos);
+  EXPECT_NE(log.find("pool says no"), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, SendJoinsTheMapsFirstWinning) {
+  Start();
+  ASSERT_TRUE(Connected());
+  server_->Send("status", utils::Map{{"a", 1}}, utils::Map{{"a", 2}, {"b", 3}});
+  EXPECT_TRUE(HasText(R"({"method":"status","params":{"a":1,"b":3}})"));
+}
+
+TEST_F(WebsocketServerTest, KeepLiveIsSentOnItsPeriod) {
+  settings_.keepLivePeriod = std::chrono::milliseconds(30);
+  Start();
+  EXPECT_TRUE(HasText(R"({"method":"keeplive","params":{}})"));
+}
+
+TEST_F(WebsocketServerTest, RedirectAndPoolCloseReconnectWithANewLogin) {
+  Start();
+  ASSERT_TRUE(Connected());
+  pool_.SendText(R"({"method":"redirect","url":"wss://elsewhere.invalid"})");
+  ASSERT_TRUE(Connected(2));
+  pool_.CloseSessions();
+  ASSERT_TRUE(Connected(3));
+  const std::string log = Log();
+  EXPECT_NE(log.find("redirect"), std::string::npos);
+  EXPECT_NE(log.find("elsewhere.invalid"), std::string::npos);
+  EXPECT_NE(log.find("read message fail"), std::string::npos);
+  for (const auto& handshake : pool_.Handshakes()) EXPECT_FALSE(handshake.empty());
+}
+
+TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
+  Pool second(PoolFor(false));
+  second.Listen();
+  Start();
+  ASSERT_TRUE(Connected());
+  wrapper_.SetLine(MakeLine("line-b", second.Url()));
+  EXPECT_TRUE(Pool::WaitUntil([&] { return second.Texts().size() == 1; }));
+  EXPECT_EQ(pool_.Accepted(), 1u);
+}
+
+TEST_F(WebsocketServerTest, MessageAboveTheReadLimitClosesTheConnection) {
+  settings_.readLimit = 1024;
+  Start();
+  ASSERT_TRUE(Connected());
+  pool_.Send(Bytes(2048, 'x'), false);
+  ASSERT_TRUE(Connected(2));
+  EXPECT_NE(Log().find("read message fail"), std::string::npos);
+  EXPECT_TRUE(wrapper_.Jobs().empty());
+}
+
+TEST_F(WebsocketServerTest, ShowLineLogsEachDial) {
+  ::setenv("showLine", "1", 1);
+  Start();
+  ASSERT_TRUE(Connected());
+  ::unsetenv("showLine");
+  const std::string log = Log();
+  EXPECT_NE(log.find("Connect"), std::string::npos);
+  EXPECT_NE(log.find("type="), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, FailedDialsReportAndRetry) {
+  wrapper_.SetLine(MakeLine("dead-line", "ws://127.0.0.1:1"));
+  Start();
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Outcomes().size() >= 2; }));
+  EXPECT_FALSE(wrapper_.Outcomes()[0]);
+  const std::string log = Log();
+  EXPECT_NE(log.find("connect fail"), std::string::npos);
+  EXPECT_NE(log.find("dead-line"), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, NetworkErrorEndsTheProcessOnAFailedDial) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  wrapper_.SetLine(MakeLine("dead-line", "ws://127.0.0.1:1"));
+  EXPECT_EXIT(
+      {
+        ::setenv("NETWORK_ERROR", "1", 1);
+        auto server = Server::NewServer(wrapper_, "NOCK", "", settings_);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+TEST_F(WebsocketServerTest, UnloadableIdentityIsLoggedAndPlainLinesStillWork) {
+  settings_.profile.clientKey = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
+  Start();
+  ASSERT_TRUE(Connected());
+  EXPECT_NE(Log().find("load ssl key fail"), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, EnvironmentProxyTunnelsWithBasicAuth) {
+  test_support::ConnectProxy proxy;
+  const std::string address = "http://miner%40x:p%3Ass@127.0.0.1:" + std::to_string(proxy.port());
+  ::setenv("HTTP_PROXY", address.c_str(), 1);
+  wrapper_.SetLine(MakeLine("proxied", "ws://pool.proxy-test.invalid:" + std::to_string(port_) + "/ws"));
+  Start();
+  const bool connected = Connected();
+  ::unsetenv("HTTP_PROXY");
+  Finish();
+  ASSERT_TRUE(connected);
+  const auto seen = proxy.Requests();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].target, "pool.proxy-test.invalid:" + std::to_string(port_));
+  // "miner@x:p:ss" in Base64.
+  EXPECT_EQ(seen[0].authorization, "Basic bWluZXJAeDpwOnNz");
+}
+
+// Binary requests against the pool's answers.
+class RequestTest : public WebsocketServerTest {
+ protected:
+  void Answer(std::function<std::optional<Bytes>(std::uint32_t id)> reply) {
+    pool_.OnRequest([reply = std::move(reply)](const test_pool::SeenRequest& seen) { return reply(seen.id); });
+  }
+  std::expected<entity::BinaryMessage, std::string> Ask() {
+    return server_->Request(Of(entity::NewBinaryMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
+  }
+};
+
+TEST_F(RequestTest, FrameCarriesCoinIdAndTheMessageAfterItsMagic) {
+  Start();
+  ASSERT_TRUE(Connected());
+  ASSERT_TRUE(Ask().has_value());
+  const auto request = pool_.Requests().front();
+  EXPECT_EQ(request.coin, 18u);
+  EXPECT_LT(request.id, 0x80000000u);
+  EXPECT_EQ(request.message, (Bytes{1, 0, 0, 0, 0xcd, 0xab, 0, 0}));
+}
+
+TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
+  struct Case {
+    const char* name;
+    std::function<Bytes(std::uint32_t)> reply;
+    std::optional<Bytes> data;  // else the error
+    std::string error;
+    bool logged;
+  };
+  const auto raw = [](std::uint32_t id, Bytes tail) {
+    Bytes frame = Of(entity::NewBinaryMessageWrite(std::uint32_t{10000}, id));
+    frame.insert(frame.end(), tail.begin(), tail.end());
+    return frame;
+  };
+  const std::vector<Case> cases = {
+      {"empty data", [&](std::uint32_t id) { return raw(id, {1, 0, 0, 0, 0}); }, Bytes{}, "", false},
+      {"data", [](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {7, 8}); }, Bytes{7, 8}, "", false},
+      {"failure text", [](std::uint32_t id) { return test_pool::ReplyFrame(id, false, TextBytes("busy")); },
+       std::nullopt, "busy", false},
+      {"failure text cut short", [&](std::uint32_t id) { return raw(id, {0, 5, 0, 0, 0, 'a', 'b'}); }, std::nullopt,
+       "wrong message type", true},
+      {"failure without text", [&](std::uint32_t id) { return raw(id, {0}); }, std::nullopt, "", false},
+      {"success without data", [&](std::uint32_t id) { return raw(id, {1}); }, Bytes{}, "", false},
+      {"data cut short", [&](std::uint32_t id) { return raw(id, {1, 9, 0, 0, 0, 1}); }, std::nullopt,
+       "wrong message type", false},
+  };
+  Start();
+  ASSERT_TRUE(Connected());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer([&](std::uint32_t id) { return c.reply(id); });
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    auto result = Ask();
+    const std::string log = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    if (c.data) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(Of(*result), *c.data);
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), c.error);
+    }
+    EXPECT_EQ(log.find("wrong message type") != std::string::npos, c.logged);
+  }
+}
+
+TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
+  settings_.requestTimeout = std::chrono::milliseconds(100);
+  Start();
+  ASSERT_TRUE(Connected());
+  Answer([](std::uint32_t) { return std::nullopt; });
+  EXPECT_EQ(Ask().error(), "request timed out");
+  const std::uint32_t lateId = pool_.Requests().back().id;
+  pool_.Send(test_pool::ReplyFrame(lateId, true, {1}));
+  pool_.Send(test_pool::ReplyFrame(12345, false, TextBytes("nobody asked")));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binary().size() == 2; }));
+  Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {2}); });
+  auto next = Ask();
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(Of(*next), Bytes{2});
+}
+
+TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
+  settings_.requestTimeout = std::chrono::milliseconds(100);
+  wrapper_.SetLine(nullptr);
+  Start();
+  EXPECT_EQ(Ask().error(), "request timed out");
+  EXPECT_TRUE(pool_.Requests().empty());
+}
+
+// "wss" lines against a pool with the test PKI.
+class SecureLineTest : public WebsocketServerTest {
+ protected:
+  bool Dials(const test_pool::Identity& identity, const std::string& wsType, const std::string& scheme) {
+    Pool pool(PoolFor(true, identity));
+    const auto port = pool.Listen();
+    wrapper_.SetLine(MakeLine("secure", scheme + "://127.0.0.1:" + std::to_string(port), wsType));
+    Start();
+    const std::size_t before = wrapper_.Outcomes().size();
+    const bool done = Pool::WaitUntil([&] { return wrapper_.Outcomes().size() > before; });
+    const bool connected = done && wrapper_.Outcomes()[before] && Pool::WaitUntil([&] { return pool.Texts().size() == 1; });
+    server_.reset();
+    Log();
+    return connected;
+  }
+};
+
+TEST_F(SecureLineTest, PoolIdentityConnectsAndAWsAddressBecomesWss) {
+  EXPECT_TRUE(Dials(test_support::TestPki().server, "wss", "wss"));
+  EXPECT_TRUE(Dials(test_support::TestPki().server, "wss", "ws"));
+}
+
+TEST_F(SecureLineTest, RogueAuthorityOrWrongNameFailsTheDial) {
+  EXPECT_FALSE(Dials(test_support::TestPki().rogueServer, "wss", "wss"));
+  EXPECT_FALSE(Dials(test_support::TestPki().wrongName, "wss", "wss"));
+}
+
+TEST_F(SecureLineTest, OtherLinesTrustTheSystemRootsOnly) {
+  EXPECT_FALSE(Dials(test_support::TestPki().server, "default", "wss"));
+}
+
+}  // namespace
+}  // namespace client::miner::server::websocket

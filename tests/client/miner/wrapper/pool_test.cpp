@@ -1,0 +1,161 @@
+// The wrapper with the Nock miner on a fake engine, following a line to the
+// loopback test pool: what the pool receives.
+#include <gtest/gtest.h>
+
+#include "client/miner/chain/nock/test_vector.h"
+#include "client/miner/wrapper/wrapper_fixture.h"
+#include "miner/chain/nock/miner.h"
+#include "miner/util/md5_byte.h"
+
+namespace client::miner {
+namespace {
+
+using test_pool::Bytes;
+using test_pool::Pool;
+using test_support::Fake;
+
+std::string ListText(const std::string& url) {
+  nlohmann::json list = {{"serverTime", 1700000000},
+                         {"lines", {{{"name", "l1"}, {"type", "ws"}, {"url", url}, {"status", {{"interval", 5000}}}}}}};
+  return list.dump();
+}
+
+class WrapperPoolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service_.started());
+    Fake().Reset();
+    // Job 1 of the pool: a proof at the drawn nonce, nothing after it.
+    Fake().step = [](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke, Bytes& next) {
+      const auto task = nlohmann::json::parse(text);
+      if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
+      if (nonce == "AQ==") poke = {0xde, 0xad, 0xbe, 0xef};
+      next = {0x07, 0x08};
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return 0;
+    };
+    pool_.Listen();
+    config::MiningConfig initial;
+    initial.ApiKey = "key-1";
+    initial.Line = "cn";
+    initial.MinerName = "rig-7";
+    config_ = std::make_shared<config::SharedConfig>(initial);
+    profile_ = {.lineHosts = {service_.Base()},
+                .listKey = "0123456789abcdef0123456789abcdef",
+                .sessionCheck = "{url}#{serverTime}#test-text"};
+    server::line::ManagerOptions lines;
+    lines.config = config_;
+    lines.linePath = "nock";
+    lines.profile = profile_;
+    manager_ = std::make_shared<server::line::Manager>(std::move(lines));
+    const std::string text = ListText(pool_.Url());
+    service_.Reply(test_support::SealLineList(text, profile_),
+                   server::line::SessionValue(profile_.sessionCheck, pool_.Url(), 1700000000));
+    manager_->Update();
+  }
+  void TearDown() override { wrapper_.reset(); }
+
+  WrapperOptions Options() {
+    WrapperOptions options;
+    options.config = config_;
+    options.engine = &test_support::FakeEngineTable();
+    options.hosts = {.versionCheck = service_.Base(), .account = service_.Base(), .main = service_.Base()};
+    options.newMiner = [this](base::Service& service) {
+      chain::nock::MinerOptions miner;
+      miner.service = &service;
+      miner.config = config_;
+      miner.engine = &test_support::FakeEngineTable();
+      miner.threadsFlag = 1;
+      miner.topology = [] { return chain::nock::CpuTopology{.physicalCores = 1, .threadsPerCore = 1}; };
+      miner.selfTest = test_support::TestVector();
+      miner.pause = std::chrono::milliseconds(5);
+      return std::make_shared<chain::nock::Miner>(std::move(miner));
+    };
+    options.newServer = [this](const std::string&) {
+      server::ServerOptions facade;
+      facade.config = config_;
+      facade.lineManager = manager_;
+      facade.linePeriod = std::chrono::milliseconds(20);
+      facade.connection = test_support::FastSettings();
+      facade.connection.summary = &summary_;
+      return server::Server::NewServer(std::move(facade));
+    };
+    options.exit = [](int) {};
+    options.metrics = test_support::QuickMetrics();
+    options.summary = &summary_;
+    options.statusPeriod = std::chrono::milliseconds(20);
+    return options;
+  }
+
+  test_support::ListService service_;
+  Pool pool_{[] {
+    auto options = test_support::PoolFor(false);
+    options.job = test_pool::DemoJob();
+    return options;
+  }()};
+  std::shared_ptr<config::SharedConfig> config_;
+  server::line::OperatorProfile profile_;
+  std::shared_ptr<server::line::Manager> manager_;
+  summary::Summary summary_;
+  std::shared_ptr<Wrapper> wrapper_;
+};
+
+TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollowsTheJob) {
+  testing::internal::CaptureStdout();
+  wrapper_ = std::make_shared<Wrapper>(Options());
+  ASSERT_TRUE(wrapper_->Start());
+  ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(Pool::WaitUntil(
+      [&] {
+        for (const auto& text : pool_.Texts()) {
+          if (text.find(R"("method":"status")") != std::string::npos) return true;
+        }
+        return false;
+      },
+      std::chrono::seconds(10)));
+  testing::internal::GetCapturedStdout();
+
+  // The request frame as it arrived: magic, 10000, coin 18, the request id,
+  // then the enclosed Proof message with its length.
+  const auto seen = pool_.Requests().front();
+  Bytes frame;
+  for (const Bytes& binary : pool_.Binaries()) {
+    auto reader = entity::BinaryMessage::Reader(binary);
+    if (reader.ReadUInt() == entity::BinaryMessage::kMagic && reader.ReadUInt() == 10000) frame = binary;
+  }
+  auto reader = entity::BinaryMessage::Reader(frame);
+  EXPECT_EQ(reader.ReadUInt(), 0x10101010u);
+  EXPECT_EQ(reader.ReadUInt(), 10000u);
+  EXPECT_EQ(reader.ReadUInt(), 18u);
+  EXPECT_EQ(reader.ReadUInt(), seen.id);
+  const auto enclosed = reader.ReadBytes();
+  ASSERT_TRUE(enclosed);
+  EXPECT_EQ(*enclosed, seen.message);
+  auto message = entity::BinaryMessage::Reader(*enclosed);
+  EXPECT_EQ(message.ReadUInt(), 1u);  // Proof
+  nock::Submit::Request request;
+  ASSERT_TRUE(message.ReadProtoMessage(request));
+  EXPECT_EQ(request.job_id(), 1u);
+  EXPECT_EQ(request.nonce(), std::string("\x01"));  // the drawn nonce "AQ==", decoded
+  EXPECT_EQ(request.result(), "\xde\xad\xbe\xef");
+  EXPECT_EQ(request.next_nonce(), "\x07\x08");
+  EXPECT_EQ(request.miner_name(), "rig-7");
+
+  // The status report: the body, its signature under the job's block header
+  // ("AQ==") and the job id.
+  nlohmann::json status;
+  for (const auto& text : pool_.Texts()) {
+    auto json = nlohmann::json::parse(text);
+    if (json["method"] == "status") status = json["params"];
+  }
+  const std::string body = status["_body"];
+  EXPECT_EQ(nlohmann::json::parse(body)[0]["X-Minername"], "rig-7");
+  const std::string header = "AQ==";
+  EXPECT_EQ(status["t"], util::Md5Byte(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size()),
+                                       std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
+                             .substr(0, 20));
+  EXPECT_EQ(status["id"], 1);
+}
+
+}  // namespace
+}  // namespace client::miner

@@ -1,0 +1,344 @@
+#include "pool.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <type_traits>
+
+#include "entity/binary_message.h"
+#include "message/nock/message.pb.h"
+#include "miner/util/bitcode.h"
+
+namespace test_pool {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace ws = beast::websocket;
+using tcp = asio::ip::tcp;
+
+constexpr std::uint32_t kRequest = 10000;
+
+Bytes Of(const client::entity::BinaryMessage& message) {
+  const auto bytes = message.Bytes();
+  return Bytes(bytes.begin(), bytes.end());
+}
+
+void Scramble(Bytes& frame, const std::string& key) {
+  client::miner::util::BitCodeC(frame, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
+}
+
+bool IsBinary(const Bytes& message) {
+  return message.size() >= 4 && message[0] == 0x10 && message[1] == 0x10 && message[2] == 0x10 && message[3] == 0x10;
+}
+
+class Session {
+ public:
+  virtual ~Session() = default;
+  virtual void Deliver(Bytes frame) = 0;
+  virtual void Shut() = 0;
+};
+
+}  // namespace
+
+Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
+  return Of(client::entity::NewBinaryMessageWrite(kRequest, id, static_cast<std::uint8_t>(success),
+                                                  payload));
+}
+
+Bytes DemoJob() {
+  nock::MiningInfo job;
+  job.set_height(1);
+  job.set_job_id(1);
+  job.set_block_header("AQ==");
+  job.set_version("AQ==");
+  job.set_target("AQ==");
+  job.set_pow_len(64);
+  return Of(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
+}
+
+struct Pool::State : std::enable_shared_from_this<Pool::State> {
+  explicit State(PoolOptions options) : options(std::move(options)) {
+    if (this->options.identity) {
+      tls.emplace(ssl::context::tls_server);
+      const auto pem = [](const std::string& text) { return asio::buffer(text.data(), text.size()); };
+      tls->use_certificate_chain(pem(this->options.identity->cert));
+      tls->use_private_key(pem(this->options.identity->key), ssl::context::pem);
+      if (!this->options.clientCa.empty()) {
+        tls->add_certificate_authority(pem(this->options.clientCa));
+        tls->set_verify_mode(ssl::verify_peer | ssl::verify_fail_if_no_peer_cert);
+      }
+    }
+  }
+
+  void Accept();
+  void OnHandshake(const http::request<http::string_body>& request) {
+    Fields fields;
+    for (const auto& field : request) fields.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    std::lock_guard hold(mu);
+    handshakes.push_back(std::move(fields));
+  }
+  // What the pool answers to one message, if anything.
+  std::optional<Bytes> OnMessage(Bytes message);
+  std::optional<Bytes> OnText(const std::string& text);
+  std::optional<Bytes> OnRequest(const Bytes& message);
+  Bytes Outgoing(Bytes frame, bool scramble) const {
+    if (scramble) Scramble(frame, options.sendKey);
+    return frame;
+  }
+  void ForEachSession(std::function<void(Session&)> run) {
+    asio::post(io, [self = shared_from_this(), run = std::move(run)] {
+      for (auto& weak : self->sessions) {
+        if (auto session = weak.lock()) run(*session);
+      }
+    });
+  }
+
+  PoolOptions options;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  tcp::acceptor acceptor{io};
+  std::optional<ssl::context> tls;
+  std::uint16_t port = 0;
+  std::vector<std::weak_ptr<Session>> sessions;  // network thread only
+  std::thread thread;
+
+  mutable std::mutex mu;  // guards what follows
+  RequestHandler onRequest = [](const SeenRequest& seen) { return ReplyFrame(seen.id, true, {}); };
+  std::vector<Fields> handshakes;
+  std::vector<std::string> texts;
+  std::vector<Bytes> binaries;
+  std::vector<Bytes> rawFrames;
+  std::vector<SeenRequest> requests;
+};
+
+namespace {
+
+template <class Next>
+class StreamSession : public Session, public std::enable_shared_from_this<StreamSession<Next>> {
+ public:
+  StreamSession(std::shared_ptr<Pool::State> state, Next next) : state_(std::move(state)), ws_(std::move(next)) {}
+
+  void Start() {
+    if constexpr (std::is_same_v<Next, beast::tcp_stream>) {
+      ReadHandshake();
+    } else {
+      ws_.next_layer().async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+        if (!ec) self->ReadHandshake();
+      });
+    }
+  }
+
+  void Deliver(Bytes frame) override {
+    outbox_.push_back(std::move(frame));
+    if (outbox_.size() == 1) Write();
+  }
+
+  void Shut() override {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+  }
+
+ private:
+  void ReadHandshake() {
+    http::async_read(ws_.next_layer(), buffer_, request_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->state_->OnHandshake(self->request_);
+      self->ws_.async_accept(self->request_, [self](beast::error_code accepted) {
+        if (!accepted) self->Read();
+      });
+    });
+  }
+
+  void Read() {
+    buffer_.clear();
+    ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      const auto* data = static_cast<const std::uint8_t*>(self->buffer_.data().data());
+      if (auto answer = self->state_->OnMessage(Bytes(data, data + self->buffer_.size()))) self->Deliver(std::move(*answer));
+      self->Read();
+    });
+  }
+
+  void Write() {
+    ws_.binary(true);
+    ws_.async_write(asio::buffer(outbox_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+      self->outbox_.pop_front();
+      if (!ec && !self->outbox_.empty()) self->Write();
+    });
+  }
+
+  std::shared_ptr<Pool::State> state_;
+  ws::stream<Next> ws_;
+  beast::flat_buffer buffer_;
+  http::request<http::string_body> request_;
+  std::deque<Bytes> outbox_;
+};
+
+template <class Next>
+void StartSession(const std::shared_ptr<Pool::State>& state, Next next) {
+  auto session = std::make_shared<StreamSession<Next>>(state, std::move(next));
+  state->sessions.push_back(session);
+  session->Start();
+}
+
+}  // namespace
+
+void Pool::State::Accept() {
+  acceptor.async_accept([self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+    if (ec) return;
+    beast::tcp_stream stream(std::move(socket));
+    if (self->tls) {
+      StartSession(self, beast::ssl_stream<beast::tcp_stream>(std::move(stream), *self->tls));
+    } else {
+      StartSession(self, std::move(stream));
+    }
+    self->Accept();
+  });
+}
+
+std::optional<Bytes> Pool::State::OnMessage(Bytes message) {
+  {
+    std::lock_guard hold(mu);
+    rawFrames.push_back(message);
+  }
+  Scramble(message, options.receiveKey);
+  if (!IsBinary(message)) return OnText(std::string(message.begin(), message.end()));
+  {
+    std::lock_guard hold(mu);
+    binaries.push_back(message);
+  }
+  return OnRequest(message);
+}
+
+std::optional<Bytes> Pool::State::OnText(const std::string& text) {
+  {
+    std::lock_guard hold(mu);
+    texts.push_back(text);
+  }
+  const auto json = nlohmann::json::parse(text, nullptr, false);
+  const auto method = json.is_object() ? json.value("method", "") : "";
+  if (method == "login" && options.job) return Outgoing(*options.job, true);
+  if (method == "submitNonce") {
+    const std::string result = R"({"method":"result","type":"proof","status":0})";
+    return Outgoing(Bytes(result.begin(), result.end()), true);
+  }
+  return std::nullopt;
+}
+
+std::optional<Bytes> Pool::State::OnRequest(const Bytes& message) {
+  auto reader = client::entity::BinaryMessage::Reader(message);
+  reader.ReadUInt();
+  if (reader.ReadUInt() != kRequest) return std::nullopt;
+  SeenRequest seen;
+  seen.coin = reader.ReadUInt();
+  seen.id = reader.ReadUInt();
+  seen.message = reader.ReadBytes().value_or(Bytes{});
+  RequestHandler handler;
+  {
+    std::lock_guard hold(mu);
+    requests.push_back(seen);
+    handler = onRequest;
+  }
+  auto reply = handler(seen);
+  if (!reply) return std::nullopt;
+  return Outgoing(std::move(*reply), true);
+}
+
+Pool::Pool(PoolOptions options) : state_(std::make_shared<State>(std::move(options))) {
+  state_->thread = std::thread([state = state_.get()] { state->io.run(); });
+}
+
+Pool::~Pool() {
+  asio::post(state_->io, [state = state_] {
+    beast::error_code ignored;
+    state->acceptor.close(ignored);
+    for (auto& weak : state->sessions) {
+      if (auto session = weak.lock()) session->Shut();
+    }
+  });
+  state_->work.reset();
+  state_->thread.join();
+}
+
+std::uint16_t Pool::Listen(std::uint16_t port) {
+  const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
+  auto& acceptor = state_->acceptor;
+  acceptor.open(endpoint.protocol());
+  acceptor.set_option(asio::socket_base::reuse_address(true));
+  acceptor.bind(endpoint);
+  acceptor.listen();
+  state_->port = acceptor.local_endpoint().port();
+  asio::post(state_->io, [state = state_] { state->Accept(); });
+  return state_->port;
+}
+
+std::string Pool::Url() const {
+  return std::string(state_->tls ? "wss" : "ws") + "://127.0.0.1:" + std::to_string(state_->port);
+}
+
+void Pool::OnRequest(RequestHandler handler) {
+  std::lock_guard hold(state_->mu);
+  state_->onRequest = std::move(handler);
+}
+
+void Pool::Send(Bytes frame, bool scramble) {
+  state_->ForEachSession([frame = state_->Outgoing(std::move(frame), scramble)](Session& session) { session.Deliver(frame); });
+}
+
+void Pool::SendText(const std::string& text, bool scramble) { Send(Bytes(text.begin(), text.end()), scramble); }
+
+void Pool::CloseSessions() {
+  state_->ForEachSession([](Session& session) { session.Shut(); });
+}
+
+std::vector<Fields> Pool::Handshakes() const {
+  std::lock_guard hold(state_->mu);
+  return state_->handshakes;
+}
+
+std::vector<std::string> Pool::Texts() const {
+  std::lock_guard hold(state_->mu);
+  return state_->texts;
+}
+
+std::vector<Bytes> Pool::Binaries() const {
+  std::lock_guard hold(state_->mu);
+  return state_->binaries;
+}
+
+std::vector<Bytes> Pool::RawFrames() const {
+  std::lock_guard hold(state_->mu);
+  return state_->rawFrames;
+}
+
+std::vector<SeenRequest> Pool::Requests() const {
+  std::lock_guard hold(state_->mu);
+  return state_->requests;
+}
+
+std::size_t Pool::Accepted() const { return Handshakes().size(); }
+
+bool Pool::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace test_pool

@@ -1,0 +1,93 @@
+#pragma once
+// A pool on loopback that speaks the client's protocol: WebSocket, over TLS
+// with a client certificate when given an identity, frames scrambled with the
+// pool's keys (the client's swapped). It records every handshake and every
+// message, sends a job after each "login", answers "submitNonce" with a
+// "result" and answers binary requests. It runs on a thread of its own; the
+// tests start it in-process and the test-pool program wraps it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pki.h"
+
+namespace test_pool {
+
+using Bytes = std::vector<std::uint8_t>;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct PoolOptions {
+  // The pool's certificate; none: plain WebSocket.
+  std::optional<Identity> identity{};
+  // When set, clients must present a certificate issued by this authority.
+  std::string clientCa{};
+  // Unscrambles what the client sends (the client's send key) and scrambles
+  // what the pool sends (the client's receive key).
+  std::string receiveKey;
+  std::string sendKey;
+  // The job sent after each "login"; none: no job.
+  std::optional<Bytes> job{};
+};
+
+// A request the client sent: the coin code, the request id and the enclosed
+// message from its type field on.
+struct SeenRequest {
+  std::uint32_t coin = 0;
+  std::uint32_t id = 0;
+  Bytes message;
+};
+
+// The answer to a request, as the reply frame's bytes; none: no answer.
+using RequestHandler = std::function<std::optional<Bytes>(const SeenRequest&)>;
+
+// A reply frame: success with the data, or failure with the text.
+Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
+// The JSON job and the binary job of the demo.
+Bytes DemoJob();
+
+class Pool {
+ public:
+  explicit Pool(PoolOptions options);
+  // Closes every session and stops the thread.
+  ~Pool();
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  // Listens on 127.0.0.1 (port 0: any free port) and gives the port.
+  std::uint16_t Listen(std::uint16_t port = 0);
+  // "ws://127.0.0.1:<port>" or "wss://...".
+  std::string Url() const;
+
+  void OnRequest(RequestHandler handler);
+
+  // Sends to every open session, scrambled with the pool's send key or not.
+  void Send(Bytes frame, bool scramble = true);
+  void SendText(const std::string& text, bool scramble = true);
+  // Closes every open session from the pool's side.
+  void CloseSessions();
+
+  // What the pool saw, in order.
+  std::vector<Fields> Handshakes() const;
+  std::vector<std::string> Texts() const;     // unscrambled JSON texts
+  std::vector<Bytes> Binaries() const;        // unscrambled binary messages
+  std::vector<Bytes> RawFrames() const;       // every frame as received
+  std::vector<SeenRequest> Requests() const;
+  std::size_t Accepted() const;               // sessions opened
+
+  // Polls `done` until it holds or the time is up; gives its last value.
+  static bool WaitUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace test_pool
