@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(
-      client::miner::server::websocket::BuiltInPoolProfile());
+  const auto keys =
+      client::miner::server::websocket::DeriveFrameKeys(client::miner::server::websocket::BuiltInPoolProfile());
   test_pool::Pool pool({.identity = std::nullopt,
                         .clientCa = "",
                         .receiveKey = keys.send,

@@ -34,7 +34,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 // A certificate for `name` with `key`, signed by the issuer (itself when
 // `issuer` is null).
-Cert Issue(const std::string& name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, bool authority) {
+Cert Issue(const std::string& name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey, bool authority,
+           const EVP_MD* digest = EVP_sha256()) {
   static long serial = 1;
   Cert cert(X509_new(), X509_free);
   Check(cert != nullptr, "certificate");
@@ -54,7 +55,7 @@ Cert Issue(const std::string& name, EVP_PKEY* key, X509* issuer, EVP_PKEY* issue
   } else {
     AddExtension(cert.get(), signer, NID_subject_alt_name, ("DNS:" + name).c_str());
   }
-  Check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signature");
+  Check(X509_sign(cert.get(), issuerKey ? issuerKey : key, digest) > 0, "signature");
   return cert;
 }
 
@@ -67,8 +68,9 @@ std::string Pem(auto write) {
 }
 
 Identity Pack(X509* cert, EVP_PKEY* key) {
-  return {.cert = Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert); }),
-          .key = Pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); })};
+  return {
+      .cert = Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, cert); }),
+      .key = Pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); })};
 }
 
 struct Authority {
@@ -76,9 +78,9 @@ struct Authority {
   Cert cert;
   explicit Authority(const std::string& name) : cert(Issue(name, key.get(), nullptr, nullptr, true)) {}
 
-  Identity Leaf(const std::string& name) const {
+  Identity Leaf(const std::string& name, const EVP_MD* digest = EVP_sha256()) const {
     Key leafKey = NewKey();
-    Cert leaf = Issue(name, leafKey.get(), cert.get(), key.get(), false);
+    Cert leaf = Issue(name, leafKey.get(), cert.get(), key.get(), false, digest);
     return Pack(leaf.get(), leafKey.get());
   }
 };
@@ -93,7 +95,8 @@ Pki MakePki(const std::string& serverName) {
           .client = ca.Leaf(serverName),
           .rogueCa = Pack(rogue.cert.get(), rogue.key.get()),
           .rogueServer = rogue.Leaf(serverName),
-          .wrongName = ca.Leaf("wrong." + serverName)};
+          .wrongName = ca.Leaf("wrong." + serverName),
+          .sha1Server = ca.Leaf(serverName, EVP_sha1())};
 }
 
 }  // namespace test_pool

@@ -20,6 +20,7 @@ struct Pki {
   Identity rogueCa;      // an authority that no one trusts
   Identity rogueServer;  // the fixed name, issued by the rogue authority
   Identity wrongName;    // issued by the pool's authority for another name
+  Identity sha1Server;   // the pool, signed with SHA-1
 };
 
 // Fails only when OpenSSL does (it throws std::runtime_error then).

@@ -54,8 +54,7 @@ class Session {
 }  // namespace
 
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
-  return Of(client::entity::NewBinaryMessageWrite(kRequest, id, static_cast<std::uint8_t>(success),
-                                                  payload));
+  return Of(client::entity::NewBinaryMessageWrite(kRequest, id, static_cast<std::uint8_t>(success), payload));
 }
 
 Bytes DemoJob() {
@@ -73,6 +72,8 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {
     if (this->options.identity) {
       tls.emplace(ssl::context::tls_server);
+      // The tests' pool may present a certificate signed with SHA-1.
+      SSL_CTX_set_security_level(tls->native_handle(), 0);
       const auto pem = [](const std::string& text) { return asio::buffer(text.data(), text.size()); };
       tls->use_certificate_chain(pem(this->options.identity->cert));
       tls->use_private_key(pem(this->options.identity->key), ssl::context::pem);
@@ -135,9 +136,10 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
     if constexpr (std::is_same_v<Next, beast::tcp_stream>) {
       ReadHandshake();
     } else {
-      ws_.next_layer().async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
-        if (!ec) self->ReadHandshake();
-      });
+      ws_.next_layer().async_handshake(ssl::stream_base::server,
+                                       [self = this->shared_from_this()](beast::error_code ec) {
+                                         if (!ec) self->ReadHandshake();
+                                       });
     }
   }
 
@@ -154,13 +156,14 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
 
  private:
   void ReadHandshake() {
-    http::async_read(ws_.next_layer(), buffer_, request_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return;
-      self->state_->OnHandshake(self->request_);
-      self->ws_.async_accept(self->request_, [self](beast::error_code accepted) {
-        if (!accepted) self->Read();
-      });
-    });
+    http::async_read(ws_.next_layer(), buffer_, request_,
+                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                       if (ec) return;
+                       self->state_->OnHandshake(self->request_);
+                       self->ws_.async_accept(self->request_, [self](beast::error_code accepted) {
+                         if (!accepted) self->Read();
+                       });
+                     });
   }
 
   void Read() {
@@ -168,17 +171,19 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return;
       const auto* data = static_cast<const std::uint8_t*>(self->buffer_.data().data());
-      if (auto answer = self->state_->OnMessage(Bytes(data, data + self->buffer_.size()))) self->Deliver(std::move(*answer));
+      if (auto answer = self->state_->OnMessage(Bytes(data, data + self->buffer_.size())))
+        self->Deliver(std::move(*answer));
       self->Read();
     });
   }
 
   void Write() {
     ws_.binary(true);
-    ws_.async_write(asio::buffer(outbox_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-      self->outbox_.pop_front();
-      if (!ec && !self->outbox_.empty()) self->Write();
-    });
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                      self->outbox_.pop_front();
+                      if (!ec && !self->outbox_.empty()) self->Write();
+                    });
   }
 
   std::shared_ptr<Pool::State> state_;
@@ -296,7 +301,8 @@ void Pool::OnRequest(RequestHandler handler) {
 }
 
 void Pool::Send(Bytes frame, bool scramble) {
-  state_->ForEachSession([frame = state_->Outgoing(std::move(frame), scramble)](Session& session) { session.Deliver(frame); });
+  state_->ForEachSession(
+      [frame = state_->Outgoing(std::move(frame), scramble)](Session& session) { session.Deliver(frame); });
 }
 
 void Pool::SendText(const std::string& text, bool scramble) { Send(Bytes(text.begin(), text.end()), scramble); }

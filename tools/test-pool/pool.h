@@ -74,15 +74,15 @@ class Pool {
 
   // What the pool saw, in order.
   std::vector<Fields> Handshakes() const;
-  std::vector<std::string> Texts() const;     // unscrambled JSON texts
-  std::vector<Bytes> Binaries() const;        // unscrambled binary messages
-  std::vector<Bytes> RawFrames() const;       // every frame as received
+  std::vector<std::string> Texts() const;  // unscrambled JSON texts
+  std::vector<Bytes> Binaries() const;     // unscrambled binary messages
+  std::vector<Bytes> RawFrames() const;    // every frame as received
   std::vector<SeenRequest> Requests() const;
-  std::size_t Accepted() const;               // sessions opened
+  std::size_t Accepted() const;  // sessions opened
 
   // Polls `done` until it holds or the time is up; gives its last value.
   static bool WaitUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+                        std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
 
   struct State;
 

@@ -1,6 +1,7 @@
 #include "miner/server/server.h"
 
 #include "logging/logging.h"
+#include "miner/server/build.h"
 
 namespace client::miner::server {
 namespace {
@@ -61,13 +62,14 @@ void Server::SetBinaryMessageFn(Callback fn) {
 void Server::SetProxyInfo(utils::Map info) {
   {
     std::lock_guard hold(mu_);
-    if (!proxyInfo_.IsAbsent() && SameEntry(proxyInfo_, info, "Gantryname") && SameEntry(proxyInfo_, info, "X-Account")) {
+    if (!proxyInfo_.IsAbsent() && SameEntry(proxyInfo_, info, "Gantryname") &&
+        SameEntry(proxyInfo_, info, "X-Account")) {
       return;
     }
     info.Set("binary", 1);
     info.Set("encrypt", 1);
-    info.Set("version", std::string(websocket::kVersion));
-    info.Set("build-version", "1");
+    info.Set("version", std::string(build::kVersion));
+    info.Set("build-version", std::string(build::kBuildNumber));
     proxyInfo_ = std::move(info);
   }
   InitServer();

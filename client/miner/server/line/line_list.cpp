@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "miner/server/build.h"
 #include "utils/base64.h"
 #include "utils/http_client.h"
 #include "utils/json_depth.h"
@@ -12,10 +13,9 @@
 namespace client::miner::server::line {
 namespace {
 
-// The client's build, as the service sees it.
-constexpr std::string_view kVersion = "v1.0.3";
-constexpr std::string_view kBuildTime = "2025-08-14 16:45:21 GMT";
-constexpr std::string_view kServiceVersion = "v1.0.3.1";
+using build::kBuildTime;
+using build::kServiceVersion;
+using build::kVersion;
 
 constexpr std::chrono::seconds kRequestTimeout{30};
 constexpr std::size_t kSessionLength = 20;

@@ -1,6 +1,7 @@
 #include "miner/server/websocket/connection.h"
 
 #include <openssl/ssl.h>
+#include <openssl/x509v3.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -64,7 +65,18 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
   Stream ws_;
 };
 
-std::string Failure(std::string_view step, const beast::error_code& ec) { return std::string(step) + ": " + ec.message(); }
+// The peer must be `name`: an address is checked against the certificate's
+// addresses and sent without SNI, a host name is checked and sent as SNI.
+bool ExpectPeer(SSL* handle, const std::string& name) {
+  beast::error_code ec;
+  asio::ip::make_address(name, ec);
+  if (!ec) return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(handle), name.c_str()) == 1;
+  return SSL_set_tlsext_host_name(handle, name.c_str()) == 1 && SSL_set1_host(handle, name.c_str()) == 1;
+}
+
+std::string Failure(std::string_view step, const beast::error_code& ec) {
+  return std::string(step) + ": " + ec.message();
+}
 
 }  // namespace
 
@@ -150,10 +162,7 @@ struct Dialer::Impl {
     const bool pinned = poolIdentity && poolTls.has_value();
     const std::string name = pinned ? serverName : url.host;
     beast::ssl_stream<beast::tcp_stream> tls(std::move(stream), pinned ? *poolTls : defaultTls);
-    SSL* handle = tls.native_handle();
-    if (!SSL_set_tlsext_host_name(handle, name.c_str()) || !SSL_set1_host(handle, name.c_str())) {
-      return std::unexpected("tls: cannot set the server name");
-    }
+    if (!ExpectPeer(tls.native_handle(), name)) return std::unexpected("tls: cannot set the server name");
     const auto ec = Await(io, [&](auto done) { tls.async_handshake(ssl::stream_base::client, done); });
     if (ec) return std::unexpected(Failure("tls", ec));
     return Upgrade(std::move(tls), url, headers);
@@ -167,7 +176,7 @@ struct Dialer::Impl {
   std::optional<ssl::context> poolTls;
   std::string serverName;
   std::chrono::steady_clock::time_point deadline;  // of the dial in progress
-  std::thread thread;  // last: runs once the rest is ready
+  std::thread thread;                              // last: runs once the rest is ready
 };
 
 Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit)

@@ -10,9 +10,7 @@
 namespace client::miner::server::websocket {
 namespace {
 
-std::string DefaultPort(std::string_view scheme) {
-  return scheme == "wss" || scheme == "https" ? "443" : "80";
-}
+std::string DefaultPort(std::string_view scheme) { return scheme == "wss" || scheme == "https" ? "443" : "80"; }
 
 std::expected<std::string, std::string> PercentDecode(std::string_view text) {
   std::string out;

@@ -17,8 +17,8 @@ struct Url {
   std::string user;      // percent-decoded
   std::string password;  // percent-decoded
   bool hasUser = false;
-  std::string host;  // without brackets around an IPv6 address
-  std::string port;  // the scheme's default when absent
+  std::string host;          // without brackets around an IPv6 address
+  std::string port;          // the scheme's default when absent
   std::string target = "/";  // path and query
 
   // "host:port" as a Host header writes it (brackets for IPv6).

@@ -1,13 +1,14 @@
 #include "miner/server/websocket/server.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "logging/logging.h"
+#include "miner/server/build.h"
 #include "miner/server/websocket/connection.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
+#include "utils/http_encoding.h"
 #include "utils/json_value.h"
 
 namespace client::miner::server::websocket {
@@ -43,23 +44,14 @@ std::string WithSecureScheme(std::string url) {
 }  // namespace
 
 std::string UserAgent(std::string_view chainName, std::string_view poolProtocol) {
-  return "Quarn-Miner-" + std::string(chainName) + std::string(kVersion) + " (Build " + std::string(kBuildTime) + ")" +
-         std::string(poolProtocol) + "Chain-" + std::string(chainName);
-}
-
-std::string CanonicalHeaderKey(std::string_view key) {
-  std::string out(key);
-  bool upper = true;
-  for (char& c : out) {
-    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c)) : std::tolower(static_cast<unsigned char>(c)));
-    upper = c == '-';
-  }
-  return out;
+  return "Quarn-Miner-" + std::string(chainName) + std::string(build::kVersion) + " (Build " +
+         std::string(build::kBuildTime) + ")" + std::string(poolProtocol) + "Chain-" + std::string(chainName);
 }
 
 std::shared_ptr<Server> Server::NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
                                           Settings settings) {
-  std::shared_ptr<Server> server(new Server(wrapper, std::move(chainName), std::move(poolProtocol), std::move(settings)));
+  std::shared_ptr<Server> server(
+      new Server(wrapper, std::move(chainName), std::move(poolProtocol), std::move(settings)));
   server->Start();
   return server;
 }
@@ -68,8 +60,7 @@ Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolP
     : wrapper_(wrapper),
       chainName_(std::move(chainName)),
       poolProtocol_(std::move(poolProtocol)),
-      settings_(std::move(settings)),
-      dns_(pkg::dnscache::Resolver::New(std::chrono::milliseconds(60000))) {
+      settings_(std::move(settings)) {
   const FrameKeys keys = DeriveFrameKeys(settings_.profile);
   bitKey_ = keys.send;
   decryptBitKey_ = keys.receive;
@@ -133,7 +124,8 @@ void Server::Connect() {
   lineName_ = line->GetName();
   const utils::Map proxyInfo = wrapper_.GetProxyInfo();
   Headers headers;
-  for (const auto& [key, value] : proxyInfo.entries()) headers.emplace_back(CanonicalHeaderKey(key), utils::ToString(value));
+  for (const auto& [key, value] : proxyInfo.entries())
+    headers.emplace_back(utils::CanonicalHeaderKey(key), utils::ToString(value));
   headers.emplace_back("User-Agent", UserAgent(chainName_, poolProtocol_));
   if (IsSet("showLine")) logging::CPrint(logging::kInfo, "Connect", {{"url", url}, {"type", type}});
 

@@ -27,7 +27,6 @@
 #include "entity/binary_message.h"
 #include "miner/server/basic/basic.h"
 #include "miner/server/websocket/pool_profile.h"
-#include "pkg/dnscache/resolver.h"
 #include "pkg/wait/wait.h"
 #include "utils/queue.h"
 #include "utils/start_time.h"
@@ -67,13 +66,8 @@ struct Reply {
   std::optional<entity::BinaryMessage> Data;
 };
 
-inline constexpr std::string_view kVersion = "v1.0.3";
-inline constexpr std::string_view kBuildTime = "2025-08-14 16:45:21 GMT";
-
 // The handshake's "User-Agent".
 std::string UserAgent(std::string_view chainName, std::string_view poolProtocol);
-// A header name in canonical MIME form: "x-account" gives "X-Account".
-std::string CanonicalHeaderKey(std::string_view key);
 
 class Server : public basic::Server, public std::enable_shared_from_this<Server> {
  public:
@@ -88,7 +82,8 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
 
   // Stops the timers, the queue and the connection, and waits until
   // nothing calls the wrapper any more: after it the wrapper may go. A dial
-  // in progress finishes first. A second call does nothing.
+  // in progress finishes first. A second call does nothing. Not to be called
+  // from a wrapper callback, which runs on the read loop that Stop joins.
   void Stop();
 
   void Close() override;
@@ -120,7 +115,6 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   const Settings settings_;
   std::string bitKey_;         // frame key for sending
   std::string decryptBitKey_;  // frame key for receiving
-  std::unique_ptr<pkg::dnscache::Resolver> dns_;
   pkg::wait::Wait<Reply> wait_;
   std::unique_ptr<Dialer> dialer_;
 

@@ -36,8 +36,8 @@ class FacadeTest : public ::testing::Test {
     profile_ = {.lineHosts = {service_.Base()},
                 .listKey = "0123456789abcdef0123456789abcdef",
                 .sessionCheck = "{url}#{serverTime}#test-text"};
-    line::ManagerOptions managerOptions{.config = config_, .url = "", .linePath = "nock", .chainName = "",
-                                        .profile = profile_, .clock = {}};
+    line::ManagerOptions managerOptions{
+        .config = config_, .url = "", .linePath = "nock", .chainName = "", .profile = profile_, .clock = {}};
     manager_ = std::make_shared<line::Manager>(std::move(managerOptions));
     ServerOptions options;
     options.config = config_;

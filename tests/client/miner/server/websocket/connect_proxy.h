@@ -4,12 +4,11 @@
 // target, whatever its host, to 127.0.0.1 at the target's port, so that a
 // made-up host name shows that the client left the lookup to the proxy.
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <sys/socket.h>
 
 #include <array>
+#include <istream>
+#include <boost/asio.hpp>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,16 +53,20 @@ class ConnectProxy {
   }
 
   void Tunnel(std::shared_ptr<tcp::socket> client) {
-    namespace http = boost::beast::http;
-    boost::beast::flat_buffer buffer;
-    http::request<http::empty_body> request;
+    boost::asio::streambuf buffer;
     boost::system::error_code ec;
-    http::read(*client, buffer, request, ec);
+    boost::asio::read_until(*client, buffer, "\r\n\r\n", ec);
     if (ec) return;
-    const std::string target(request.target());
+    // "CONNECT host:port HTTP/1.1", then the header lines.
+    std::istream head(&buffer);
+    std::string method, target, line, authorization;
+    head >> method >> target;
+    while (std::getline(head, line)) {
+      if (line.starts_with("Proxy-Authorization: ")) authorization = line.substr(21, line.find('\r') - 21);
+    }
     {
       std::lock_guard hold(mu_);
-      seen_.push_back({target, std::string(request[http::field::proxy_authorization])});
+      seen_.push_back({target, authorization});
     }
     auto upstream = std::make_shared<tcp::socket>(io_);
     const auto port = static_cast<std::uint16_t>(std::stoi(target.substr(target.rfind(':') + 1)));

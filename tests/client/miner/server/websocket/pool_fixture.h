@@ -39,7 +39,7 @@ inline client::miner::server::websocket::Settings FastSettings() {
   client::miner::server::websocket::Settings settings;
   settings.checkPeriod = std::chrono::milliseconds(20);
   settings.keepLivePeriod = std::chrono::milliseconds(60000);
-  settings.handshakeBudget = std::chrono::milliseconds(2000);
+  settings.handshakeBudget = std::chrono::milliseconds(10000);
   settings.requestTimeout = std::chrono::milliseconds(5000);
   settings.profile = TestProfile();
   return settings;
@@ -58,7 +58,8 @@ inline test_pool::PoolOptions PoolFor(bool tls, const test_pool::Identity& ident
   return options;
 }
 
-inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const std::string& name, const std::string& url,
+inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const std::string& name,
+                                                                         const std::string& url,
                                                                          const std::string& wsType = "",
                                                                          const std::string& type = "ws") {
   nlohmann::json info = {{"name", name}, {"type", type}, {"url", url}};

@@ -92,9 +92,7 @@ TEST(FrameKeys, DeriveTheProfilesKnownKeys) {
   EXPECT_EQ(keys.receive, "4f6776e477e231a1225d4720d79bd124");
 }
 
-TEST(Handshake, HeaderNamesAndUserAgent) {
-  EXPECT_EQ(CanonicalHeaderKey("x-account"), "X-Account");
-  EXPECT_EQ(CanonicalHeaderKey("GANTRYNAME"), "Gantryname");
+TEST(Handshake, UserAgent) {
   EXPECT_EQ(UserAgent("NOCK", ""), "Quarn-Miner-NOCKv1.0.3 (Build 2025-08-14 16:45:21 GMT)Chain-NOCK");
 }
 
@@ -112,7 +110,8 @@ TEST_F(WebsocketServerTest, HandshakeCarriesProxyInfoAndLoginFollows) {
   EXPECT_EQ(header("Gantryname"), "relay");
   EXPECT_EQ(header("Binary"), "1");
   EXPECT_EQ(header("User-Agent"), UserAgent("NOCK", ""));
-  EXPECT_EQ(pool_.Texts().front(), R"({"method":"login","params":{"Gantryname":"relay","binary":1,"x-account":"acc-1"}})");
+  EXPECT_EQ(pool_.Texts().front(),
+            R"({"method":"login","params":{"Gantryname":"relay","binary":1,"x-account":"acc-1"}})");
   // Every frame reached the pool scrambled with the send key.
   EXPECT_NE(pool_.RawFrames().front(), TextBytes(pool_.Texts().front()));
   const std::string log = Log();
@@ -130,7 +129,7 @@ TEST_F(WebsocketServerTest, JobsArriveScrambledOrPlain) {
   pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{8})), true);
   pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7})), true);
   pool_.Send(Of(entity::NewBinaryMessageWrite(service::Login)), true);
-  pool_.SendText("{}", false);        // 2 bytes: ignored
+  pool_.SendText("{}", false);  // 2 bytes: ignored
   pool_.SendText(R"({"method":"other"})", true);
   ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binary().size() == 4; }));
   auto jobs = wrapper_.Jobs();
@@ -155,8 +154,10 @@ TEST_F(WebsocketServerTest, ResultMessagesLogDeliverAndCount) {
   pool_.SendText(R"({"method":"result","type":"proof","status":0})");
   pool_.SendText(R"({"method":"result","type":"proof","status":3})");
   pool_.SendText(R"({"method":"result","type":"proof","status":0})");
-  ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("rejected":1)") != std::string::npos &&
-                                           summary_.Json("m").find(R"("acceped":2)") != std::string::npos; }));
+  ASSERT_TRUE(Pool::WaitUntil([&] {
+    return summary_.Json("m").find(R"("rejected":1)") != std::string::npos &&
+           summary_.Json("m").find(R"("acceped":2)") != std::string::npos;
+  }));
   ASSERT_EQ(wrapper_.Jobs().size(), 1u);
   EXPECT_EQ(std::get<nlohmann::json>(wrapper_.Jobs()[0])["id"], 9);
   const std::string log = Log();
@@ -303,16 +304,30 @@ TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
     return frame;
   };
   const std::vector<Case> cases = {
-      {"empty data", [&](std::uint32_t id) { return raw(id, {1, 0, 0, 0, 0}); }, Bytes{}, "", false},
-      {"data", [](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {7, 8}); }, Bytes{7, 8}, "", false},
+      {"empty data",
+       [&](std::uint32_t id) {
+         return raw(id, {1, 0, 0, 0, 0});
+       },
+       Bytes{}, "", false},
+      {"data",
+       [](std::uint32_t id) {
+         return test_pool::ReplyFrame(id, true, {7, 8});
+       },
+       Bytes{7, 8}, "", false},
       {"failure text", [](std::uint32_t id) { return test_pool::ReplyFrame(id, false, TextBytes("busy")); },
        std::nullopt, "busy", false},
-      {"failure text cut short", [&](std::uint32_t id) { return raw(id, {0, 5, 0, 0, 0, 'a', 'b'}); }, std::nullopt,
-       "wrong message type", true},
+      {"failure text cut short",
+       [&](std::uint32_t id) {
+         return raw(id, {0, 5, 0, 0, 0, 'a', 'b'});
+       },
+       std::nullopt, "wrong message type", true},
       {"failure without text", [&](std::uint32_t id) { return raw(id, {0}); }, std::nullopt, "", false},
       {"success without data", [&](std::uint32_t id) { return raw(id, {1}); }, Bytes{}, "", false},
-      {"data cut short", [&](std::uint32_t id) { return raw(id, {1, 9, 0, 0, 0, 1}); }, std::nullopt,
-       "wrong message type", false},
+      {"data cut short",
+       [&](std::uint32_t id) {
+         return raw(id, {1, 9, 0, 0, 0, 1});
+       },
+       std::nullopt, "wrong message type", false},
   };
   Start();
   ASSERT_TRUE(Connected());
@@ -369,7 +384,8 @@ class SecureLineTest : public WebsocketServerTest {
     Start();
     const std::size_t before = wrapper_.Outcomes().size();
     const bool done = Pool::WaitUntil([&] { return wrapper_.Outcomes().size() > before; });
-    const bool connected = done && wrapper_.Outcomes()[before] && Pool::WaitUntil([&] { return pool.Texts().size() == 1; });
+    const bool connected =
+        done && wrapper_.Outcomes()[before] && Pool::WaitUntil([&] { return pool.Texts().size() == 1; });
     server_.reset();
     Log();
     return connected;
@@ -379,6 +395,10 @@ class SecureLineTest : public WebsocketServerTest {
 TEST_F(SecureLineTest, PoolIdentityConnectsAndAWsAddressBecomesWss) {
   EXPECT_TRUE(Dials(test_support::TestPki().server, "wss", "wss"));
   EXPECT_TRUE(Dials(test_support::TestPki().server, "wss", "ws"));
+}
+
+TEST_F(SecureLineTest, PoolCertificateSignedWithSha1IsAccepted) {
+  EXPECT_TRUE(Dials(test_support::TestPki().sha1Server, "wss", "wss"));
 }
 
 TEST_F(SecureLineTest, RogueAuthorityOrWrongNameFailsTheDial) {
