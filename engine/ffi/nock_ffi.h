@@ -35,8 +35,9 @@ typedef struct NockSlab NockSlab;
 /* ---- Miner handle ---- */
 
 /* A new miner whose serf thread is pinned to the core-th CPU it may run on
- * (modulo their number); -1 pins nothing. NULL when the kernel fails to boot.
- * Blocks until the kernel has booted. */
+ * (modulo their number); -1 pins nothing. NULL when the kernel fails to boot
+ * (NOCK_MEM_RATIO=0 leaves it no stack) or NOCK_TEST_JETS cannot be read (one
+ * line on stderr). Blocks until the kernel has booted. */
 NockMiner* create_nock_miner(int32_t core) NOCK_FFI_NOEXCEPT;
 /* Releases a miner; NULL does nothing. Never waits for the serf thread. */
 void free_nock_miner(NockMiner* miner) NOCK_FFI_NOEXCEPT;
@@ -49,8 +50,8 @@ uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
  * "version", "target", "pow_len"}; nonce: noun text, NULL or empty (or blank)
  * to draw one. Outputs: jam of the proof poke (empty when no block was found)
  * and jam of the next (or winning) nonce, each released with
- * free_mining_result. -2 payload not acceptable, -3 allocation failed, -4 the
- * step failed. */
+ * free_mining_result. -2 payload not acceptable, -3 allocation failed (no
+ * buffer handed over), -4 the step failed (pow_len of 2^63 or more included). */
 int32_t nock_miner_mining_once(NockMiner* miner,
                                const char* payload, uint64_t payload_len,
                                const char* nonce, uint64_t nonce_len,

@@ -1,5 +1,7 @@
 #include "ffi/utf8.h"
 
+#include <utility>
+
 namespace ffi::utf8 {
 
 namespace {
@@ -43,7 +45,32 @@ Sequence sequence_at(std::span<const uint8_t> bytes, size_t at) {
   return {length, true};
 }
 
+// The code point of the well-formed sequence at text[at], and its length.
+std::pair<char32_t, size_t> decode_at(std::string_view text, size_t at) {
+  const auto lead = static_cast<uint8_t>(text[at]);
+  const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length && at + i < text.size(); ++i) {
+    point = (point << 6) | (static_cast<uint8_t>(text[at + i]) & 0x3F);
+  }
+  return {point, length};
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace
+
+bool is_blank(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const auto [point, length] = decode_at(text, at);
+    if (!is_white_space(point)) return false;
+    at += length;
+  }
+  return true;
+}
 
 bool is_valid(std::span<const uint8_t> bytes) {
   for (size_t at = 0; at < bytes.size();) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace ffi::utf8 {
 
@@ -13,5 +14,9 @@ bool is_valid(std::span<const uint8_t> bytes);
 std::string from_lossy(std::span<const uint8_t> bytes);
 // The same for a C pointer and length; a null pointer reads as the empty text.
 std::string from_lossy(const char* bytes, uint64_t length);
+
+// Whether every character of the well-formed text has the Unicode White_Space
+// property (the empty text included).
+bool is_blank(std::string_view text);
 
 }  // namespace ffi::utf8

@@ -109,7 +109,8 @@ void write_atom_itself(BitWriter& out, Atom atom) {
 // Mugs are compared before nouns, so a probe rarely touches a noun's memory.
 class WrittenTable {
  public:
-  WrittenTable() { rehash(1 << 12); }
+  // Small to start: most jams (nonces, effects) write a few dozen nouns.
+  WrittenTable() { rehash(1 << 6); }
   ~WrittenTable() { release(slots_, mask_ + 1); }
   WrittenTable(const WrittenTable&) = delete;
   WrittenTable& operator=(const WrittenTable&) = delete;

@@ -1,0 +1,149 @@
+// Miners of the C interface: what a no-block mining step costs beyond the
+// kernel's own work, how long creating a miner takes (the embedded stand-in
+// kernel, and a synthetic kernel as large as the real one), and how much
+// resident memory each miner holds.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ffi/base64.h"
+#include "ffi/env.h"
+#include "ffi/miner.h"
+#include "ffi/nock_ffi.h"
+#include "nockhost/noun/slab.h"
+#include "standin/kernel.h"
+#include "vm/mem.h"
+
+namespace {
+
+using nockhost::noun::slab::NounSlab;
+using vm::noun::Cell;
+using vm::noun::D;
+using vm::noun::Noun;
+
+constexpr uint64_t kRealKernelBytes = 18'319'824;
+
+std::string noun_text(Noun noun) {
+  NounSlab slab;
+  slab.copy_into(noun);
+  return ffi::base64::encode(slab.jam());
+}
+
+std::string text_atom(std::string_view text) {
+  NounSlab slab;
+  return noun_text(vm::noun::Atom::from_le_bytes(slab, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
+}
+
+// The jam of the stand-in kernel carrying `filler` random bytes as an atom
+// beside its state.
+std::vector<uint8_t> padded_kernel_jam(uint64_t filler) {
+  vm::mem::NockStack stack(uint64_t{1} << 23, 0);
+  using namespace kernels::standin;
+  std::vector<uint8_t> bytes(filler);
+  std::mt19937_64 random(1);
+  for (auto& byte : bytes) byte = static_cast<uint8_t>(random());
+  bytes.back() = 0xff;
+  const Noun padding = vm::noun::Atom::from_le_bytes(stack, bytes);
+  const Noun core = Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), poke_arm(stack)), D(0), padding});
+  NounSlab slab;
+  slab.copy_into(raw_kernel(stack, core));
+  return slab.jam();
+}
+
+// A stand-in kernel whose jam is exactly as long as the real kernel's.
+std::vector<uint8_t> real_sized_kernel_jam() {
+  const uint64_t guess = kRealKernelBytes - 4096;
+  return padded_kernel_jam(guess + (kRealKernelBytes - padded_kernel_jam(guess).size()));
+}
+
+uint64_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// One step on %miss: the kernel answers at once, so the time is the
+// library's and the serf's round trip.
+void BM_NoBlockStep(benchmark::State& state) {
+  NockMiner* miner = create_nock_miner(-1);
+  NounSlab slab;
+  const std::string task = R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" +
+                           text_atom("miss") + R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
+  const std::string nonce = noun_text(Cell::new_tuple(slab, {D(1), D(2), D(3), D(4), D(5)}));
+  for (auto _ : state) {
+    uint8_t* poke = nullptr;
+    uint8_t* next = nullptr;
+    uint64_t poke_len = 0, next_len = 0;
+    if (nock_miner_mining_once(miner, task.data(), task.size(), nonce.data(), nonce.size(), &poke, &poke_len, &next,
+                               &next_len) != 0) {
+      state.SkipWithError("step failed");
+      break;
+    }
+    free_mining_result(poke);
+    free_mining_result(next);
+  }
+  free_nock_miner(miner);
+}
+BENCHMARK(BM_NoBlockStep)->UseRealTime();
+
+void BM_CreateStandinMiner(benchmark::State& state) {
+  for (auto _ : state) {
+    NockMiner* miner = create_nock_miner(-1);
+    if (miner == nullptr) {
+      state.SkipWithError("no miner");
+      break;
+    }
+    free_nock_miner(miner);
+  }
+}
+BENCHMARK(BM_CreateStandinMiner)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CreateRealSizedMiner(benchmark::State& state) {
+  const std::vector<uint8_t> jam = real_sized_kernel_jam();
+  if (jam.size() != kRealKernelBytes) {
+    state.SkipWithError("synthetic kernel has the wrong size");
+    return;
+  }
+  const ffi::env::EngineEnv env = ffi::env::read_engine_env(nullptr, nullptr);
+  for (auto _ : state) {
+    if (!ffi::miner::create_miner(jam, -1, env)) {
+      state.SkipWithError("no miner");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CreateRealSizedMiner)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Resident memory a booted miner adds once it has mined, over eight miners.
+void BM_ResidentBytesPerMiner(benchmark::State& state) {
+  constexpr int kMiners = 8;
+  for (auto _ : state) {
+    const uint64_t before = resident_bytes();
+    std::vector<NockMiner*> miners;
+    const std::string task = R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" +
+                             text_atom("miss") + R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
+    const std::string nonce = noun_text(D(7));
+    for (int i = 0; i < kMiners; ++i) {
+      miners.push_back(create_nock_miner(-1));
+      uint8_t* poke = nullptr;
+      uint8_t* next = nullptr;
+      uint64_t poke_len = 0, next_len = 0;
+      nock_miner_mining_once(miners.back(), task.data(), task.size(), nonce.data(), nonce.size(), &poke, &poke_len,
+                             &next, &next_len);
+      free_mining_result(poke);
+      free_mining_result(next);
+    }
+    state.counters["resident_bytes_per_miner"] = static_cast<double>(resident_bytes() - before) / kMiners;
+    for (NockMiner* miner : miners) free_nock_miner(miner);
+  }
+}
+BENCHMARK(BM_ResidentBytesPerMiner)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

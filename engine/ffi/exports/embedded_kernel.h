@@ -1,0 +1,12 @@
+#pragma once
+// The kernel every miner of the C interface boots: the jam file the build
+// names, carried read-only inside the shared library.
+
+#include <cstdint>
+#include <span>
+
+namespace ffi::embedded_kernel {
+
+std::span<const uint8_t> bytes();
+
+}  // namespace ffi::embedded_kernel

@@ -1,0 +1,118 @@
+#include "ffi/poke.h"
+
+#include <chrono>
+#include <utility>
+
+#include "ffi/cpu.h"
+#include "ffi/slab.h"
+#include "ffi/utf8.h"
+#include "nockhost/app/wire.h"
+#include "vm/interpreter/hints.h"
+#include "vm/log.h"
+
+namespace ffi::poke {
+namespace {
+
+using vm::noun::Cell;
+using vm::noun::D;
+using vm::noun::Noun;
+
+// [version [block_header [nonce [target pow_len]]]] as the root of a new slab.
+NounSlab candidate(const MiningData& data, const NounSlab& nonce) {
+  NounSlab slab;
+  const Noun header = slab.copy_into(data.block_header.root());
+  const Noun version = slab.copy_into(data.version.root());
+  const Noun target = slab.copy_into(data.target.root());
+  const Noun nonce_copy = slab.copy_into(nonce.root());
+  slab.set_root(Cell::new_tuple(slab, {version, header, nonce_copy, target, D(data.pow_len)}));
+  return slab;
+}
+
+protocol::ErrorInfo error_info(std::string text) { return protocol::ErrorInfo{std::move(text)}; }
+
+bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
+
+}  // namespace
+
+void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
+
+nockhost::app::wire::PokeWire candidate_wire() {
+  return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
+}
+
+NounSlab atom_slab(std::span<const uint8_t> bytes) {
+  NounSlab slab;
+  slab.set_root(vm::noun::Atom::from_le_bytes(slab, bytes));
+  return slab;
+}
+
+void pin_calling_thread(std::optional<uint64_t> core) {
+  if (!core) return;
+  if (const auto pinned = cpu::pin_thread_to_core(*core); !pinned) {
+    debug("Failed to set CPU affinity to core " + std::to_string(*core) + ": " + pinned.error());
+  }
+}
+
+std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
+                                                    std::optional<NounSlab> nonce, std::optional<uint64_t> core) {
+  if (!nonce) nonce = protocol::random_nonce_noun();
+  if (data.pow_len > vm::noun::DIRECT_MAX) {
+    return std::unexpected("pow_len " + std::to_string(data.pow_len) + " does not fit a direct atom");
+  }
+  NounSlab cause = candidate(data, *nonce);
+  const auto start = std::chrono::steady_clock::now();
+  pin_calling_thread(core);
+  auto effects = serf->poke(candidate_wire(), std::move(cause)).wait();
+  if (!effects) return std::unexpected(effects.error().display());
+  if (debug_enabled()) {
+    debug("mining once cost time: " +
+          vm::interpreter::hints::format_duration(std::chrono::steady_clock::now() - start));
+  }
+  return std::move(*effects);
+}
+
+std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+                                                        std::string nonce_text) {
+  std::optional<NounSlab> nonce;
+  if (utf8::is_blank(nonce_text)) {
+    nonce = protocol::random_nonce_noun();
+  } else {
+    auto decoded = slab::slab_from_base64(nonce_text);
+    if (!decoded) return std::unexpected(error_info(std::move(decoded.error())));
+    nonce = std::move(*decoded);
+  }
+
+  MiningData data;
+  data.pow_len = task.pow_len;
+  for (auto [text, slot] : {std::pair{&task.block_header, &data.block_header}, std::pair{&task.version, &data.version},
+                            std::pair{&task.target, &data.target}}) {
+    auto decoded = slab::slab_from_base64(*text);
+    if (!decoded) return std::unexpected(error_info(std::move(decoded.error())));
+    *slot = std::move(*decoded);
+  }
+  if (debug_enabled()) debug("mining_data: " + protocol::mining_data_to_string(data));
+
+  auto effects = mine_candidate(miner.serf_handle, data, std::move(nonce), miner.cpu_core());
+  if (!effects) return std::unexpected(error_info(std::move(effects.error())));
+  auto result = protocol::parse_mine_result(std::move(*effects));
+  if (!result) return std::unexpected(error_info(std::move(result.error())));
+  return std::move(*result);
+}
+
+std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::span<const uint8_t> payload,
+                                                 std::string nonce_text) {
+  auto task = payload::decode_mining_payload(payload);
+  if (!task) return std::unexpected(-2);
+  if (debug_enabled()) {
+    debug("mining_task_payload: " + payload::debug_string(*task));
+    debug("nonce_str: " + nonce_text);
+  }
+  auto result = mining_step(miner, std::move(*task), std::move(nonce_text));
+  if (!result) {
+    if (debug_enabled()) debug("Mining once failed: " + protocol::debug_string(result.error()));
+    return std::unexpected(-4);
+  }
+  return std::move(*result);
+}
+
+}  // namespace ffi::poke
