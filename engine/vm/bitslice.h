@@ -17,6 +17,11 @@ inline constexpr uint64_t MAX_WORDS = uint64_t{1} << 55;
 [[noreturn]] void fail_too_long(uint64_t words,
                                 std::source_location where = std::source_location::current());
 
+// A mask of the `count` low bits of a word: every bit for 64 or more.
+constexpr uint64_t low_bits(uint64_t count) {
+  return count >= 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+}
+
 inline void check_word_count(uint64_t words) {
   if (words > MAX_WORDS) [[unlikely]] fail_too_long(words);
 }

@@ -7,7 +7,7 @@
 #include <streambuf>
 #include <string_view>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
 

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "vm/interpreter/hints.h"
-#include "vm/jets/list.h"
 #include "vm/panic.h"
 #include "vm/unifying_equality.h"
 
@@ -113,22 +112,6 @@ std::optional<Noun> edit(NockStack& stack, Noun axis, Noun tree, Noun patch) {
   return product;
 }
 
-Error exit_error() { return Error::deterministic(Mote::Exit, D(0)); }
-
-// The context words a failed evaluation puts back.
-struct Snapshot {
-  jets::cold::Cold cold;
-  jets::warm::Warm warm;
-  hamt::Hamt<Noun> cache;
-
-  explicit Snapshot(const Context& context)
-      : cold(context.cold), warm(context.warm), cache(context.cache) {}
-  void restore(Context& context) const {
-    context.cold = cold;
-    context.warm = warm;
-    context.cache = cache;
-  }
-};
 
 class Evaluation {
  public:
@@ -299,9 +282,7 @@ void Evaluation::push_call_frame() {
 
 void Evaluation::pop_frame() {
   if (context_.trace_info) [[unlikely]] trace::write_frame_trace_safe(context_);
-  hamt::preserve(context_.cache, stack_);
-  jets::cold::preserve(context_.cold, stack_);
-  jets::warm::preserve(context_.warm, stack_);
+  preserve(context_);
   mem::preserve(res_, stack_);
   stack_.frame_pop();
 }
@@ -344,7 +325,7 @@ Result Evaluation::run(Noun formula) {
         }
         break;
       case CellTest:
-        res_ = D(res_.is_cell() ? 0 : 1);
+        res_ = noun::loobean(res_.is_cell());
         pop();
         break;
       case Increment:
@@ -356,7 +337,7 @@ Result Evaluation::run(Noun formula) {
         if (work.phase == 1) {
           if (!push_second(work)) return std::unexpected(exit_error());
         } else {
-          res_ = D(equal(stack_, &work.a, &res_) ? 0 : 1);
+          res_ = noun::loobean(equal(stack_, &work.a, &res_));
           pop();
         }
         break;
@@ -539,6 +520,21 @@ std::optional<Error> Evaluation::ask_scry_handler(Work& work) {
   return std::nullopt;
 }
 
+// The entries of the trace list `inner` in front of `outer`; `outer` alone
+// when `inner` is not a proper list.
+Noun join_traces(NockStack& stack, Noun inner, Noun outer) {
+  Noun joined = outer;
+  Noun* end = &joined;
+  for (; inner.is_cell(); inner = inner.as_cell_unchecked().tail()) {
+    auto [cell, memory] = Cell::new_uninit(stack);
+    memory->head = inner.as_cell_unchecked().head();
+    memory->tail = outer;
+    *end = cell;
+    end = &memory->tail;
+  }
+  return inner.raw() == 0 ? joined : outer;
+}
+
 // Unwinds the frames this evaluation pushed, carrying the failure's noun into
 // the caller's frame.
 Error unwind(NockStack& stack, uint64_t caller_frame, const Error& error) {
@@ -548,9 +544,7 @@ Error unwind(NockStack& stack, uint64_t caller_frame, const Error& error) {
   }
   Noun payload = error.noun();
   if (error.kind() != Error::Kind::ScryBlocked && stack.frame_offset() != caller_frame) {
-    const Noun mean = *local(stack, MEAN_SLOT);
-    const auto welded = jets::list::util::weld(stack, error.noun(), mean);
-    payload = welded ? *welded : mean;
+    payload = join_traces(stack, error.noun(), *local(stack, MEAN_SLOT));
   }
   while (stack.frame_offset() != caller_frame) {
     mem::preserve(payload, stack);
@@ -573,10 +567,11 @@ Result out_of_memory_guard(NockStack& stack, uint64_t caller_frame, Step step) {
 
 }  // namespace
 
-Context::Context(mem::NockStack stack, std::unique_ptr<Slogger> slogger)
-    : stack(std::move(stack)), slogger(std::move(slogger)), scry_stack(D(0)) {}
-
 Result interpret(Context& context, Noun subject, Noun formula) {
+  // Native re-entries (jets, hints, scry handlers) come through here, so the
+  // count bounds the native stack an evaluation can take.
+  const Nesting nesting(context);
+  if (!nesting.entered()) return std::unexpected(Error::non_deterministic(Mote::Meme, D(0)));
   NockStack& stack = context.stack;
   const Snapshot snapshot(context);
   const uint64_t caller_frame = stack.frame_offset();

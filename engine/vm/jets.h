@@ -44,8 +44,7 @@ using Jet = JetResult (*)(interpreter::Context& context, noun::Noun subject);
 
 // Malformed samples: an absent axis, an atom for a cell or the reverse, an
 // improper list.
-inline const JetErr BAIL_EXIT =
-    JetErr::fail(interpreter::Error::deterministic(interpreter::Mote::Exit, noun::D(0)));
+inline const JetErr BAIL_EXIT = JetErr::fail(interpreter::exit_error());
 // Resource limits: a bit size of 2^47 bits or more.
 inline const JetErr BAIL_FAIL =
     JetErr::fail(interpreter::Error::non_deterministic(interpreter::Mote::Fail, noun::D(0)));

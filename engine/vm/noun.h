@@ -151,6 +151,9 @@ inline DirectAtom D(uint64_t value, std::source_location where = std::source_loc
   return DirectAtom::new_panic(value, where);
 }
 
+// Hoon's yes/no: 0 is yes, 1 is no.
+inline DirectAtom loobean(bool yes) { return DirectAtom::new_unchecked(yes ? 0 : 1); }
+
 class IndirectAtom {
  public:
   static IndirectAtom from_raw_pointer(const uint64_t* memory) {

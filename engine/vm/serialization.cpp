@@ -12,7 +12,9 @@
 namespace vm::serialization {
 namespace {
 
+using bitslice::low_bits;
 using interpreter::Error;
+using interpreter::exit_error;
 using interpreter::Mote;
 using mem::NockStack;
 using noun::Cell;
@@ -20,7 +22,6 @@ using noun::CellMemory;
 using noun::IndirectAtom;
 
 // The low n bits set, n <= 64.
-constexpr uint64_t low_bits(uint64_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 
 // ---------------------------------------------------------------- writing --
 
@@ -316,7 +317,6 @@ constexpr uint64_t LOOKAHEAD = 4;
 
 // ---------------------------------------------------------------- reading --
 
-Error exit_error() { return Error::deterministic(Mote::Exit, noun::D(0)); }
 Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
 
 // The input and a cursor that never passes its end.

@@ -45,6 +45,11 @@ jets::JetResult site_slam(interpreter::Context& context, const Site& site, Noun 
     if (!product) return std::unexpected(jets::JetErr::fail(product.error()));
     return *product;
   }
+  // A jet that slams a jetted gate calls that jet natively in turn.
+  const interpreter::Nesting nesting(context);
+  if (!nesting.entered()) {
+    return std::unexpected(jets::JetErr::fail(interpreter::Error::non_deterministic(interpreter::Mote::Meme, D(0))));
+  }
   auto product = site.jet->jet(context, core);
   if (!product || !site.jet->test) return product;
   auto expected = interpreter::interpret(context, core, site.battery);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "vm/flog.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/panic.h"
 #include "vm/ud.h"
 

@@ -28,6 +28,7 @@
 #include "jet_command.h"
 #include "noun_text.h"
 #include "vm/interpreter.h"
+#include "vm/jets/nock.h"
 #include "vm/mem.h"
 #include "vm/mug.h"
 #include "vm/panic.h"
@@ -115,6 +116,7 @@ Outcome<void> mug(Arguments& args) {
 Outcome<void> eval(Arguments& args) {
   if (args.size() != 3) return usage_error("eval takes a subject and a formula");
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  context.mook = vm::jets::nock::util::hela_mook;
   const auto subject = noun_argument(context.stack, args, 1);
   if (!subject) return std::unexpected(subject.error());
   const auto formula = noun_argument(context.stack, args, 2);
@@ -209,6 +211,7 @@ Outcome<void> jet(Arguments& args) {
   const auto found = nock_tool::find_jet(args.name(1));
   if (!found) return usage_error("no jet named '" + std::string(args.name(1)) + "'");
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0), nullptr);
+  context.mook = vm::jets::nock::util::hela_mook;
   const auto subject = noun_argument(context.stack, args, 2);
   if (!subject) return std::unexpected(subject.error());
   auto report = nock_tool::call_jet(context, *found, *subject);

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "prover_jets/form/poly.h"
-#include "prover_jets/jets/sample.h"
+#include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/utils.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 
 namespace prover_jets::jets::base_jets {
@@ -17,6 +17,8 @@ namespace {
 using form::poly::Belt;
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
+using vm::jets::util::exit_with;
+using vm::jets::util::read;
 
 constexpr std::string_view TARGET = "prover_jets::jets::base_jets";
 constexpr uint64_t MAX_BLOQ = 46;
@@ -30,22 +32,23 @@ Noun belt_noun(Context& context, Belt belt) {
 // event, a wider atom gives a silent exit.
 template <class Op>
 JetResult binary(Context& context, Noun subject, std::string_view event, Op op) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [a, b] = *operands;
-  if (a.is_cell() || b.is_cell()) return sample::exit_with(TARGET, event);
-  const auto x = sample::one_word(a);
-  const auto y = sample::one_word(b);
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  if (a.is_cell() || b.is_cell()) return exit_with(TARGET, event);
+  const auto x = as::Word::from(a);
+  const auto y = as::Word::from(b);
   if (!x || !y) return std::unexpected(BAIL_EXIT);
   return belt_noun(context, op(*x, *y));
 }
 
 // The single one-word operand of a unary jet, with the same failures.
 std::expected<uint64_t, vm::jets::JetErr> unary(Noun subject, std::string_view event) {
-  const auto a = sample::of(subject);
-  if (!a) return std::unexpected(a.error());
-  if (a->is_cell()) return sample::exit_with(TARGET, event);
-  const auto x = sample::one_word(*a);
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a] = *sample;
+  if (a.is_cell()) return exit_with(TARGET, event);
+  const auto x = as::Word::from(a);
   if (!x) return std::unexpected(BAIL_EXIT);
   return *x;
 }
@@ -101,9 +104,9 @@ JetResult ordered_root_jet(Context& context, Noun subject) {
 }
 
 JetResult rip_correct_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [bite, b] = *operands;
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bite, b] = *sample;
   if (!b.is_atom()) return std::unexpected(BAIL_EXIT);
   uint64_t step = 1;
   std::expected<uint64_t, vm::jets::JetErr> bloq = 0;
@@ -127,15 +130,16 @@ JetResult rip_correct(Context& context, uint64_t bloq, uint64_t step, vm::noun::
 }
 
 JetResult based_jet(Context&, Noun subject) {
-  const auto n = sample::of(subject);
-  if (!n) return std::unexpected(n.error());
-  return vm::noun::D(is_based(*n) ? 0 : 1);
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [n] = *sample;
+  return vm::noun::loobean(is_based(n));
 }
 
 JetResult based_noun_jet(Context&, Noun subject) {
-  const auto n = sample::of(subject);
-  if (!n) return std::unexpected(n.error());
-  return vm::noun::D(shape_jets::for_each_leaf(*n, is_based) ? 0 : 1);
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  return vm::noun::D(shape_jets::for_each_leaf(std::get<0>(*sample), is_based) ? 0 : 1);
 }
 
 bool levy_based(Noun list) {

@@ -11,9 +11,9 @@
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
 #include "prover_jets/jets/fpntt_jets.h"
-#include "prover_jets/jets/sample.h"
+#include "prover_jets/jets/kinds.h"
 #include "prover_jets/utils.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 
 namespace prover_jets::jets::bp_jets {
 namespace {
@@ -24,31 +24,14 @@ using form::poly::Felt;
 using hand::handle::BPolyHandle;
 using vm::jets::BAIL_EXIT;
 using vm::jets::JetErr;
+using vm::jets::util::exit_with;
+using vm::jets::util::read;
 
 constexpr std::string_view TARGET = "prover_jets::jets::bp_jets";
 // The shorter factor's length from which bpmul multiplies through transforms.
 constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
 constexpr size_t TRANSFORM_MAX = size_t{1} << 32;
 
-std::expected<BPolySlice, JetErr> bpoly_of(Noun noun) {
-  const auto slice = hand::convert::to_bpoly_slice(noun);
-  if (!slice) return std::unexpected(BAIL_EXIT);
-  return *slice;
-}
-
-struct BPolyPair {
-  BPolySlice a;
-  BPolySlice b;
-};
-
-std::expected<BPolyPair, JetErr> bpoly_pair(Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto a = bpoly_of(operands->first);
-  const auto b = bpoly_of(operands->second);
-  if (!a || !b) return std::unexpected(BAIL_EXIT);
-  return BPolyPair{*a, *b};
-}
 
 // A bpoly of `len` zero coefficients, filled by `fill` and then closed.
 template <class Fill>
@@ -62,9 +45,9 @@ Noun build(Context& context, uint64_t len, Fill fill) {
 // through `rest_a` or `rest_b`.
 template <class Both, class RestA, class RestB>
 JetResult zip_longest(Context& context, Noun subject, Both both, RestA rest_a, RestB rest_b) {
-  const auto operands = bpoly_pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [a, b] = *operands;
+  const auto sample = read<as::BPoly, as::BPoly>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
   const size_t common = std::min(a.size(), b.size());
   return build(context, std::max(a.size(), b.size()), [&](std::span<Belt> out) {
     for (size_t i = 0; i < common; ++i) out[i] = both(a[i], b[i]);
@@ -74,13 +57,6 @@ JetResult zip_longest(Context& context, Noun subject, Both both, RestA rest_a, R
 }
 
 Belt keep(Belt c) { return c; }
-
-// The Belt operand of a sample half: a one-word atom.
-std::expected<Belt, JetErr> belt_of(Noun noun) {
-  const auto word = sample::one_word(noun);
-  if (!word) return std::unexpected(BAIL_EXIT);
-  return Belt(*word);
-}
 
 // Coefficient i times c^i, into `out` (at least as long as p).
 void shift_into(BPolySlice p, Belt c, std::span<Belt> out) {
@@ -100,20 +76,15 @@ Noun transform(Context& context, BPolySlice p, Belt root) {
 }  // namespace
 
 JetResult bpoly_to_list(vm::mem::NockStack& stack, Noun bpoly) {
-  const auto p = bpoly_of(bpoly);
+  const auto p = as::BPoly::from(bpoly);
   if (!p) return std::unexpected(p.error());
   return utils::vec_to_hoon_list(stack, *p);
 }
 
-bool bp_is_zero(Noun bpoly) {
-  const auto p = bpoly_of(bpoly);
-  return p && form::math::bp_division::is_zero(*p);
-}
-
 JetResult bpoly_to_list_jet(Context& context, Noun subject) {
-  const auto p = sample::of(subject);
-  if (!p) return std::unexpected(p.error());
-  return bpoly_to_list(context.stack, *p);
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  return bpoly_to_list(context.stack, std::get<0>(*sample));
 }
 
 JetResult bpadd_jet(Context& context, Noun subject) {
@@ -125,30 +96,27 @@ JetResult bpsub_jet(Context& context, Noun subject) {
 }
 
 JetResult bpneg_jet(Context& context, Noun subject) {
-  const auto whole = sample::of(subject);
-  if (!whole) return std::unexpected(whole.error());
-  const auto p = bpoly_of(*whole);
-  if (!p) return std::unexpected(p.error());
-  return build(context, p->size(), [&](std::span<Belt> out) {
-    std::ranges::transform(*p, out.begin(), form::poly::bneg);
+  const auto sample = read<as::BPoly>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p] = *sample;
+  return build(context, p.size(), [&](std::span<Belt> out) {
+    std::ranges::transform(p, out.begin(), form::poly::bneg);
   });
 }
 
 JetResult bpscal_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto c = belt_of(operands->first);
-  const auto p = bpoly_of(operands->second);
-  if (!c || !p) return std::unexpected(BAIL_EXIT);
-  return build(context, p->size(), [&](std::span<Belt> out) {
-    for (size_t i = 0; i < p->size(); ++i) out[i] = form::poly::bmul(*c, (*p)[i]);
+  const auto sample = read<as::Belt, as::BPoly>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [c, p] = *sample;
+  return build(context, p.size(), [&](std::span<Belt> out) {
+    for (size_t i = 0; i < p.size(); ++i) out[i] = form::poly::bmul(c, p[i]);
   });
 }
 
 JetResult bpmul_jet(Context& context, Noun subject) {
-  const auto operands = bpoly_pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [a, b] = *operands;
+  const auto sample = read<as::BPoly, as::BPoly>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
   using form::math::bp_division::is_zero;
   if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
   return build(context, a.size() + b.size() - 1, [&](std::span<Belt> out) {
@@ -170,9 +138,9 @@ JetResult bpmul_jet(Context& context, Noun subject) {
 }
 
 JetResult bp_hadamard_jet(Context& context, Noun subject) {
-  const auto operands = bpoly_pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [a, b] = *operands;
+  const auto sample = read<as::BPoly, as::BPoly>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
   if (a.size() != b.size()) return std::unexpected(BAIL_EXIT);
   return build(context, a.size(), [&](std::span<Belt> out) {
     for (size_t i = 0; i < a.size(); ++i) out[i] = form::poly::bmul(a[i], b[i]);
@@ -180,91 +148,79 @@ JetResult bp_hadamard_jet(Context& context, Noun subject) {
 }
 
 JetResult bp_is_zero_jet(Context&, Noun subject) {
-  const auto whole = sample::of(subject);
-  if (!whole) return std::unexpected(whole.error());
-  const auto p = bpoly_of(*whole);
-  if (!p) return std::unexpected(p.error());
-  return vm::noun::D(form::math::bp_division::is_zero(*p) ? 0 : 1);
+  const auto sample = read<as::BPoly>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p] = *sample;
+  return vm::noun::loobean(form::math::bp_division::is_zero(p));
 }
 
 JetResult bpeval_lift_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto p = bpoly_of(operands->first);
-  const auto x = hand::convert::as_felt(operands->second);
-  if (!p || !x) return std::unexpected(BAIL_EXIT);
+  const auto sample = read<as::BPoly, as::Felt>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p, x] = *sample;
   Felt acc = Felt::zero();
-  if (!form::math::bp_division::is_zero(*p)) {
+  if (!form::math::bp_division::is_zero(p)) {
     // A lone nonzero coefficient is the Belt itself, not a Felt.
-    if (p->size() == 1) return utils::belt_to_atom(context.stack, (*p)[0]);
-    for (size_t i = p->size(); i-- > 0;) {
-      acc = form::poly::fmul(acc, *x);
-      acc[0] = form::poly::badd(acc[0], (*p)[i]);
+    if (p.size() == 1) return utils::belt_to_atom(context.stack, p[0]);
+    for (size_t i = p.size(); i-- > 0;) {
+      acc = form::poly::fmul(acc, x);
+      acc[0] = form::poly::badd(acc[0], p[i]);
     }
   }
   return fpntt_jets::felt_as_noun(context.stack, acc);
 }
 
 JetResult bp_ntt_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto p = bpoly_of(operands->first);
-  const auto root = belt_of(operands->second);
-  if (!p || !root) return std::unexpected(BAIL_EXIT);
+  const auto sample = read<as::BPoly, as::Belt>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p, root] = *sample;
   // The network transforms power-of-two lengths only.
-  if (!std::has_single_bit(p->size())) return std::unexpected(BAIL_EXIT);
-  return transform(context, *p, *root);
+  if (!std::has_single_bit(p.size())) return std::unexpected(BAIL_EXIT);
+  return transform(context, p, root);
 }
 
 JetResult bp_fft_jet(Context& context, Noun subject) {
-  const auto whole = sample::of(subject);
-  if (!whole) return std::unexpected(whole.error());
-  const auto p = bpoly_of(*whole);
-  if (!p) return std::unexpected(p.error());
-  const auto root = Belt::ordered_root(p->size());
+  const auto sample = read<as::BPoly>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p] = *sample;
+  const auto root = Belt::ordered_root(p.size());
   if (!root) return std::unexpected(BAIL_EXIT);
-  return transform(context, *p, *root);
+  return transform(context, p, *root);
 }
 
 JetResult bp_shift_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto p = bpoly_of(operands->first);
-  const auto c = belt_of(operands->second);
-  if (!p || !c) return std::unexpected(BAIL_EXIT);
-  return build(context, p->size(), [&](std::span<Belt> out) { shift_into(*p, *c, out); });
+  const auto sample = read<as::BPoly, as::Belt>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p, c] = *sample;
+  return build(context, p.size(), [&](std::span<Belt> out) { shift_into(p, c, out); });
 }
 
 JetResult bp_coseword_jet(Context& context, Noun subject) {
-  const auto parts = sample::triple(subject);
-  if (!parts) return std::unexpected(parts.error());
-  const auto [p_noun, offset_noun, order_noun] = *parts;
-  const auto p = bpoly_of(p_noun);
-  const auto offset = belt_of(offset_noun);
-  if (!p || !offset || !order_noun.is_direct()) return std::unexpected(BAIL_EXIT);
-  const uint64_t order = order_noun.raw();
+  const auto sample = read<as::BPoly, as::Belt, as::Direct>(subject, {12, 26, 27});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p, offset, order] = *sample;
   if (order >> 32 != 0) return std::unexpected(BAIL_EXIT);
   const auto root = Belt::ordered_root(order);
   if (!root) return std::unexpected(BAIL_EXIT);
   // The shifted coefficients must fit the evaluation domain.
-  if (p->size() > order) return std::unexpected(BAIL_EXIT);
+  if (p.size() > order) return std::unexpected(BAIL_EXIT);
   // The product's atom comes first: the stack bounds the order before the
   // heap buffer of the same size is taken.
   return build(context, order, [&](std::span<Belt> out) {
     std::vector<Belt> shifted(order);
-    shift_into(*p, *offset, shifted);
+    shift_into(p, offset, shifted);
     form::math::bp_transform::ntt(shifted, *root, out);
   });
 }
 
 JetResult bpdvr_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto a = bpoly_of(operands->first);
-  const auto b = bpoly_of(operands->second);
-  if (!a || !b) return sample::exit_with(TARGET, "ba or bb was not a bpoly");
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto a = as::BPoly::from(std::get<0>(*sample));
+  const auto b = as::BPoly::from(std::get<1>(*sample));
+  if (!a || !b) return exit_with(TARGET, "ba or bb was not a bpoly");
   namespace division = form::math::bp_division;
-  if (division::is_zero(*b)) return sample::exit_with(TARGET, "divide by zero");
+  if (division::is_zero(*b)) return exit_with(TARGET, "divide by zero");
   const division::DivisionSizes sizes = division::division_sizes(*a, *b);
   const BPolyHandle q = hand::handle::new_handle_mut_bpoly(context.stack, sizes.quotient);
   const BPolyHandle r = hand::handle::new_handle_mut_bpoly(context.stack, sizes.remainder);

@@ -39,7 +39,4 @@ JetResult bpdvr_jet(Context& context, Noun subject);
 // noun that is not a bpoly.
 JetResult bpoly_to_list(vm::mem::NockStack& stack, Noun bpoly);
 
-// Whether the noun is a bpoly whose coefficients are all zero (or none).
-bool bp_is_zero(Noun bpoly);
-
 }  // namespace prover_jets::jets::bp_jets

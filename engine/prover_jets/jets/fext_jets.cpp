@@ -5,9 +5,8 @@
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/jets/fpntt_jets.h"
-#include "prover_jets/jets/sample.h"
-#include "vm/interpreter.h"
-#include "vm/jets/util.h"
+#include "prover_jets/jets/kinds.h"
+#include "vm/context.h"
 #include "vm/site.h"
 
 namespace prover_jets::jets::fext_jets {
@@ -15,6 +14,8 @@ namespace {
 
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
+using vm::jets::util::exit_with;
+using vm::jets::util::read;
 
 using form::poly::Felt;
 
@@ -23,20 +24,20 @@ constexpr std::string_view TARGET = "prover_jets::jets::fext_jets";
 // Reads both operands as Felts before looking at either result.
 template <class Op>
 JetResult binary(Context& context, Noun subject, std::string_view event, Op op) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto a = hand::convert::as_felt(operands->first);
-  const auto b = hand::convert::as_felt(operands->second);
-  if (!a || !b) return sample::exit_with(TARGET, event);
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto a = as::Felt::from(std::get<0>(*sample));
+  const auto b = as::Felt::from(std::get<1>(*sample));
+  if (!a || !b) return exit_with(TARGET, event);
   return fpntt_jets::felt_as_noun(context.stack, op(*a, *b));
 }
 
 template <class Op>
 JetResult unary(Context& context, Noun subject, std::string_view event, Op op) {
-  const auto operand = sample::of(subject);
-  if (!operand) return std::unexpected(operand.error());
-  const auto a = hand::convert::as_felt(*operand);
-  if (!a) return sample::exit_with(TARGET, event);
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto a = as::Felt::from(std::get<0>(*sample));
+  if (!a) return exit_with(TARGET, event);
   return fpntt_jets::felt_as_noun(context.stack, op(*a));
 }
 
@@ -67,32 +68,27 @@ JetResult finv_jet(Context& context, Noun subject) {
 }
 
 JetResult fpow_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto x = hand::convert::as_felt(operands->first);
-  if (!x || operands->second.is_cell()) {
-    return sample::exit_with(TARGET, "x not a felt or n not an atom");
-  }
-  const auto n = sample::one_word(operands->second);
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [x_noun, n_noun] = *sample;
+  const auto x = as::Felt::from(x_noun);
+  if (!x || n_noun.is_cell()) return exit_with(TARGET, "x not a felt or n not an atom");
+  const auto n = as::Word::from(n_noun);
   if (!n) return std::unexpected(BAIL_EXIT);
   return fpntt_jets::felt_as_noun(context.stack, form::poly::fpow(*x, *n));
 }
 
 JetResult zip_roll_jet(Context& context, Noun subject) {
-  const auto whole = sample::of(subject);
-  if (!whole) return std::unexpected(whole.error());
-  const auto list_a_start = vm::jets::util::slot(*whole, 2);
-  const auto list_b_start = vm::jets::util::slot(*whole, 6);
-  auto gate = vm::jets::util::slot(*whole, 7);
-  if (!list_a_start || !list_b_start || !gate) return std::unexpected(BAIL_EXIT);
-  auto acc = vm::jets::util::slot(*gate, 13);
+  const auto sample = read<as::Noun, as::Noun, as::Noun>(subject, {12, 26, 27});
+  if (!sample) return std::unexpected(sample.error());
+  auto [list_a, list_b, gate] = *sample;
+  // The gate's sample is [pair accumulator]; its tail starts the fold.
+  auto acc = vm::jets::util::slot(gate, 13);
   if (!acc) return acc;
-  const auto site = vm::site::Site::new_(context, *gate);
+  const auto site = vm::site::Site::new_(context, gate);
   if (!site) return std::unexpected(site.error());
-  Noun list_a = *list_a_start;
-  Noun list_b = *list_b_start;
   while (list_a.is_cell()) {
-    if (!list_b.is_cell()) return sample::exit_with(TARGET, "list_a and list_b sizes unequal");
+    if (!list_b.is_cell()) return exit_with(TARGET, "list_a and list_b sizes unequal");
     const vm::noun::Cell a = list_a.as_cell_unchecked();
     const vm::noun::Cell b = list_b.as_cell_unchecked();
     list_a = a.tail();

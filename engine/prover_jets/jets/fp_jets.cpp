@@ -9,8 +9,8 @@
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
 #include "prover_jets/jets/fpntt_jets.h"
-#include "prover_jets/jets/sample.h"
-#include "vm/interpreter.h"
+#include "prover_jets/jets/kinds.h"
+#include "vm/context.h"
 
 namespace prover_jets::jets::fp_jets {
 namespace {
@@ -19,6 +19,8 @@ using form::poly::Belt;
 using form::poly::Felt;
 using vm::jets::BAIL_EXIT;
 using vm::jets::JetErr;
+using vm::jets::util::exit_with;
+using vm::jets::util::read;
 
 constexpr std::string_view TARGET = "prover_jets::jets::fp_jets";
 
@@ -33,10 +35,10 @@ uint64_t cell_count(Noun list) {
 // first item it refuses ends the jet with its failure.
 template <class ToFelt>
 JetResult fpoly_of_list(Context& context, Noun subject, ToFelt to_felt) {
-  const auto list = sample::of(subject);
-  if (!list) return std::unexpected(list.error());
-  const auto out = hand::handle::new_handle_mut_fpoly(context.stack, cell_count(*list));
-  Noun rest = *list;
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  auto [rest] = *sample;
+  const auto out = hand::handle::new_handle_mut_fpoly(context.stack, cell_count(rest));
   for (uint64_t i = 0; i < out.len; ++i) {
     const vm::noun::Cell cell = rest.as_cell_unchecked();
     const std::expected<Felt, JetErr> felt = to_felt(cell.head());
@@ -50,13 +52,13 @@ JetResult fpoly_of_list(Context& context, Noun subject, ToFelt to_felt) {
 }  // namespace
 
 JetResult fp_coseword_jet(Context& context, Noun subject) {
-  const auto parts = sample::triple(subject);
-  if (!parts) return std::unexpected(parts.error());
-  const auto [p_noun, offset_noun, order_noun] = *parts;
-  const auto p = hand::convert::to_fpoly_slice(p_noun);
-  const auto offset = hand::convert::as_felt(offset_noun);
+  const auto sample = read<as::Noun, as::Noun, as::Noun>(subject, {12, 26, 27});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [p_noun, offset_noun, order_noun] = *sample;
+  const auto p = as::FPoly::from(p_noun);
+  const auto offset = as::Felt::from(offset_noun);
   if (!p || !offset || !order_noun.is_atom()) {
-    return sample::exit_with(TARGET, "p not an fpoly, offset not a felt, or order not an atom");
+    return exit_with(TARGET, "p not an fpoly, offset not a felt, or order not an atom");
   }
   if (!order_noun.is_direct() || order_noun.raw() >> 32 != 0) return std::unexpected(BAIL_EXIT);
   const uint64_t order = order_noun.raw();
@@ -78,11 +80,11 @@ JetResult fp_coseword_jet(Context& context, Noun subject) {
 }
 
 JetResult fpeval_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto fp = hand::convert::to_fpoly_slice(operands->first);
-  const auto x = hand::convert::as_felt(operands->second);
-  if (!fp || !x) return sample::exit_with(TARGET, "fp or fq not an fpoly");
+  const auto sample = read<as::Noun, as::Noun>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto fp = as::FPoly::from(std::get<0>(*sample));
+  const auto x = as::Felt::from(std::get<1>(*sample));
+  if (!fp || !x) return exit_with(TARGET, "fp or fq not an fpoly");
   // No coefficients sum to zero.
   const Felt value = fp->empty() ? Felt::zero() : form::math::fpoly::fpeval(*fp, *x);
   return fpntt_jets::felt_as_noun(context.stack, value);
@@ -90,28 +92,29 @@ JetResult fpeval_jet(Context& context, Noun subject) {
 
 JetResult init_fpoly_jet(Context& context, Noun subject) {
   return fpoly_of_list(context, subject, [](Noun item) -> std::expected<Felt, JetErr> {
-    const auto felt = hand::convert::as_felt(item);
-    if (!felt) return sample::exit_with(TARGET, "list element not a felt");
+    const auto felt = as::Felt::from(item);
+    if (!felt) return exit_with(TARGET, "list element not a felt");
     return *felt;
   });
 }
 
 JetResult lift_to_fpoly_jet(Context& context, Noun subject) {
   return fpoly_of_list(context, subject, [](Noun item) -> std::expected<Felt, JetErr> {
-    const auto word = sample::one_word(item);
-    if (!word) return std::unexpected(BAIL_EXIT);
-    return Felt(Belt(*word), Belt(0), Belt(0));
+    const auto belt = as::Belt::from(item);
+    if (!belt) return std::unexpected(belt.error());
+    return Felt(*belt, Belt(0), Belt(0));
   });
 }
 
 JetResult range_jet(Context& context, Noun subject) {
-  const auto bounds = sample::of(subject);
-  if (!bounds) return std::unexpected(bounds.error());
+  const auto sample = read<as::Noun>(subject, {6});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bounds] = *sample;
   Noun start = vm::noun::D(0);
-  Noun end = *bounds;
-  if (bounds->is_cell()) {
-    start = bounds->as_cell_unchecked().head();
-    end = bounds->as_cell_unchecked().tail();
+  Noun end = bounds;
+  if (bounds.is_cell()) {
+    start = bounds.as_cell_unchecked().head();
+    end = bounds.as_cell_unchecked().tail();
   }
   if (!start.is_direct() || !end.is_direct()) return std::unexpected(BAIL_EXIT);
   Noun list = vm::noun::D(0);

@@ -10,9 +10,10 @@
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
-#include "prover_jets/jets/sample.h"
+#include "prover_jets/jets/base_jets.h"
+#include "prover_jets/jets/kinds.h"
 #include "vm/bitslice.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 #include "vm/jets/util.h"
 #include "vm/log.h"
@@ -23,6 +24,8 @@ namespace {
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
 using vm::jets::JetErr;
+using vm::jets::util::exit_with;
+using vm::jets::util::read;
 using vm::noun::Atom;
 using vm::noun::Cell;
 using vm::noun::D;
@@ -33,14 +36,10 @@ constexpr std::string_view TARGET = "prover_jets::jets::mary_jets";
 constexpr uint64_t WORD_LIMIT = uint64_t{1} << 41;
 constexpr uint64_t COUNT_LIMIT = uint64_t{1} << 32;
 
-// The door's sample (axis 30) and the gate's own (axis 6).
-std::expected<std::pair<Noun, Noun>, JetErr> door_and_gate(Noun subject) {
-  const auto door = vm::jets::util::slot(subject, 30);
-  if (!door) return std::unexpected(door.error());
-  const auto gate = sample::of(subject);
-  if (!gate) return std::unexpected(gate.error());
-  return std::pair{*door, *gate};
-}
+// The arms of `ave` are gates inside a door: the door's sample (the mary) is
+// at axis 30 of the subject, the gate's own at 6.
+constexpr uint64_t DOOR = 30;
+constexpr uint64_t GATE = 6;
 
 // count words of `a` from word `start`, with a top word 1 above them when
 // `with_top`: one allocation and one block copy for a whole row atom.
@@ -92,11 +91,10 @@ std::expected<MaryParts, JetErr> row_of(Noun ma, uint64_t i) {
 // direct atom.
 using RowRoutine = JetResult (*)(vm::mem::NockStack&, Noun, uint64_t);
 JetResult row_jet(Context& context, Noun subject, RowRoutine routine) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const Noun i = operands->second;
-  if (!i.is_direct()) return std::unexpected(BAIL_EXIT);
-  return routine(context.stack, operands->first, i.raw());
+  const auto sample = read<as::Noun, as::Direct>(subject, {DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [ma, i] = *sample;
+  return routine(context.stack, ma, i);
 }
 
 // The product of a transpose: cols rows of n·len words.
@@ -112,49 +110,35 @@ JetResult transposed(vm::mem::NockStack& stack, const form::mary::MarySlice& in,
   return hand::handle::finalize_mary(stack, out.step, out.len, out.dat);
 }
 
-bool is_yes_element(Atom a, uint64_t n) {
-  const std::span<const uint64_t> words = a.as_bitslice().words();
-  const uint64_t count = std::max<uint64_t>(1, vm::jets::bits::util::met(6, a));
-  if (count == 1 && n == 1) return true;
-  if (count - 1 != n) return false;
-  return std::all_of(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(count),
-                     [](uint64_t word) { return word < form::poly::P; });
-}
 
 }  // namespace
 
 JetResult mary_swag_jet(Context& context, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [ma, range] = *operands;
-  if (!range.is_cell()) return std::unexpected(BAIL_EXIT);
-  const Noun i = range.as_cell_unchecked().head();
-  const Noun j = range.as_cell_unchecked().tail();
-  if (!i.is_direct() || !j.is_direct()) return std::unexpected(BAIL_EXIT);
+  // The gate's sample is [i j]: rows i to i + j.
+  const auto sample = read<as::Noun, as::Direct, as::Direct>(subject, {DOOR, 12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [ma, i, j] = *sample;
   const auto view = hand::convert::to_mary_slice(ma);
-  if (!view) return sample::exit_with(TARGET, "cannot convert mary arg to mary");
-  if (j.raw() > view->len || i.raw() > view->len - j.raw()) return std::unexpected(BAIL_EXIT);
-  const auto rows = static_cast<uint32_t>(j.raw());
+  if (!view) return exit_with(TARGET, "cannot convert mary arg to mary");
+  if (j > view->len || i > view->len - j) return std::unexpected(BAIL_EXIT);
+  const auto rows = static_cast<uint32_t>(j);
   const auto out = hand::handle::new_handle_mut_mary(context.stack, view->step, rows);
-  std::copy_n(view->dat.begin() + static_cast<std::ptrdiff_t>(i.raw() * view->step),
+  std::copy_n(view->dat.begin() + static_cast<std::ptrdiff_t>(i * view->step),
               out.data.size(), out.data.begin());
   return hand::handle::finalize_mary(context.stack, out.step, out.len, out.dat);
 }
 
 JetResult mary_weld_jet(Context& context, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [ma, mb] = *operands;
-  if (!ma.is_cell() || !mb.is_cell()) return std::unexpected(BAIL_EXIT);
-  const Noun step_a = ma.as_cell_unchecked().head();
-  const Noun step_b = mb.as_cell_unchecked().head();
-  if (!step_a.is_direct() || !step_b.is_direct()) return std::unexpected(BAIL_EXIT);
-  if (static_cast<uint32_t>(step_a.raw()) != static_cast<uint32_t>(step_b.raw())) {
-    return sample::exit_with(TARGET, "can only weld marys of same step");
+  // Both marys' steps are read before either mary.
+  const auto sample = read<as::Direct, as::Direct, as::Noun, as::Noun>(subject, {60, 12, DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [step_a, step_b, ma, mb] = *sample;
+  if (static_cast<uint32_t>(step_a) != static_cast<uint32_t>(step_b)) {
+    return exit_with(TARGET, "can only weld marys of same step");
   }
   const auto a = hand::convert::to_mary_slice(ma);
   const auto b = hand::convert::to_mary_slice(mb);
-  if (!a || !b) return sample::exit_with(TARGET, "mary1 or mary2 is not an fpoly");
+  if (!a || !b) return exit_with(TARGET, "mary1 or mary2 is not an fpoly");
   const uint64_t rows = uint64_t{a->len} + b->len;
   if (rows >= COUNT_LIMIT) return std::unexpected(BAIL_EXIT);
   const auto out =
@@ -165,21 +149,20 @@ JetResult mary_weld_jet(Context& context, Noun subject) {
 }
 
 JetResult mary_transpose_jet(Context& context, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [ma, width] = *operands;
-  if (width.is_cell()) return std::unexpected(BAIL_EXIT);
-  const auto n = sample::one_word(width);
+  const auto sample = read<as::Noun, as::Atom>(subject, {DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [ma, width] = *sample;
+  const auto n = as::Word::from(width);
   const auto view = hand::convert::to_mary_slice(ma);
-  if (!n || !view) return sample::exit_with(TARGET, "fp is not an fpoly or n is not an atom");
+  if (!n || !view) return exit_with(TARGET, "fp is not an fpoly or n is not an atom");
   if (*n == 0) return std::unexpected(BAIL_EXIT);
   return transposed(context.stack, *view, *n);
 }
 
 JetResult transpose_bpolys_jet(Context& context, Noun subject) {
-  const auto ma = sample::of(subject);
-  if (!ma) return std::unexpected(ma.error());
-  const auto view = hand::convert::to_mary_slice(*ma);
+  const auto sample = read<as::Noun>(subject, {GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto view = hand::convert::to_mary_slice(std::get<0>(*sample));
   if (!view) return std::unexpected(BAIL_EXIT);
   return transposed(context.stack, *view, 1);
 }
@@ -193,45 +176,45 @@ JetResult snag_as_bpoly_jet(Context& context, Noun subject) {
 }
 
 JetResult change_step_jet(Context& context, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  return change_step(context.stack, operands->first, operands->second);
+  const auto sample = read<as::Noun, as::Noun>(subject, {DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [ma, step] = *sample;
+  return change_step(context.stack, ma, step);
 }
 
-JetResult fet_jet(Context&, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [width, a] = *operands;
-  const auto n = sample::one_word(width);
-  if (!n || !a.is_atom()) return std::unexpected(BAIL_EXIT);
-  return D(is_yes_element(a.as_atom_unchecked(), *n) ? 0 : 1);
+// Whether `a` is an element of width n: a lone word for width 1, else n
+// based words under a top word 1.
+JetResult fet_jet(Context& context, Noun subject) {
+  const auto sample = read<as::Word, as::Atom>(subject, {DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [n, a] = *sample;
+  const uint64_t count = std::max<uint64_t>(1, vm::jets::bits::util::met(6, a));
+  if (count == 1 && n == 1) return vm::noun::loobean(true);
+  if (count - 1 != n) return vm::noun::loobean(false);
+  const auto words = base_jets::rip_correct(context, 6, 1, a);
+  if (!words) return words;
+  return vm::noun::loobean(base_jets::levy_based(*words));
 }
 
 JetResult lift_elt_jet(Context& context, Noun subject) {
-  const auto operands = door_and_gate(subject);
-  if (!operands) return std::unexpected(operands.error());
-  const auto [width, a] = *operands;
-  const auto n = sample::one_word(width);
-  if (!n) return std::unexpected(BAIL_EXIT);
-  if (*n == 1) return a;
-  const auto base = sample::one_word(a);
-  if (*n == 0 || !base) return std::unexpected(BAIL_EXIT);
-  if (*n >= WORD_LIMIT - 1) return std::unexpected(BAIL_FAIL);
-  const auto out = hand::handle::new_handle_mut_bpoly(context.stack, *n);
+  const auto sample = read<as::Word, as::Noun>(subject, {DOOR, GATE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [n, a] = *sample;
+  if (n == 1) return a;
+  const auto base = as::Word::from(a);
+  if (n == 0 || !base) return std::unexpected(BAIL_EXIT);
+  if (n >= WORD_LIMIT - 1) return std::unexpected(BAIL_FAIL);
+  const auto out = hand::handle::new_handle_mut_bpoly(context.stack, n);
   out.poly[0] = form::poly::Belt(*base);
   return out.dat.as_noun();
 }
 
 JetResult mary_to_list_jet(Context& context, Noun subject) {
-  const auto ma = sample::of(subject);
-  if (!ma) return std::unexpected(ma.error());
-  if (!ma->is_cell()) return std::unexpected(BAIL_EXIT);
-  const Cell outer = ma->as_cell_unchecked();
-  if (!outer.tail().is_cell()) return std::unexpected(BAIL_EXIT);
-  const Cell inner = outer.tail().as_cell_unchecked();
-  const auto step = sample::one_word(outer.head());
-  if (!step || !inner.head().is_atom()) return std::unexpected(BAIL_EXIT);
-  return mary_to_list_fields(context.stack, inner.head(), inner.tail(), *step);
+  // The mary [step [len dat]].
+  const auto sample = read<as::Word, as::Atom, as::Noun>(subject, {12, 26, 27});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [step, len, dat] = *sample;
+  return mary_to_list_fields(context.stack, len, dat, step);
 }
 
 JetResult snag_one(vm::mem::NockStack& stack, Noun ma, uint64_t i) {
@@ -255,13 +238,13 @@ JetResult snag_as_bpoly(vm::mem::NockStack& stack, Noun ma, uint64_t i) {
 }
 
 JetResult change_step(vm::mem::NockStack& stack, Noun ma, Noun s) {
-  const auto new_step = sample::one_word(s);
+  const auto new_step = as::Word::from(s);
   if (!new_step || !ma.is_cell()) return std::unexpected(BAIL_EXIT);
   const Cell outer = ma.as_cell_unchecked();
   if (!outer.tail().is_cell()) return std::unexpected(BAIL_EXIT);
   const Cell inner = outer.tail().as_cell_unchecked();
-  const auto step = sample::one_word(outer.head());
-  const auto len = sample::one_word(inner.head());
+  const auto step = as::Word::from(outer.head());
+  const auto len = as::Word::from(inner.head());
   if (!step || !len) return std::unexpected(BAIL_EXIT);
   if (*new_step == *step) return ma;
   uint64_t total = 0;
@@ -273,7 +256,7 @@ JetResult change_step(vm::mem::NockStack& stack, Noun ma, Noun s) {
 }
 
 JetResult mary_to_list_fields(vm::mem::NockStack& stack, Noun len, Noun dat, uint64_t step) {
-  const auto rows_claimed = sample::one_word(len);
+  const auto rows_claimed = as::Word::from(len);
   if (!rows_claimed) return std::unexpected(BAIL_EXIT);
   if (*rows_claimed == 0) return D(0);
   if (!dat.is_atom() || step == 0) return std::unexpected(BAIL_EXIT);
@@ -289,10 +272,6 @@ JetResult mary_to_list_fields(vm::mem::NockStack& stack, Noun len, Noun dat, uin
     list = Cell::new_(stack, *row, list);
   }
   return list;
-}
-
-JetResult alloc_zeroed_atom(vm::mem::NockStack& stack, uint64_t start, uint64_t count, Atom a) {
-  return words_of(stack, start, count, a, false);
 }
 
 uint64_t bex(uint64_t n) {

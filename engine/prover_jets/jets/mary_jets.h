@@ -53,11 +53,6 @@ JetResult change_step(vm::mem::NockStack& stack, Noun ma, Noun s);
 // len is 0. The rows come from dat: len only decides the empty case.
 JetResult mary_to_list_fields(vm::mem::NockStack& stack, Noun len, Noun dat, uint64_t step);
 
-// count words of `a` from word `start`: ⌊a / 2^(64·start)⌋ mod 2^(64·count).
-// Words past a's end read as 0; BAIL_FAIL once a bit position reaches 2^47.
-JetResult alloc_zeroed_atom(vm::mem::NockStack& stack, uint64_t start, uint64_t count,
-                            vm::noun::Atom a);
-
 // 2^n for n up to 62; larger n logs an error and gives 0.
 uint64_t bex(uint64_t n);
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "prover_jets/jets/mary_jets.h"
-#include "prover_jets/jets/sample.h"
 #include "prover_jets/jets/tip5_jets.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
@@ -45,7 +44,7 @@ struct Matrix {
 };
 
 std::expected<Matrix, JetErr> read_matrix(Noun subject) {
-  const auto mary = sample::of(subject);
+  const auto mary = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
   if (!mary) return std::unexpected(mary.error());
   const auto step = vm::jets::util::slot(*mary, 2);
   const auto len = vm::jets::util::slot(*mary, 6);
@@ -53,7 +52,7 @@ std::expected<Matrix, JetErr> read_matrix(Noun subject) {
   if (!step || !len || !dat || !step->is_direct() || step->raw() >= STEP_LIMIT || !dat->is_atom()) {
     return std::unexpected(BAIL_EXIT);
   }
-  const auto rows = sample::one_word(*len);
+  const auto rows = vm::jets::util::as::Word::from(*len);
   if (!rows || *rows == 0) return std::unexpected(BAIL_EXIT);
   return Matrix{step->raw(), *rows, dat->as_atom_unchecked()};
 }
@@ -136,11 +135,12 @@ JetResult snag_as_digest(vm::mem::NockStack& stack, Noun mary, uint64_t i) {
 }
 
 JetResult snag_as_digest_jet(Context& context, Noun subject) {
-  const auto operands = sample::pair(subject);
+  const auto operands =
+      vm::jets::util::read<vm::jets::util::as::Noun, vm::jets::util::as::Noun>(subject, {12, 13});
   if (!operands) return std::unexpected(operands.error());
-  const auto i = sample::one_word(operands->second);
+  const auto i = vm::jets::util::as::Word::from(std::get<1>(*operands));
   if (!i) return std::unexpected(BAIL_EXIT);
-  return snag_as_digest(context.stack, operands->first, *i);
+  return snag_as_digest(context.stack, std::get<0>(*operands), *i);
 }
 
 }  // namespace prover_jets::jets::merkle_jets

@@ -65,6 +65,10 @@ class Error {
   noun::Noun noun_;
 };
 
+// The failure of malformed Nock, a failed axis or a bad sample: a
+// deterministic %exit with an empty trace.
+inline Error exit_error() { return Error::deterministic(Mote::Exit, noun::D(0)); }
+
 // "ScryBlocked", "ScryCrashed", "Deterministic", "NonDeterministic".
 std::string_view kind_name(Error::Kind kind);
 // Tuple form: Deterministic(Exit, 0), ScryCrashed([1, 2]). The alternate form

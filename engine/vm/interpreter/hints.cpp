@@ -1,7 +1,6 @@
 #include "vm/interpreter/hints.h"
 
 #include <array>
-#include <atomic>
 
 #include "vm/flog.h"
 #include "vm/interpreter.h"
@@ -16,8 +15,6 @@ using noun::D;
 using noun::Noun;
 
 constexpr uint64_t TAG_LEAF = 0x6661656c;
-
-std::atomic<Mook> installed_mook{nullptr};
 
 bool is_trace_tag(uint64_t tag) {
   return tag == TAG_HAND || tag == TAG_HUNK || tag == TAG_LOSE || tag == TAG_MEAN ||
@@ -49,10 +46,9 @@ std::optional<std::expected<Noun, Error>> bout(Context& context, Noun subject, N
 
 // Prints the current trace through the installed renderer, if there is one.
 void hela(Context& context) {
-  const Mook mook = installed_mook.load(std::memory_order_acquire);
-  if (mook == nullptr) return;
+  if (context.mook == nullptr) return;
   const Noun tone = Cell::new_(context.stack, D(2), mean_stack(context.stack));
-  const auto toon = mook(context, tone, true);
+  const auto toon = context.mook(context, tone, true);
   if (!toon || !toon->is_cell() || toon->as_cell_unchecked().head().raw() != 2) return;
   Noun items = toon->as_cell_unchecked().tail();
   for (; items.is_cell(); items = items.as_cell_unchecked().tail()) {
@@ -175,6 +171,5 @@ std::string format_duration(std::chrono::nanoseconds elapsed) {
   return text + unit->name;
 }
 
-void set_mook(Mook mook) { installed_mook.store(mook, std::memory_order_release); }
 
 }  // namespace vm::interpreter::hints

@@ -6,7 +6,8 @@
 // Tags acted on: %memo (memo cache keyed on [subject body]), %fast (core
 // registration), %bout (timing), %slog (printing a tank), %hela (printing the
 // current trace) and the trace hints %hand, %hunk, %lose, %mean, %spot (mean
-// stack entries). Any other tag only has its clue evaluated.
+// stack entries). Any other tag only has its clue evaluated. %hela renders
+// through the context's `mook`, and prints nothing where it has none.
 
 #include <chrono>
 #include <expected>
@@ -50,12 +51,5 @@ void after_body(Context& context, noun::Noun subject, noun::Noun tag,
 // An elapsed time as %bout prints it: the largest non-zero unit among s, ms, µs
 // and ns, its fraction without trailing zeros ("1.5ms", "2s", "850ns").
 std::string format_duration(std::chrono::nanoseconds elapsed);
-
-// The crash-trace renderer %hela uses: a toon for the tone [2 trace], trace
-// entries taken in reverse when `reverse` is set; none when rendering fails.
-using Mook = std::optional<noun::Noun> (*)(Context& context, noun::Noun tone, bool reverse);
-// Installs the renderer for every thread; until one is installed %hela prints
-// nothing.
-void set_mook(Mook mook);
 
 }  // namespace vm::interpreter::hints

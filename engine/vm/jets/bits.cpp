@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/bitwise.h"
 #include "vm/jets/bits/layout.h"
 #include "vm/jets/bits/rev.h"
@@ -11,82 +11,31 @@
 namespace vm::jets::bits {
 namespace {
 
+using jets::util::block_bits;
+using jets::util::read;
 using layout::check_result_blocks;
 using layout::Piece;
 using layout::Step;
-using jets::util::atom_at;
-using jets::util::block_bits;
 using noun::Atom;
 using noun::D;
 using noun::Noun;
-
-// Subject axes of sample parts: sample axis 2 is subject axis 12, and so on.
-constexpr uint64_t SAMPLE = 6;
-constexpr uint64_t HEAD = 12;
-constexpr uint64_t TAIL = 13;
-constexpr uint64_t SECOND = 26;  // [a b c]: b
-constexpr uint64_t THIRD = 27;   // [a b c]: c
-constexpr uint64_t SECOND_HEAD = 52;
-constexpr uint64_t SECOND_TAIL = 53;
-constexpr uint64_t SECOND_TAIL_HEAD = 106;
-constexpr uint64_t SECOND_TAIL_TAIL = 107;
-
-std::expected<uint64_t, JetErr> direct_at(Noun subject, uint64_t axis) {
-  const auto noun = jets::util::slot(subject, axis);
-  if (!noun) return std::unexpected(noun.error());
-  if (!noun->is_direct()) return std::unexpected(BAIL_EXIT);
-  return noun->raw();
-}
-
-// A value below 2^64: a direct atom or a one-word indirect atom.
-std::expected<uint64_t, JetErr> word_at(Noun subject, uint64_t axis) {
-  const auto atom = atom_at(subject, axis);
-  if (!atom) return std::unexpected(atom.error());
-  const auto value = atom->as_u64();
-  if (!value) return std::unexpected(BAIL_EXIT);
-  return *value;
-}
-
-std::expected<uint64_t, JetErr> bloq_at(Noun subject, uint64_t axis) {
-  const auto noun = jets::util::slot(subject, axis);
-  if (!noun) return std::unexpected(noun.error());
-  return util::decode_bloq(*noun);
-}
-
-std::expected<util::Bite, JetErr> bite_at(Noun subject, uint64_t axis) {
-  const auto noun = jets::util::slot(subject, axis);
-  if (!noun) return std::unexpected(noun.error());
-  return util::decode_bite(*noun);
-}
-
-struct BiteSample {
-  util::Bite bite;
-  Atom atom;
-};
-
-// [bite atom], the sample of end, lsh, rip and rsh.
-std::expected<BiteSample, JetErr> bite_sample(Noun subject) {
-  const auto bite = bite_at(subject, HEAD);
-  if (!bite) return std::unexpected(bite.error());
-  const auto atom = atom_at(subject, TAIL);
-  if (!atom) return std::unexpected(atom.error());
-  return BiteSample{*bite, *atom};
-}
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 
 JetResult bitwise_jet(interpreter::Context& context, Noun subject, bitwise::Op op) {
-  const auto pair = jets::util::atom_pair(subject);
-  if (!pair) return std::unexpected(pair.error());
-  return bitwise::combine(context.stack, op, pair->head, pair->tail);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return bitwise::combine(context.stack, op, a, b);
 }
 
 // [bloq list], the sample of can and rap.
 template <auto Build>
 JetResult bloq_list_jet(interpreter::Context& context, Noun subject) {
-  const auto bloq = bloq_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  const auto list = jets::util::slot(subject, TAIL);
-  if (!list) return std::unexpected(list.error());
-  return Build(context.stack, *bloq, *list);
+  const auto sample = read<as::Bloq, as::Noun>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, list] = *sample;
+  return Build(context.stack, bloq, list);
 }
 
 }  // namespace
@@ -122,13 +71,12 @@ JetResult rep(mem::NockStack& stack, Noun bite_noun, Noun list) {
 }
 
 JetResult jet_bex(interpreter::Context& context, Noun subject) {
-  const auto a = direct_at(subject, SAMPLE);
-  if (!a) return std::unexpected(a.error());
+  const auto sample = read<as::Direct>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a] = *sample;
   // An exponent past the free space is refused rather than exhausting the stack.
-  if (*a > 62 && !jets::util::has_room(context.stack, *a / 64 + 3)) {
-    return std::unexpected(BAIL_FAIL);
-  }
-  return util::bex(context.stack, *a);
+  if (a > 62 && !jets::util::has_room(context.stack, a / 64 + 3)) return std::unexpected(BAIL_FAIL);
+  return util::bex(context.stack, a);
 }
 
 JetResult jet_can(interpreter::Context& context, Noun subject) {
@@ -140,47 +88,38 @@ JetResult jet_rap(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_cat(interpreter::Context& context, Noun subject) {
-  const auto bloq = bloq_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  const auto low = atom_at(subject, SECOND);
-  if (!low) return std::unexpected(low.error());
-  const auto high = atom_at(subject, THIRD);
-  if (!high) return std::unexpected(high.error());
-  const uint64_t low_blocks = util::met(*bloq, *low);
-  const uint64_t high_blocks = util::met(*bloq, *high);
-  if (const auto fits = check_result_blocks(*bloq, low_blocks + high_blocks); !fits) {
+  const auto sample = read<as::Bloq, as::Atom, as::Atom>(subject, {axis::HEAD, axis::SECOND, axis::THIRD});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, low, high] = *sample;
+  const uint64_t low_blocks = util::met(bloq, low);
+  const uint64_t high_blocks = util::met(bloq, high);
+  if (const auto fits = check_result_blocks(bloq, low_blocks + high_blocks); !fits) {
     return std::unexpected(fits.error());
   }
-  return layout::assemble(context.stack, *bloq, [&](auto visit) -> Step {
-    const Step done = visit(Piece{0, 0, low_blocks, *low});
+  return layout::assemble(context.stack, bloq, [&](auto visit) -> Step {
+    const Step done = visit(Piece{0, 0, low_blocks, low});
     if (!done) return done;
-    return visit(Piece{low_blocks, 0, high_blocks, *high});
+    return visit(Piece{low_blocks, 0, high_blocks, high});
   });
 }
 
 JetResult jet_cut(interpreter::Context& context, Noun subject) {
-  const auto bloq = bloq_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  const auto from = direct_at(subject, SECOND_HEAD);
-  if (!from) return std::unexpected(from.error());
-  const auto length = direct_at(subject, SECOND_TAIL);
-  if (!length) return std::unexpected(length.error());
-  const auto atom = atom_at(subject, THIRD);
-  if (!atom) return std::unexpected(atom.error());
-  if (*length == 0) return D(0);
-  if (const auto fits = check_result_blocks(*bloq, *length); !fits) {
-    return std::unexpected(fits.error());
-  }
+  // [bloq [from length] atom]
+  const auto sample = read<as::Bloq, as::Direct, as::Direct, as::Atom>(subject, {axis::HEAD, 52, 53, axis::THIRD});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, from, length, atom] = *sample;
+  if (length == 0) return D(0);
+  if (const auto fits = check_result_blocks(bloq, length); !fits) return std::unexpected(fits.error());
   // The copy's own limits hold even where nothing is left to copy.
-  const auto from_bits = block_bits(*from, *bloq);
-  if (!from_bits || *from_bits + (*length << *bloq) > jets::util::MAX_BITS) {
+  const auto from_bits = block_bits(from, bloq);
+  if (!from_bits || *from_bits + (length << bloq) > jets::util::MAX_BITS) {
     return std::unexpected(BAIL_FAIL);
   }
-  return layout::assemble_one(context.stack, *bloq, Piece{0, *from, *length, *atom});
+  return layout::assemble_one(context.stack, bloq, Piece{0, from, length, atom});
 }
 
 JetResult jet_end(interpreter::Context& context, Noun subject) {
-  const auto sample = bite_sample(subject);
+  const auto sample = read<as::Bite, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
   const auto [bite, atom] = *sample;
   if (bite.step == 0) return D(0);
@@ -192,13 +131,14 @@ JetResult jet_end(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_lsh(interpreter::Context& context, Noun subject) {
-  const auto sample = bite_sample(subject);
+  const auto sample = read<as::Bite, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  return util::lsh(context.stack, sample->bite.bloq, sample->bite.step, sample->atom);
+  const auto [bite, atom] = *sample;
+  return util::lsh(context.stack, bite.bloq, bite.step, atom);
 }
 
 JetResult jet_rsh(interpreter::Context& context, Noun subject) {
-  const auto sample = bite_sample(subject);
+  const auto sample = read<as::Bite, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
   const auto [bite, atom] = *sample;
   const uint64_t blocks = util::met(bite.bloq, atom);
@@ -209,68 +149,58 @@ JetResult jet_rsh(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_rip(interpreter::Context& context, Noun subject) {
-  const auto sample = bite_sample(subject);
+  const auto sample = read<as::Bite, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  return util::rip(context.stack, sample->bite.bloq, sample->bite.step, sample->atom);
+  const auto [bite, atom] = *sample;
+  return util::rip(context.stack, bite.bloq, bite.step, atom);
 }
 
 JetResult jet_met(interpreter::Context&, Noun subject) {
-  const auto bloq = bloq_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  const auto atom = atom_at(subject, TAIL);
-  if (!atom) return std::unexpected(atom.error());
-  return D(util::met(*bloq, *atom));
+  const auto sample = read<as::Bloq, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, atom] = *sample;
+  return D(util::met(bloq, atom));
 }
 
 JetResult jet_rep(interpreter::Context& context, Noun subject) {
-  const auto bite = jets::util::slot(subject, HEAD);
-  if (!bite) return std::unexpected(bite.error());
-  const auto list = jets::util::slot(subject, TAIL);
-  if (!list) return std::unexpected(list.error());
-  return rep(context.stack, *bite, *list);
+  const auto sample = read<as::Noun, as::Noun>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bite, list] = *sample;
+  return rep(context.stack, bite, list);
 }
 
 JetResult jet_rev(interpreter::Context& context, Noun subject) {
-  const auto bloq = direct_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  if (*bloq > 63) return std::unexpected(BAIL_EXIT);
-  const auto count = direct_at(subject, SECOND);
-  if (!count) return std::unexpected(count.error());
-  const auto atom = atom_at(subject, THIRD);
-  if (!atom) return std::unexpected(atom.error());
-  return rev::reverse_blocks(context.stack, *bloq, *count, *atom);
+  const auto sample = read<as::Direct, as::Direct, as::Atom>(subject, {axis::HEAD, axis::SECOND, axis::THIRD});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, count, atom] = *sample;
+  if (bloq > 63) return std::unexpected(BAIL_EXIT);
+  return rev::reverse_blocks(context.stack, bloq, count, atom);
 }
 
 JetResult jet_sew(interpreter::Context& context, Noun subject) {
-  const auto bloq = bloq_at(subject, HEAD);
-  if (!bloq) return std::unexpected(bloq.error());
-  const auto offset = word_at(subject, SECOND_HEAD);
-  if (!offset) return std::unexpected(offset.error());
-  const auto count = word_at(subject, SECOND_TAIL_HEAD);
-  if (!count) return std::unexpected(count.error());
-  const auto donor = atom_at(subject, SECOND_TAIL_TAIL);
-  if (!donor) return std::unexpected(donor.error());
-  const auto target = atom_at(subject, THIRD);
-  if (!target) return std::unexpected(target.error());
-  if (*count == 0) return *target;
+  // [bloq [offset count donor] target]
+  const auto sample = read<as::Bloq, as::Word, as::Word, as::Atom, as::Atom>(
+      subject, {axis::HEAD, 52, 106, 107, axis::THIRD});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [bloq, offset, count, donor, target] = *sample;
+  if (count == 0) return target;
   uint64_t end = 0;
-  if (__builtin_add_overflow(*offset, *count, &end)) return std::unexpected(BAIL_FAIL);
-  const uint64_t blocks = std::max(end, util::met(*bloq, *target));
-  if (const auto fits = check_result_blocks(*bloq, blocks); !fits) {
-    return std::unexpected(fits.error());
-  }
-  return layout::assemble(context.stack, *bloq, [&](auto visit) -> Step {
-    Step done = visit(Piece{0, 0, *offset, *target});
-    if (done) done = visit(Piece{*offset, 0, *count, *donor});
-    if (done) done = visit(Piece{end, end, blocks - end, *target});
+  if (__builtin_add_overflow(offset, count, &end)) return std::unexpected(BAIL_FAIL);
+  const uint64_t blocks = std::max(end, util::met(bloq, target));
+  if (const auto fits = check_result_blocks(bloq, blocks); !fits) return std::unexpected(fits.error());
+  return layout::assemble(context.stack, bloq, [&](auto visit) -> Step {
+    Step done = visit(Piece{0, 0, offset, target});
+    if (done) done = visit(Piece{offset, 0, count, donor});
+    if (done) done = visit(Piece{end, end, blocks - end, target});
     return done;
   });
 }
 
 JetResult jet_xeb(interpreter::Context&, Noun subject) {
-  const auto atom = atom_at(subject, SAMPLE);
-  if (!atom) return std::unexpected(atom.error());
-  return D(util::bit_length(*atom));
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [atom] = *sample;
+  return D(util::bit_length(atom));
 }
 
 JetResult jet_con(interpreter::Context& context, Noun subject) {

@@ -1,18 +1,17 @@
 #include "vm/jets/form.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/util.h"
 #include "vm/ud.h"
 
 namespace vm::jets::form {
 
 JetResult jet_scow(interpreter::Context& context, noun::Noun subject) {
-  const auto aura = jets::util::atom_at(subject, 12);
-  if (!aura) return std::unexpected(aura.error());
-  if (!aura->is_direct()) return std::unexpected(BAIL_EXIT);
-  const auto atom = jets::util::atom_at(subject, 13);
-  if (!atom) return std::unexpected(atom.error());
-  return util::scow(context.stack, aura->as_noun().raw(), *atom);
+  namespace as = jets::util::as;
+  const auto sample = jets::util::read<as::Direct, as::Atom>(subject, {12, 13});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [aura, atom] = *sample;
+  return util::scow(context.stack, aura, atom);
 }
 
 }  // namespace vm::jets::form

@@ -1,6 +1,6 @@
 #include "vm/jets/hash.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/util.h"
 #include "vm/mug.h"
 

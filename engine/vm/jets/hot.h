@@ -7,10 +7,15 @@
 // formula in the core's battery (1: the whole battery, the arm of a gate) and
 // the jet that replaces it:
 //
-//   inline constexpr HotPathElement ADD_PATH[] = {k138, "one", "add"};
-//   inline constexpr HotEntry TABLE[] = {{ADD_PATH, 1, jet_add}};
+//   inline constexpr HotEntry TABLE[] = {{path<"one add">, 1, jet_add}};
+//
+// where path<"one add"> is the static path {k138, "one", "add"}.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <span>
 #include <string_view>
 
@@ -52,6 +57,38 @@ class HotPathElement {
 
 // The first element of every path: the kernel version the tables serve.
 inline constexpr HotPathElement k138 = HotPathElement::pair(0x6b, 138);
+
+// The text of a path's names, one space between each, as a template argument.
+template <size_t N>
+struct PathText {
+  constexpr PathText(const char (&text)[N]) { std::copy_n(text, N, chars); }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+  char chars[N];
+};
+
+namespace detail {
+
+constexpr size_t name_count(std::string_view text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+}
+
+constexpr std::string_view name_at(std::string_view text, size_t index) {
+  for (; index > 0; --index) text.remove_prefix(text.find(' ') + 1);
+  return text.substr(0, text.find(' '));
+}
+
+template <PathText text, size_t... I>
+constexpr std::array<HotPathElement, 1 + sizeof...(I)> path_of(std::index_sequence<I...>) {
+  return {k138, HotPathElement(name_at(text.view(), I))...};
+}
+
+}  // namespace detail
+
+// The path k138 followed by the space-separated names of `text`, in static
+// storage: path<"one two flop"> is {k138, "one", "two", "flop"}.
+template <PathText text>
+inline constexpr auto path =
+    detail::path_of<text>(std::make_index_sequence<detail::name_count(text.view())>{});
 
 // One row of a jet table.
 struct HotEntry {

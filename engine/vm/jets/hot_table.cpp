@@ -1,8 +1,5 @@
 #include "vm/jets/hot_table.h"
 
-#include <string_view>
-#include <utility>
-
 #include "vm/jets/bits.h"
 #include "vm/jets/form.h"
 #include "vm/jets/hash.h"
@@ -19,115 +16,106 @@
 #include "vm/jets/tree.h"
 
 namespace vm::jets::hot_table {
-namespace {
 
-using hot::HotEntry;
-using hot::HotPathElement;
-using hot::k138;
+using hot::path;
 
-template <size_t N>
-using Path = std::array<HotPathElement, N>;
-
-template <size_t P, class... Names>
-constexpr Path<P + sizeof...(Names)> extend(const Path<P>& prefix, Names... names) {
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return Path<P + sizeof...(Names)>{prefix[I]..., HotPathElement(names)...};
-  }(std::make_index_sequence<P>{});
-}
-
-// One path per arm: prefix, the arm's name, then the suffix.
-template <size_t P, size_t A, class... Suffix>
-constexpr auto arms(const Path<P>& prefix, const std::string_view (&names)[A], Suffix... suffix) {
-  return [&]<size_t... I>(std::index_sequence<I...>) {
-    return std::array<Path<P + 1 + sizeof...(Suffix)>, A>{extend(prefix, names[I], suffix...)...};
-  }(std::make_index_sequence<A>{});
-}
-
-template <size_t N, size_t A>
-constexpr std::array<HotEntry, A> rows(const std::array<Path<N>, A>& paths, const Jet (&jets)[A]) {
-  std::array<HotEntry, A> out{};
-  for (size_t i = 0; i < A; ++i) out[i] = {paths[i], 1, jets[i]};
-  return out;
-}
-
-template <size_t... Sizes>
-constexpr std::array<HotEntry, (Sizes + ...)> concat(const std::array<HotEntry, Sizes>&... groups) {
-  std::array<HotEntry, (Sizes + ...)> out{};
-  size_t at = 0;
-  ((std::copy(groups.begin(), groups.end(), out.begin() + at), at += Sizes), ...);
-  return out;
-}
-
-constexpr Path<1> ROOT = {k138};
-constexpr auto ONE = extend(ROOT, "one");
-constexpr auto TWO = extend(ONE, "two");
-constexpr auto TRI = extend(TWO, "tri");
-constexpr auto QUA = extend(TRI, "qua");
-constexpr auto UT = extend(QUA, "pen", "ut");
-constexpr auto AES = extend(QUA, "pen", "hex", "aes");
-
-constexpr auto MATH = arms(ONE, {"add", "dec", "div", "dvr", "gte", "gth", "lte", "lth", "max",
-                                 "min", "mod", "mul", "sub"});
-constexpr auto TREE = arms(ONE, {"cap", "mas", "peg"});
-constexpr auto LIST =
-    arms(TWO, {"flop", "lent", "roll", "snag", "snip", "turn", "weld", "zing", "find", "scag"});
-constexpr auto BITS = arms(TWO, {"bex", "can", "cat", "cut", "end", "lsh", "met", "rap", "rep",
-                                 "rev", "rip", "rsh", "sew", "xeb", "con", "dis", "mix"});
-constexpr auto HASH = arms(TWO, {"mug"});
-constexpr auto SORT = arms(TWO, {"dor", "gor", "mor"});
-constexpr auto SERIAL = arms(TWO, {"cue", "jam"});
-constexpr auto SHA = arms(TRI, {"shas", "shax", "shay", "shal"});
-constexpr auto SHA1 = arms(extend(TRI, "sha"), {"sha1"});
-constexpr auto TEXT = arms(QUA, {"trip", "last"});
-constexpr auto GLUE = arms(QUA, {"bend", "comp", "glue"}, "fun");
-constexpr auto RULE = arms(QUA, {"pfix", "plug", "pose", "sfix"});
-constexpr auto COMBINATOR = arms(
-    QUA, {"cold", "cook", "easy", "here", "just", "mask", "shim", "stag", "stew", "stir"}, "fun");
-constexpr auto FORM = arms(QUA, {"scow"});
-constexpr auto NOCK = arms(QUA, {"mink", "mole", "mule"});
-constexpr auto LUTE = arms(UT, {"crop", "fish", "fuse", "mint", "mull"});
-constexpr auto NEST = arms(extend(UT, "nest", "nest-in"), {"nest-dext"});
-constexpr auto REST = arms(UT, {"rest"});
-constexpr auto ED = arms(extend(QUA, "pen", "hex", "coed", "ed"), {"puck", "shar", "sign", "veri"});
-constexpr auto SIVA = arms(extend(AES, "siva"), {"en", "de"});
-constexpr auto SIVB = arms(extend(AES, "sivb"), {"en", "de"});
-constexpr auto SIVC = arms(extend(AES, "sivc"), {"en", "de"});
-constexpr auto LEVY = arms(TWO, {"levy"});
-constexpr auto REAP = arms(TWO, {"reap"});
-
-}  // namespace
-
-constinit const std::array<HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = concat(
-    rows(MATH, {math::jet_add, math::jet_dec, math::jet_div, math::jet_dvr, math::jet_gte,
-                math::jet_gth, math::jet_lte, math::jet_lth, math::jet_max, math::jet_min,
-                math::jet_mod, math::jet_mul, math::jet_sub}),
-    rows(TREE, {tree::jet_cap, tree::jet_mas, tree::jet_peg}),
-    rows(LIST, {list::jet_flop, list::jet_lent, list::jet_roll, list::jet_snag, list::jet_snip,
-                list::jet_turn, list::jet_weld, list::jet_zing, list::jet_find, list::jet_scag}),
-    rows(BITS, {bits::jet_bex, bits::jet_can, bits::jet_cat, bits::jet_cut, bits::jet_end,
-                bits::jet_lsh, bits::jet_met, bits::jet_rap, bits::jet_rep, bits::jet_rev,
-                bits::jet_rip, bits::jet_rsh, bits::jet_sew, bits::jet_xeb, bits::jet_con,
-                bits::jet_dis, bits::jet_mix}),
-    rows(HASH, {hash::jet_mug}),
-    rows(SORT, {sort::jet_dor, sort::jet_gor, sort::jet_mor}),
-    rows(SERIAL, {serial::jet_cue, serial::jet_jam}),
-    rows(SHA, {lock::sha::jet_shas, lock::sha::jet_shax, lock::sha::jet_shay, lock::sha::jet_shal}),
-    rows(SHA1, {lock::sha::jet_sha1}),
-    rows(TEXT, {parse::jet_trip, parse::jet_last}),
-    rows(GLUE, {parse::jet_bend, parse::jet_comp, parse::jet_glue}),
-    rows(RULE, {parse::jet_pfix, parse::jet_plug, parse::jet_pose, parse::jet_sfix}),
-    rows(COMBINATOR, {parse::jet_cold, parse::jet_cook, parse::jet_easy, parse::jet_here,
-                      parse::jet_just, parse::jet_mask, parse::jet_shim, parse::jet_stag,
-                      parse::jet_stew, parse::jet_stir}),
-    rows(FORM, {form::jet_scow}),
-    rows(NOCK, {nock::jet_mink, nock::jet_mole, nock::jet_mule}),
-    rows(LUTE, {lute::jet_ut_crop, lute::jet_ut_fish, lute::jet_ut_fuse, lute::jet_ut_mint,
-                lute::jet_ut_mull}),
-    rows(NEST, {lute::jet_ut_nest_dext}), rows(REST, {lute::jet_ut_rest}),
-    rows(ED, {lock::ed::jet_puck, lock::ed::jet_shar, lock::ed::jet_sign, lock::ed::jet_veri}),
-    rows(SIVA, {lock::aes::jet_siva_en, lock::aes::jet_siva_de}),
-    rows(SIVB, {lock::aes::jet_sivb_en, lock::aes::jet_sivb_de}),
-    rows(SIVC, {lock::aes::jet_sivc_en, lock::aes::jet_sivc_de}),
-    rows(LEVY, {list::jet_levy}), rows(REAP, {list::jet_reap}));
+constinit const std::array<hot::HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE = {{
+    {path<"one add">, 1, math::jet_add},
+    {path<"one dec">, 1, math::jet_dec},
+    {path<"one div">, 1, math::jet_div},
+    {path<"one dvr">, 1, math::jet_dvr},
+    {path<"one gte">, 1, math::jet_gte},
+    {path<"one gth">, 1, math::jet_gth},
+    {path<"one lte">, 1, math::jet_lte},
+    {path<"one lth">, 1, math::jet_lth},
+    {path<"one max">, 1, math::jet_max},
+    {path<"one min">, 1, math::jet_min},
+    {path<"one mod">, 1, math::jet_mod},
+    {path<"one mul">, 1, math::jet_mul},
+    {path<"one sub">, 1, math::jet_sub},
+    {path<"one cap">, 1, tree::jet_cap},
+    {path<"one mas">, 1, tree::jet_mas},
+    {path<"one peg">, 1, tree::jet_peg},
+    {path<"one two flop">, 1, list::jet_flop},
+    {path<"one two lent">, 1, list::jet_lent},
+    {path<"one two roll">, 1, list::jet_roll},
+    {path<"one two snag">, 1, list::jet_snag},
+    {path<"one two snip">, 1, list::jet_snip},
+    {path<"one two turn">, 1, list::jet_turn},
+    {path<"one two weld">, 1, list::jet_weld},
+    {path<"one two zing">, 1, list::jet_zing},
+    {path<"one two find">, 1, list::jet_find},
+    {path<"one two scag">, 1, list::jet_scag},
+    {path<"one two bex">, 1, bits::jet_bex},
+    {path<"one two can">, 1, bits::jet_can},
+    {path<"one two cat">, 1, bits::jet_cat},
+    {path<"one two cut">, 1, bits::jet_cut},
+    {path<"one two end">, 1, bits::jet_end},
+    {path<"one two lsh">, 1, bits::jet_lsh},
+    {path<"one two met">, 1, bits::jet_met},
+    {path<"one two rap">, 1, bits::jet_rap},
+    {path<"one two rep">, 1, bits::jet_rep},
+    {path<"one two rev">, 1, bits::jet_rev},
+    {path<"one two rip">, 1, bits::jet_rip},
+    {path<"one two rsh">, 1, bits::jet_rsh},
+    {path<"one two sew">, 1, bits::jet_sew},
+    {path<"one two xeb">, 1, bits::jet_xeb},
+    {path<"one two con">, 1, bits::jet_con},
+    {path<"one two dis">, 1, bits::jet_dis},
+    {path<"one two mix">, 1, bits::jet_mix},
+    {path<"one two mug">, 1, hash::jet_mug},
+    {path<"one two dor">, 1, sort::jet_dor},
+    {path<"one two gor">, 1, sort::jet_gor},
+    {path<"one two mor">, 1, sort::jet_mor},
+    {path<"one two cue">, 1, serial::jet_cue},
+    {path<"one two jam">, 1, serial::jet_jam},
+    {path<"one two tri shas">, 1, lock::sha::jet_shas},
+    {path<"one two tri shax">, 1, lock::sha::jet_shax},
+    {path<"one two tri shay">, 1, lock::sha::jet_shay},
+    {path<"one two tri shal">, 1, lock::sha::jet_shal},
+    {path<"one two tri sha sha1">, 1, lock::sha::jet_sha1},
+    {path<"one two tri qua trip">, 1, parse::jet_trip},
+    {path<"one two tri qua last">, 1, parse::jet_last},
+    {path<"one two tri qua bend fun">, 1, parse::jet_bend},
+    {path<"one two tri qua comp fun">, 1, parse::jet_comp},
+    {path<"one two tri qua glue fun">, 1, parse::jet_glue},
+    {path<"one two tri qua pfix">, 1, parse::jet_pfix},
+    {path<"one two tri qua plug">, 1, parse::jet_plug},
+    {path<"one two tri qua pose">, 1, parse::jet_pose},
+    {path<"one two tri qua sfix">, 1, parse::jet_sfix},
+    {path<"one two tri qua cold fun">, 1, parse::jet_cold},
+    {path<"one two tri qua cook fun">, 1, parse::jet_cook},
+    {path<"one two tri qua easy fun">, 1, parse::jet_easy},
+    {path<"one two tri qua here fun">, 1, parse::jet_here},
+    {path<"one two tri qua just fun">, 1, parse::jet_just},
+    {path<"one two tri qua mask fun">, 1, parse::jet_mask},
+    {path<"one two tri qua shim fun">, 1, parse::jet_shim},
+    {path<"one two tri qua stag fun">, 1, parse::jet_stag},
+    {path<"one two tri qua stew fun">, 1, parse::jet_stew},
+    {path<"one two tri qua stir fun">, 1, parse::jet_stir},
+    {path<"one two tri qua scow">, 1, form::jet_scow},
+    {path<"one two tri qua mink">, 1, nock::jet_mink},
+    {path<"one two tri qua mole">, 1, nock::jet_mole},
+    {path<"one two tri qua mule">, 1, nock::jet_mule},
+    {path<"one two tri qua pen ut crop">, 1, lute::jet_ut_crop},
+    {path<"one two tri qua pen ut fish">, 1, lute::jet_ut_fish},
+    {path<"one two tri qua pen ut fuse">, 1, lute::jet_ut_fuse},
+    {path<"one two tri qua pen ut mint">, 1, lute::jet_ut_mint},
+    {path<"one two tri qua pen ut mull">, 1, lute::jet_ut_mull},
+    {path<"one two tri qua pen ut nest nest-in nest-dext">, 1, lute::jet_ut_nest_dext},
+    {path<"one two tri qua pen ut rest">, 1, lute::jet_ut_rest},
+    {path<"one two tri qua pen hex coed ed puck">, 1, lock::ed::jet_puck},
+    {path<"one two tri qua pen hex coed ed shar">, 1, lock::ed::jet_shar},
+    {path<"one two tri qua pen hex coed ed sign">, 1, lock::ed::jet_sign},
+    {path<"one two tri qua pen hex coed ed veri">, 1, lock::ed::jet_veri},
+    {path<"one two tri qua pen hex aes siva en">, 1, lock::aes::jet_siva_en},
+    {path<"one two tri qua pen hex aes siva de">, 1, lock::aes::jet_siva_de},
+    {path<"one two tri qua pen hex aes sivb en">, 1, lock::aes::jet_sivb_en},
+    {path<"one two tri qua pen hex aes sivb de">, 1, lock::aes::jet_sivb_de},
+    {path<"one two tri qua pen hex aes sivc en">, 1, lock::aes::jet_sivc_en},
+    {path<"one two tri qua pen hex aes sivc de">, 1, lock::aes::jet_sivc_de},
+    {path<"one two levy">, 1, list::jet_levy},
+    {path<"one two reap">, 1, list::jet_reap},
+}};
 
 }  // namespace vm::jets::hot_table

@@ -3,27 +3,30 @@
 #include <algorithm>
 #include <compare>
 #include <cstring>
+#include <tuple>
 
 #include "vm/bigint.h"
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/util.h"
 #include "vm/panic.h"
 
 namespace vm::jets::math {
 namespace {
 
-using jets::util::AtomPair;
+using jets::util::read;
 using noun::Atom;
 using noun::D;
 using noun::IndirectAtom;
+using noun::loobean;
 using noun::Noun;
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 
-bool both_direct(const AtomPair& pair) { return pair.head.is_direct() && pair.tail.is_direct(); }
+bool both_direct(Atom a, Atom b) { return a.is_direct() && b.is_direct(); }
 // The value of a direct atom.
 uint64_t value(Atom direct) { return direct.as_noun().raw(); }
 // 0 is always direct.
 bool is_zero(Atom atom) { return atom.as_noun().raw() == 0; }
-Noun loobean(bool yes) { return D(yes ? 0 : 1); }
 
 // Atoms are normal, so more words is the larger value, and a direct atom is
 // below every indirect one of the same single word.
@@ -35,18 +38,12 @@ std::strong_ordering compare(Atom a, Atom b) {
   return std::lexicographical_compare_three_way(x.rbegin(), x.rend(), y.rbegin(), y.rend());
 }
 
-template <class Op>
-JetResult on_pair(interpreter::Context& context, Noun subject, Op op) {
-  const auto sample = jets::util::atom_pair(subject);
-  if (!sample) return std::unexpected(sample.error());
-  return op(context.stack, *sample);
-}
-
 template <bool (*Test)(mem::NockStack&, Atom, Atom)>
 JetResult comparison(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack& stack, const AtomPair& sample) -> JetResult {
-    return loobean(Test(stack, sample.head, sample.tail));
-  });
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return loobean(Test(context.stack, a, b));
 }
 
 // Cheaper than a big-integer subtraction of 1: the zero words below the lowest
@@ -63,86 +60,84 @@ Atom decrement_indirect(mem::NockStack& stack, IndirectAtom atom) {
 }
 
 // The sample of div, mod and dvr, the divisor checked before anything else.
-std::expected<AtomPair, JetErr> division_sample(Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
-  if (sample && is_zero(sample->tail)) return std::unexpected(BAIL_EXIT);
+std::expected<std::tuple<Atom, Atom>, JetErr> division_sample(Noun subject) {
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (sample && is_zero(std::get<1>(*sample))) return std::unexpected(BAIL_EXIT);
   return sample;
 }
 
 // For operands that are not both direct.
-bigint::DivRem divide(mem::NockStack& stack, const AtomPair& sample) {
-  return bigint::div_rem(stack, bigint::atom_as_bigint(stack, sample.head),
-                         bigint::atom_as_bigint(stack, sample.tail));
+bigint::DivRem divide(mem::NockStack& stack, Atom a, Atom b) {
+  return bigint::div_rem(stack, bigint::atom_as_bigint(stack, a), bigint::atom_as_bigint(stack, b));
 }
 
 }  // namespace
 
 JetResult jet_add(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack& stack, const AtomPair& sample) -> JetResult {
-    return util::add(stack, sample.head, sample.tail);
-  });
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return util::add(context.stack, a, b);
 }
 
 JetResult jet_sub(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack& stack, const AtomPair& sample) -> JetResult {
-    return util::sub(stack, sample.head, sample.tail);
-  });
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return util::sub(context.stack, a, b);
 }
 
 JetResult jet_dec(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_at(subject, 6);
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
   if (!sample) return std::unexpected(sample.error());
-  if (sample->is_indirect()) {
-    return decrement_indirect(context.stack, sample->as_noun().as_indirect_unchecked());
-  }
-  if (is_zero(*sample)) return std::unexpected(BAIL_EXIT);
-  return D(value(*sample) - 1);
+  const auto [a] = *sample;
+  if (a.is_indirect()) return decrement_indirect(context.stack, a.as_noun().as_indirect_unchecked());
+  if (is_zero(a)) return std::unexpected(BAIL_EXIT);
+  return D(value(a) - 1);
 }
 
 JetResult jet_mul(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack& stack, const AtomPair& sample) -> JetResult {
-    if (!both_direct(sample)) {
-      const auto product = bigint::mul(stack, bigint::atom_as_bigint(stack, sample.head),
-                                       bigint::atom_as_bigint(stack, sample.tail));
-      return bigint::atom_from_bigint(stack, product);
-    }
-    const auto product = static_cast<unsigned __int128>(value(sample.head)) * value(sample.tail);
-    const auto low = static_cast<uint64_t>(product);
-    const auto high = static_cast<uint64_t>(product >> 64);
-    if (high == 0) return Atom::new_from_u64(stack, low);
-    auto [atom, data] = IndirectAtom::new_zeroed(stack, 2);
-    data[0] = low;
-    data[1] = high;
-    return atom;
-  });
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  auto& stack = context.stack;
+  if (!both_direct(a, b)) {
+    const auto product = bigint::mul(stack, bigint::atom_as_bigint(stack, a), bigint::atom_as_bigint(stack, b));
+    return bigint::atom_from_bigint(stack, product);
+  }
+  const auto product = static_cast<unsigned __int128>(value(a)) * value(b);
+  const auto low = static_cast<uint64_t>(product);
+  const auto high = static_cast<uint64_t>(product >> 64);
+  if (high == 0) return Atom::new_from_u64(stack, low);
+  auto [atom, data] = IndirectAtom::new_zeroed(stack, 2);
+  data[0] = low;
+  data[1] = high;
+  return atom;
 }
 
 JetResult jet_div(interpreter::Context& context, Noun subject) {
   const auto sample = division_sample(subject);
   if (!sample) return std::unexpected(sample.error());
-  if (both_direct(*sample)) return D(value(sample->head) / value(sample->tail));
-  auto& stack = context.stack;
-  return bigint::atom_from_bigint(stack, divide(stack, *sample).quotient);
+  const auto [a, b] = *sample;
+  if (both_direct(a, b)) return D(value(a) / value(b));
+  return bigint::atom_from_bigint(context.stack, divide(context.stack, a, b).quotient);
 }
 
 JetResult jet_mod(interpreter::Context& context, Noun subject) {
   const auto sample = division_sample(subject);
   if (!sample) return std::unexpected(sample.error());
-  if (both_direct(*sample)) return D(value(sample->head) % value(sample->tail));
-  auto& stack = context.stack;
-  return bigint::atom_from_bigint(stack, divide(stack, *sample).remainder);
+  const auto [a, b] = *sample;
+  if (both_direct(a, b)) return D(value(a) % value(b));
+  return bigint::atom_from_bigint(context.stack, divide(context.stack, a, b).remainder);
 }
 
 JetResult jet_dvr(interpreter::Context& context, Noun subject) {
   const auto sample = division_sample(subject);
   if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
   auto& stack = context.stack;
-  if (both_direct(*sample)) {
-    const uint64_t a = value(sample->head);
-    const uint64_t b = value(sample->tail);
-    return noun::Cell::new_(stack, D(a / b), D(a % b));
-  }
-  const auto [quotient, remainder] = divide(stack, *sample);
+  if (both_direct(a, b)) return noun::Cell::new_(stack, D(value(a) / value(b)), D(value(a) % value(b)));
+  const auto [quotient, remainder] = divide(stack, a, b);
   return noun::Cell::new_(stack, bigint::atom_from_bigint(stack, quotient),
                           bigint::atom_from_bigint(stack, remainder));
 }
@@ -163,16 +158,18 @@ JetResult jet_lth(interpreter::Context& context, Noun subject) {
   return comparison<util::lth_b>(context, subject);
 }
 
-JetResult jet_max(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack&, const AtomPair& sample) -> JetResult {
-    return compare(sample.head, sample.tail) >= 0 ? sample.head : sample.tail;
-  });
+JetResult jet_max(interpreter::Context&, Noun subject) {
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return compare(a, b) >= 0 ? a : b;
 }
 
-JetResult jet_min(interpreter::Context& context, Noun subject) {
-  return on_pair(context, subject, [](mem::NockStack&, const AtomPair& sample) -> JetResult {
-    return compare(sample.head, sample.tail) <= 0 ? sample.head : sample.tail;
-  });
+JetResult jet_min(interpreter::Context&, Noun subject) {
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a, b] = *sample;
+  return compare(a, b) <= 0 ? a : b;
 }
 
 }  // namespace vm::jets::math

@@ -14,6 +14,8 @@
 namespace vm::jets::nock {
 namespace {
 
+using interpreter::exit_error;
+
 using interpreter::Context;
 using interpreter::Error;
 using interpreter::Mote;
@@ -29,7 +31,6 @@ using interpreter::hints::TAG_HUNK;
 using interpreter::hints::TAG_MEAN;
 using interpreter::hints::TAG_SPOT;
 
-Error exit_error() { return Error::deterministic(Mote::Exit, D(0)); }
 
 Noun leaf(NockStack& stack, Noun tape) { return Cell::new_(stack, D(TAG_LEAF), tape); }
 Noun leaf(NockStack& stack, std::string_view text) { return leaf(stack, noun::tape(stack, text)); }
@@ -268,13 +269,3 @@ Noun null_scry(NockStack& stack) {
 }
 
 }  // namespace vm::jets::nock::util
-
-namespace vm::jets::nock {
-namespace {
-
-// Constant-initialised hook storage makes this safe at any point of start-up.
-[[maybe_unused]] const bool hela_renderer_installed =
-    (interpreter::hints::set_mook(util::hela_mook), true);
-
-}  // namespace
-}  // namespace vm::jets::nock

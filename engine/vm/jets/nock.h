@@ -9,8 +9,8 @@
 //                       until `mook` renders them into tanks
 //   tank  [%leaf tape] | [%rose [mid open close] tanks]
 //
-// A program that links these jets has `mook` installed as the renderer of the
-// interpreter's %hela hint.
+// Whoever builds a context sets `hela_mook` as its renderer of the %hela hint
+// (`context.mook`).
 
 #include <optional>
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "vm/jets/util.h"
 
@@ -10,26 +11,16 @@ namespace vm::jets::parse {
 namespace {
 
 using interpreter::Context;
+using jets::util::read;
 using mem::NockStack;
 using noun::Atom;
 using noun::Cell;
 using noun::D;
 using noun::Noun;
+namespace as = jets::util::as;
 
 template <class T>
 using Expected = std::expected<T, JetErr>;
-
-// The nouns at `axes` of the subject, all read before any work is done.
-template <size_t N>
-Expected<std::array<Noun, N>> read_axes(Noun subject, const uint64_t (&axes)[N]) {
-  std::array<Noun, N> nouns;
-  for (size_t i = 0; i < N; ++i) {
-    const auto found = jets::util::slot(subject, axes[i]);
-    if (!found) return std::unexpected(found.error());
-    nouns[i] = *found;
-  }
-  return nouns;
-}
 
 Expected<Cell> cell_of(Noun noun) {
   if (!noun.is_cell()) return std::unexpected(BAIL_EXIT);
@@ -106,7 +97,7 @@ Expected<std::optional<Sequence>> sequence(Context& context, Noun edge_noun, Nou
 enum class Keep : uint8_t { Second, Both, First };
 
 JetResult sequence_keeping(Context& context, Noun subject, Keep keep) {
-  const auto args = read_axes(subject, {12, 13});
+  const auto args = read<as::Noun, as::Noun>(subject, {12, 13});
   if (!args) return std::unexpected(args.error());
   const auto [edge, rule] = *args;
   const auto steps = sequence(context, edge, rule);
@@ -125,7 +116,7 @@ JetResult sequence_keeping(Context& context, Noun subject, Keep keep) {
 
 // bend and comp: join both values with the gate at 30.
 JetResult sequence_joined(Context& context, Noun subject, bool may_decline) {
-  const auto args = read_axes(subject, {12, 13, 30});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {12, 13, 30});
   if (!args) return std::unexpected(args.error());
   const auto [edge, rule, join] = *args;
   const auto steps = sequence(context, edge, rule);
@@ -180,7 +171,7 @@ Expected<std::optional<Noun>> first_character(Cell nail) {
 template <class Accepts>
 JetResult match_character(Context& context, Noun subject, bool argument_is_cell,
                           Accepts accepts) {
-  const auto args = read_axes(subject, {6, 30});
+  const auto args = read<as::Noun, as::Noun>(subject, {6, 30});
   if (!args) return std::unexpected(args.error());
   const auto [nail, argument] = *args;
   if (!nail.is_cell() || (argument_is_cell && !argument.is_cell())) {
@@ -212,10 +203,10 @@ static_assert(sizeof(StirEntry) == 16);
 // The stir loop inside the frame the jet pushed.
 JetResult stir_in_frame(Context& context, Noun subject) {
   NockStack& stack = context.stack;
-  const auto args = read_axes(subject, {6, 7});
+  const auto args = read<as::Noun, as::Noun>(subject, {6, 7});
   if (!args) return std::unexpected(args.error());
   const auto [nail, outer] = *args;
-  const auto config = read_axes(outer, {12, 26, 27});
+  const auto config = read<as::Noun, as::Noun, as::Noun>(outer, {12, 26, 27});
   if (!config) return std::unexpected(config.error());
   const auto [init, join, rule] = *config;
 
@@ -225,10 +216,10 @@ JetResult stir_in_frame(Context& context, Noun subject) {
   Noun rest = nail;
   while (edge->as_cell_unchecked().tail().raw() != 0) {
     const Cell found = edge->as_cell_unchecked();
-    const auto step = read_axes(found.tail(), {6, 7});
+    const auto step = read<as::Noun, as::Noun>(found.tail(), {6, 7});
     if (!step) return std::unexpected(step.error());
-    *stack.push<StirEntry>() = {found.head(), (*step)[0]};
-    rest = (*step)[1];
+    *stack.push<StirEntry>() = {found.head(), std::get<0>(*step)};
+    rest = std::get<1>(*step);
     edge = jets::util::slam(context, rule, rest);
     if (!edge) return edge;
     if (!edge->is_cell()) return std::unexpected(BAIL_EXIT);
@@ -259,9 +250,9 @@ JetResult jet_trip(Context& context, Noun subject) {
 }
 
 JetResult jet_last(Context&, Noun subject) {
-  const auto args = read_axes(subject, {12, 13});
+  const auto args = read<as::Noun, as::Noun>(subject, {12, 13});
   if (!args) return std::unexpected(args.error());
-  return util::last((*args)[0], (*args)[1]);
+  return util::last(std::get<0>(*args), std::get<1>(*args));
 }
 
 JetResult jet_bend(Context& context, Noun subject) {
@@ -273,7 +264,7 @@ JetResult jet_comp(Context& context, Noun subject) {
 }
 
 JetResult jet_glue(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {12, 13, 30});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {12, 13, 30});
   if (!args) return std::unexpected(args.error());
   const auto [edge, rule, separator] = *args;
   const auto steps = sequence(context, edge, separator);
@@ -305,7 +296,7 @@ JetResult jet_sfix(Context& context, Noun subject) {
 }
 
 JetResult jet_pose(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {12, 13});
+  const auto args = read<as::Noun, as::Noun>(subject, {12, 13});
   if (!args) return std::unexpected(args.error());
   const auto [edge_noun, rule] = *args;
   const auto edge = edge_of(edge_noun);
@@ -323,14 +314,14 @@ JetResult jet_pose(Context& context, Noun subject) {
 }
 
 JetResult jet_cold(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 60, 61});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {6, 60, 61});
   if (!args) return std::unexpected(args.error());
   const auto [nail, constant, rule] = *args;
   return replace_value(context, nail, rule, [&](Success) -> JetResult { return constant; });
 }
 
 JetResult jet_cook(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 60, 61});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {6, 60, 61});
   if (!args) return std::unexpected(args.error());
   const auto [nail, gate, rule] = *args;
   return replace_value(context, nail, rule, [&](Success success) {
@@ -339,7 +330,7 @@ JetResult jet_cook(Context& context, Noun subject) {
 }
 
 JetResult jet_here(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 60, 61});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {6, 60, 61});
   if (!args) return std::unexpected(args.error());
   const auto [nail, gate, rule] = *args;
   const auto start = cell_of(nail);
@@ -354,7 +345,7 @@ JetResult jet_here(Context& context, Noun subject) {
 }
 
 JetResult jet_stag(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 60, 61});
+  const auto args = read<as::Noun, as::Noun, as::Noun>(subject, {6, 60, 61});
   if (!args) return std::unexpected(args.error());
   const auto [nail, label, rule] = *args;
   return replace_value(context, nail, rule, [&](Success success) -> JetResult {
@@ -363,7 +354,7 @@ JetResult jet_stag(Context& context, Noun subject) {
 }
 
 JetResult jet_easy(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 30});
+  const auto args = read<as::Noun, as::Noun>(subject, {6, 30});
   if (!args) return std::unexpected(args.error());
   const auto [nail, given] = *args;
   const auto input = cell_of(nail);
@@ -400,7 +391,7 @@ JetResult jet_shim(Context& context, Noun subject) {
 }
 
 JetResult jet_stew(Context& context, Noun subject) {
-  const auto args = read_axes(subject, {6, 14});
+  const auto args = read<as::Noun, as::Noun>(subject, {6, 14});
   if (!args) return std::unexpected(args.error());
   const auto [nail, tree] = *args;
   const auto input = cell_of(nail);
@@ -418,7 +409,7 @@ JetResult jet_stew(Context& context, Noun subject) {
     if (!node) return std::unexpected(node.error());
     const auto entry = cell_of(node->head());
     if (!entry) return std::unexpected(entry.error());
-    const auto sides = read_axes(branch, {6, 7});
+    const auto sides = read<as::Noun, as::Noun>(branch, {6, 7});
     if (!sides) return std::unexpected(sides.error());
     const Noun key = entry->head();
     uint64_t low;
@@ -440,7 +431,7 @@ JetResult jet_stew(Context& context, Noun subject) {
     if (low <= *character && *character <= high) {
       return jets::util::slam(context, entry->tail(), nail);
     }
-    branch = *character < low ? (*sides)[0] : (*sides)[1];
+    branch = *character < low ? std::get<0>(*sides) : std::get<1>(*sides);
   }
   return util::fail(stack, input->head());
 }
@@ -458,9 +449,7 @@ JetResult jet_stir(Context& context, Noun subject) {
     result = std::unexpected(JetErr::fail(error.with_noun(trace)));
   }
   // What the rules' evaluations registered or memoised in this frame lives on.
-  hamt::preserve(context.cache, stack);
-  cold::preserve(context.cold, stack);
-  warm::preserve(context.warm, stack);
+  interpreter::preserve(context);
   stack.frame_pop();
   return result;
 }

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/math.h"
 #include "vm/jets/util.h"
 #include "vm/mug.h"
@@ -13,23 +13,24 @@
 namespace vm::jets::sort {
 namespace {
 
+using jets::util::read;
 using noun::Cell;
 using noun::D;
+using noun::loobean;
 using noun::Noun;
-
-Noun loobean(bool yes) { return D(yes ? 0 : 1); }
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 
 bool equal(mem::NockStack& stack, Noun a, Noun b) {
   return unifying_equality::unifying_equality(stack, &a, &b);
 }
 
 template <Noun (*Order)(mem::NockStack&, Noun, Noun)>
-JetResult on_pair(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::slot(subject, 6);
+JetResult order(interpreter::Context& context, Noun subject) {
+  const auto sample = read<as::Noun, as::Noun>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  if (!sample->is_cell()) return std::unexpected(BAIL_EXIT);
-  const Cell pair = sample->as_cell_unchecked();
-  return Order(context.stack, pair.head(), pair.tail());
+  const auto [a, b] = *sample;
+  return Order(context.stack, a, b);
 }
 
 // gor with each mug replaced by the mug of that mug as an atom.
@@ -41,9 +42,9 @@ Noun mor(mem::NockStack& stack, Noun a, Noun b) {
 
 }  // namespace
 
-JetResult jet_dor(interpreter::Context& context, Noun subject) { return on_pair<util::dor>(context, subject); }
-JetResult jet_gor(interpreter::Context& context, Noun subject) { return on_pair<util::gor>(context, subject); }
-JetResult jet_mor(interpreter::Context& context, Noun subject) { return on_pair<mor>(context, subject); }
+JetResult jet_dor(interpreter::Context& context, Noun subject) { return order<util::dor>(context, subject); }
+JetResult jet_gor(interpreter::Context& context, Noun subject) { return order<util::gor>(context, subject); }
+JetResult jet_mor(interpreter::Context& context, Noun subject) { return order<mor>(context, subject); }
 
 }  // namespace vm::jets::sort
 

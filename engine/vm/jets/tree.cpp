@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/bits/util.h"
 #include "vm/jets/util.h"
 
@@ -12,27 +12,17 @@ namespace vm::jets::tree {
 namespace {
 
 using bits::util::bit_length;
+using bitslice::low_bits;
+using jets::util::read;
 using noun::Atom;
 using noun::D;
 using noun::IndirectAtom;
 using noun::Noun;
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 
 bool bit(std::span<const uint64_t> words, uint64_t index) { return (words[index / 64] >> (index % 64)) & 1; }
 
-uint64_t low_bits(uint64_t word, uint64_t count) { return word & ((uint64_t{1} << count) - 1); }
-
-// The sample of cap and mas with its bit length, which is 2 or more.
-struct Axis {
-  Atom atom;
-  uint64_t bits;
-};
-std::expected<Axis, JetErr> axis_sample(Noun subject) {
-  const auto atom = jets::util::atom_at(subject, 6);
-  if (!atom) return std::unexpected(atom.error());
-  const uint64_t bits = bit_length(*atom);
-  if (bits < 2) return std::unexpected(BAIL_EXIT);
-  return Axis{*atom, bits};
-}
 
 // a × 2^shift + (b mod 2^shift) for a shift below b's bit length: a's words
 // shifted into place, b's low words below them.
@@ -48,47 +38,50 @@ Atom place_above(mem::NockStack& stack, const Atom& a, uint64_t a_bits, const At
     data[offset + high.size()] = carry;
   }
   std::memcpy(data, low.data(), offset * 8);
-  if (within != 0) data[offset] |= low_bits(low[offset], within);
+  if (within != 0) data[offset] |= low[offset] & low_bits(within);
   return result.normalize_as_atom();
 }
 
 }  // namespace
 
 JetResult jet_cap(interpreter::Context&, Noun subject) {
-  const auto axis = axis_sample(subject);
-  if (!axis) return std::unexpected(axis.error());
-  return D(bit(axis->atom.as_bitslice().words(), axis->bits - 2) ? 3 : 2);
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a] = *sample;
+  const uint64_t bits = bit_length(a);
+  if (bits < 2) return std::unexpected(BAIL_EXIT);
+  return D(bit(a.as_bitslice().words(), bits - 2) ? 3 : 2);
 }
 
 // 2^(d − 2) + (a mod 2^(d − 2)) for an axis a of d bits: its top bit cleared
 // and the one below it set.
 JetResult jet_mas(interpreter::Context& context, Noun subject) {
-  const auto axis = axis_sample(subject);
-  if (!axis) return std::unexpected(axis.error());
-  const uint64_t top = axis->bits - 1;
-  const auto words = axis->atom.as_bitslice().words();
-  if (axis->atom.is_direct()) return D(low_bits(words[0], top - 1) | uint64_t{1} << (top - 1));
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a] = *sample;
+  const uint64_t bits = bit_length(a);
+  if (bits < 2) return std::unexpected(BAIL_EXIT);
+  const uint64_t top = bits - 1;
+  const auto words = a.as_bitslice().words();
+  if (a.is_direct()) return D((words[0] & low_bits(top - 1)) | uint64_t{1} << (top - 1));
   const uint64_t length = (top + 63) / 64;
   auto [result, data] = IndirectAtom::new_zeroed(context.stack, length);
   std::memcpy(data, words.data(), length * 8);
-  if (top / 64 < length) data[top / 64] = low_bits(data[top / 64], top % 64);
+  if (top / 64 < length) data[top / 64] &= low_bits(top % 64);
   data[(top - 1) / 64] |= uint64_t{1} << ((top - 1) % 64);
   return result.normalize_as_atom();
 }
 
 JetResult jet_peg(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  const uint64_t a_bits = bit_length(sample->head);
-  const uint64_t b_bits = bit_length(sample->tail);
+  const auto [a, b] = *sample;
+  const uint64_t a_bits = bit_length(a);
+  const uint64_t b_bits = bit_length(b);
   if (a_bits == 0 || b_bits == 0) return std::unexpected(BAIL_EXIT);
   const uint64_t shift = b_bits - 1;
-  if (shift + a_bits <= 63) {
-    const uint64_t a = sample->head.as_noun().raw();
-    const uint64_t b = sample->tail.as_noun().raw();
-    return D(a << shift | low_bits(b, shift));
-  }
-  return place_above(context.stack, sample->head, a_bits, sample->tail, shift);
+  if (shift + a_bits <= 63) return D(a.as_noun().raw() << shift | (b.as_noun().raw() & low_bits(shift)));
+  return place_above(context.stack, a, a_bits, b, shift);
 }
 
 }  // namespace vm::jets::tree

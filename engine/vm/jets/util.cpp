@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vm/interpreter.h"
+#include "vm/log.h"
 #include "vm/panic.h"
 
 namespace vm::jets::util {
@@ -57,19 +58,9 @@ JetResult slot(Noun noun, uint64_t axis) {
   return noun;
 }
 
-std::expected<Atom, JetErr> atom_at(Noun subject, uint64_t axis) {
-  const auto noun = jets::util::slot(subject, axis);
-  if (!noun) return std::unexpected(noun.error());
-  if (!noun->is_atom()) return std::unexpected(BAIL_EXIT);
-  return noun->as_atom_unchecked();
-}
-
-std::expected<AtomPair, JetErr> atom_pair(Noun subject) {
-  const auto head = atom_at(subject, 12);
-  if (!head) return std::unexpected(head.error());
-  const auto tail = atom_at(subject, 13);
-  if (!tail) return std::unexpected(tail.error());
-  return AtomPair{*head, *tail};
+std::unexpected<JetErr> exit_with(std::string_view target, std::string_view message) {
+  log::emit(log::Level::Debug, target, message);
+  return std::unexpected(BAIL_EXIT);
 }
 
 std::expected<uint64_t, JetErr> direct_value(Atom atom) {

@@ -201,13 +201,11 @@ std::optional<Noun> toon_of_items(Context& context, Noun tone, bool reverse) {
 
 TEST_F(HintsTest, HelaPrintsTheRenderedTrace) {
   const Noun body = T(1, 7);
-  // Without a renderer nothing is printed (the engine installs one at start-up).
-  set_mook(nullptr);
+  // Without a renderer nothing is printed.
   expect_value(run(D(0), hint(TAG_SPOT, T(1, 9), T(11, TAG_HELA, body))), D(7));
   EXPECT_TRUE(printed->slogs.empty());
-  set_mook(toon_of_items);
+  context.mook = toon_of_items;
   expect_value(run(D(0), hint(TAG_SPOT, T(1, 9), T(11, TAG_HELA, body))), D(7));
-  set_mook(nullptr);
   EXPECT_TRUE(equal(last_tone, T(2, T(TAG_SPOT, 9), 0)));
   ASSERT_EQ(printed->slogs.size(), 1u);
   EXPECT_TRUE(equal(printed->slogs[0].second, T(TAG_SPOT, 9)));
@@ -216,9 +214,8 @@ TEST_F(HintsTest, HelaPrintsTheRenderedTrace) {
 TEST_F(HintsTest, HelaReportsAnImproperTrace) {
   context.stack.frame_push(2);
   *context.stack.local_pointer(0) = T(5, 6).raw();
-  set_mook(toon_of_items);
+  context.mook = toon_of_items;
   EXPECT_FALSE(before_body(context, D(0), D(TAG_HELA), std::nullopt, T(1, 7)));
-  set_mook(nullptr);
   context.stack.frame_pop();
   ASSERT_EQ(printed->slogs.size(), 1u);
   EXPECT_EQ(printed->flogs, std::vector<std::string>{"serf: %hela: list ends without ~"});

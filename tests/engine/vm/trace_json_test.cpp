@@ -116,7 +116,7 @@ TEST_F(JsonBackendTest, NockCallsShorterThan33MicrosecondsAreDropped) {
   }
 }
 
-TEST_F(JsonBackendTest, NockChainIsWrittenFromTheLatestEntryBack) {
+TEST_F(JsonBackendTest, CallChainIsWrittenFromTheLatestEntryBack) {
   auto json = backend();
   advance_micros(10);
   const Noun k138 = Cell::new_(stack_, cord(stack_, "k"), D(138));

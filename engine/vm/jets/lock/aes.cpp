@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm_crypto/aes_siv.h"
@@ -13,7 +13,9 @@ namespace {
 using noun::Atom;
 using noun::Cell;
 using noun::D;
+using jets::util::read;
 using noun::Noun;
+namespace as = jets::util::as;
 namespace crypto = vm_crypto::aes_siv;
 
 constexpr uint64_t MAX_ITEMS = crypto::kMaxAssociatedData;
@@ -113,18 +115,18 @@ std::expected<CipherInputs, JetErr> copy_inputs(mem::NockStack& stack, const Ass
 }
 
 JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
-  const auto txt = jets::util::atom_at(subject, 6);
-  if (!txt) return std::unexpected(txt.error());
-  const auto key_atom = jets::util::atom_at(subject, 60);
-  if (!key_atom) return std::unexpected(key_atom.error());
-  auto key = DoorKey::read(*key_atom, key_size);
+  // The door's key is at 60, its sample [txt] at 6.
+  const auto sample = read<as::Atom, as::Atom>(subject, {6, 60});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [txt, key_atom] = *sample;
+  auto key = DoorKey::read(key_atom, key_size);
   if (!key) return std::unexpected(key.error());
   const util::WipeOnExit wipe(key->bytes());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
-  const uint64_t length = jets::util::byte_length(*txt);
+  const uint64_t length = jets::util::byte_length(txt);
   mem::NockStack& stack = context.stack;
-  const auto inputs = copy_inputs(stack, *data, *txt, length);
+  const auto inputs = copy_inputs(stack, *data, txt, length);
   if (!inputs) return std::unexpected(inputs.error());
   const auto sealed = crypto::encrypt(key->bytes(), inputs->headers(), inputs->text);
   if (!sealed) return std::unexpected(refusal(sealed.error()));
@@ -134,26 +136,22 @@ JetResult seal(interpreter::Context& context, Noun subject, size_t key_size) {
 }
 
 JetResult unseal(interpreter::Context& context, Noun subject, size_t key_size) {
-  const auto iv_atom = jets::util::atom_at(subject, 12);
-  if (!iv_atom) return std::unexpected(iv_atom.error());
-  const auto len = jets::util::atom_at(subject, 26);
-  if (!len) return std::unexpected(len.error());
-  const auto txt = jets::util::atom_at(subject, 27);
-  if (!txt) return std::unexpected(txt.error());
-  const auto key_atom = jets::util::atom_at(subject, 60);
-  if (!key_atom) return std::unexpected(key_atom.error());
-  auto key = DoorKey::read(*key_atom, key_size);
+  // The door's key is at 60, its sample [iv len txt] at 6.
+  const auto sample = read<as::Atom, as::Atom, as::Atom, as::Atom>(subject, {12, 26, 27, 60});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [iv_atom, len, txt, key_atom] = *sample;
+  auto key = DoorKey::read(key_atom, key_size);
   if (!key) return std::unexpected(key.error());
   const util::WipeOnExit wipe(key->bytes());
-  const auto length = jets::util::direct_value(*len);
+  const auto length = jets::util::direct_value(len);
   if (!length) return std::unexpected(length.error());
   const auto data = associated_data(subject);
   if (!data) return std::unexpected(data.error());
   mem::NockStack& stack = context.stack;
-  const auto inputs = copy_inputs(stack, *data, *txt, *length);
+  const auto inputs = copy_inputs(stack, *data, txt, *length);
   if (!inputs) return std::unexpected(inputs.error());
   crypto::Iv iv;
-  util::copy_low_bytes_reversed(*iv_atom, iv);
+  util::copy_low_bytes_reversed(iv_atom, iv);
   const auto plaintext = crypto::decrypt(key->bytes(), inputs->headers(), iv, inputs->text);
   if (!plaintext) return std::unexpected(refusal(plaintext.error()));
   return Cell::new_(stack, D(0), util::atom_from_be_bytes(stack, *plaintext));

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm/panic.h"
@@ -14,7 +14,10 @@ namespace {
 
 using noun::Atom;
 using noun::D;
+using jets::util::read;
 using noun::Noun;
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 namespace crypto = vm_crypto::ed25519;
 
 constexpr uint64_t KEY_BYTES = 32;
@@ -41,22 +44,24 @@ JetResult key_atom(mem::NockStack& stack,
 }  // namespace
 
 JetResult jet_puck(interpreter::Context& context, Noun subject) {
-  const auto seed_atom = jets::util::atom_at(subject, 6);
-  if (!seed_atom) return std::unexpected(seed_atom.error());
-  auto seed = fixed_bytes<KEY_BYTES>(*seed_atom);
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [seed_atom] = *sample;
+  auto seed = fixed_bytes<KEY_BYTES>(seed_atom);
   if (!seed) return std::unexpected(BAIL_EXIT);
   const util::WipeOnExit wipe(*seed);
   return key_atom(context.stack, crypto::ac_ed_puck(*seed));
 }
 
 JetResult jet_shar(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  const auto [public_key_atom, seed_atom] = *sample;
+  auto seed = fixed_bytes<KEY_BYTES>(seed_atom);
   if (!seed) return std::unexpected(BAIL_EXIT);
   const util::WipeOnExit wipe(*seed);
   // The arm handles an over-long key its own way.
-  const auto public_key = fixed_bytes<KEY_BYTES>(sample->head);
+  const auto public_key = fixed_bytes<KEY_BYTES>(public_key_atom);
   if (!public_key) return std::unexpected(JetErr::punt());
   const auto secret = crypto::ac_ed_shar(*public_key, *seed);
   if (!secret && secret.error() == crypto::Ed25519Error::InvalidPublicKey) return D(0);
@@ -64,29 +69,27 @@ JetResult jet_shar(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_sign(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  auto seed = fixed_bytes<KEY_BYTES>(sample->tail);
+  const auto [message, seed_atom] = *sample;
+  auto seed = fixed_bytes<KEY_BYTES>(seed_atom);
   if (!seed) return std::unexpected(BAIL_EXIT);
   const util::WipeOnExit wipe(*seed);
-  const auto signature = crypto::ac_ed_sign(jets::util::significant_bytes(sample->head), *seed);
+  const auto signature = crypto::ac_ed_sign(jets::util::significant_bytes(message), *seed);
   if (!signature) panic("signature operation failed");
   return util::atom_from_be_bytes(context.stack, *signature);
 }
 
 JetResult jet_veri(interpreter::Context&, Noun subject) {
-  const auto signature_atom = jets::util::atom_at(subject, 12);
-  if (!signature_atom) return std::unexpected(signature_atom.error());
-  const auto message = jets::util::atom_at(subject, 26);
-  if (!message) return std::unexpected(message.error());
-  const auto public_key_atom = jets::util::atom_at(subject, 27);
-  if (!public_key_atom) return std::unexpected(public_key_atom.error());
+  const auto sample = read<as::Atom, as::Atom, as::Atom>(subject, {axis::HEAD, axis::SECOND, axis::THIRD});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [signature_atom, message, public_key_atom] = *sample;
   const Noun no = D(1);
-  const auto signature = fixed_bytes<SIGNATURE_BYTES>(*signature_atom);
+  const auto signature = fixed_bytes<SIGNATURE_BYTES>(signature_atom);
   if (!signature) return no;
-  const auto public_key = fixed_bytes<KEY_BYTES>(*public_key_atom);
+  const auto public_key = fixed_bytes<KEY_BYTES>(public_key_atom);
   if (!public_key) return no;
-  const auto valid = crypto::ac_ed_veri(jets::util::significant_bytes(*message), *public_key, *signature);
+  const auto valid = crypto::ac_ed_veri(jets::util::significant_bytes(message), *public_key, *signature);
   if (!valid) return std::unexpected(BAIL_FAIL);
   return *valid ? D(0) : no;
 }

@@ -1,6 +1,6 @@
 #include "vm/jets/lock/sha.h"
 
-#include "vm/interpreter.h"
+#include "vm/context.h"
 #include "vm/jets/lock/util.h"
 #include "vm/jets/util.h"
 #include "vm_crypto/sha.h"
@@ -9,7 +9,10 @@ namespace vm::jets::lock::sha {
 namespace {
 
 using noun::Atom;
+using jets::util::read;
 using noun::Noun;
+namespace as = jets::util::as;
+namespace axis = jets::util::axis;
 namespace crypto = vm_crypto::sha;
 
 template <size_t N>
@@ -44,9 +47,10 @@ std::expected<std::span<const uint8_t>, JetErr> sized_message(mem::NockStack& st
 
 template <auto Hash, size_t N>
 JetResult hash_sized(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  const auto message = sized_message(context.stack, sample->tail, sample->head);
+  const auto [length, bytes] = *sample;
+  const auto message = sized_message(context.stack, bytes, length);
   if (!message) return std::unexpected(message.error());
   return le_atom<N>(context.stack, Hash(*message));
 }
@@ -54,9 +58,10 @@ JetResult hash_sized(interpreter::Context& context, Noun subject) {
 }  // namespace
 
 JetResult jet_shax(interpreter::Context& context, Noun subject) {
-  const auto a = jets::util::atom_at(subject, 6);
-  if (!a) return std::unexpected(a.error());
-  return le_atom(context.stack, crypto::ac_shay(jets::util::significant_bytes(*a)));
+  const auto sample = read<as::Atom>(subject, {axis::SAMPLE});
+  if (!sample) return std::unexpected(sample.error());
+  const auto [a] = *sample;
+  return le_atom(context.stack, crypto::ac_shay(jets::util::significant_bytes(a)));
 }
 
 JetResult jet_shay(interpreter::Context& context, Noun subject) {
@@ -74,10 +79,11 @@ JetResult jet_sha1(interpreter::Context& context, Noun subject) {
 }
 
 JetResult jet_shas(interpreter::Context& context, Noun subject) {
-  const auto sample = jets::util::atom_pair(subject);
+  const auto sample = read<as::Atom, as::Atom>(subject, {axis::HEAD, axis::TAIL});
   if (!sample) return std::unexpected(sample.error());
-  return le_atom(context.stack, crypto::ac_shas(jets::util::significant_bytes(sample->tail),
-                                                jets::util::significant_bytes(sample->head)));
+  const auto [salt, message] = *sample;
+  return le_atom(context.stack, crypto::ac_shas(jets::util::significant_bytes(message),
+                                                jets::util::significant_bytes(salt)));
 }
 
 }  // namespace vm::jets::lock::sha

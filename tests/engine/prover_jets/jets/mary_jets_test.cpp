@@ -200,26 +200,25 @@ TEST_F(MaryJetsTest, LiftEltPutsTheElementUnderATop) {
   check_door(cases);
 }
 
-TEST_F(MaryJetsTest, AllocZeroedAtomCutsWords) {
+TEST_F(MaryJetsTest, SnagOneCutsRowsOfWords) {
   const vm::noun::Atom a = big({1, TWO_63, 0, 4}).as_atom_unchecked();
   struct Case {
     const char* name;
-    uint64_t start;
-    uint64_t count;
+    uint64_t row;
+    uint32_t step;
     vm::jets::JetResult expected;
   };
   const Case cases[] = {
       {"one word", 1, 1, word(TWO_63)},
-      {"two words", 0, 2, big({1, TWO_63})},
-      {"high zero words drop", 2, 1, D(0)},
-      {"words past the end read as zero", 3, 2, D(4)},
-      {"a start past the end", 9, 3, D(0)},
-      {"no words", 0, 0, D(0)},
-      {"2^41 words", 0, uint64_t{1} << 41, FAIL},
+      {"two words under a top word", 0, 2, big({1, TWO_63, 1})},
+      {"a zero word", 2, 1, D(0)},
+      {"words past the end read as zero", 2, 2, big({0, 0, 1})},
+      {"a start past the end", 9, 1, D(0)},
       {"a bit position at 2^47", (uint64_t{1} << 41) - 1, 1, FAIL},
+      {"a word position past 2^64", uint64_t{1} << 63, 2, FAIL},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(gives(alloc_zeroed_atom(context.stack, c.start, c.count, a), c.expected)) << c.name;
+    EXPECT_TRUE(gives(snag_one_fields(context.stack, c.row, c.step, a), c.expected)) << c.name;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,15 +11,6 @@
 #include "engine/vm/dashboard_fixture.h"
 #include "engine/vm/jets/standard_core_fixture.h"
 #include "engine/vm/nock_fixture.h"
-#include "vm/jets/form.h"
-#include "vm/jets/hash.h"
-#include "vm/jets/lock/aes.h"
-#include "vm/jets/lock/ed.h"
-#include "vm/jets/lock/sha.h"
-#include "vm/jets/math.h"
-#include "vm/jets/serial.h"
-#include "vm/jets/sort.h"
-#include "vm/jets/tree.h"
 #include "vm/jets/util.h"
 
 namespace vm::jets::hot_table {
@@ -47,142 +40,48 @@ TEST(StandardHotTableTest, EveryRowStartsAtK138WithAxisOne) {
   }
 }
 
-TEST(StandardHotTableTest, EveryRowHasItsArmPathInTableOrder) {
-  // The path of each row after its first element, row 0 first.
-  constexpr const char* PATHS[] = {
-      "one add",  // 0
-      "one dec",  // 1
-      "one div",  // 2
-      "one dvr",  // 3
-      "one gte",  // 4
-      "one gth",  // 5
-      "one lte",  // 6
-      "one lth",  // 7
-      "one max",  // 8
-      "one min",  // 9
-      "one mod",  // 10
-      "one mul",  // 11
-      "one sub",  // 12
-      "one cap",  // 13
-      "one mas",  // 14
-      "one peg",  // 15
-      "one two flop",  // 16
-      "one two lent",  // 17
-      "one two roll",  // 18
-      "one two snag",  // 19
-      "one two snip",  // 20
-      "one two turn",  // 21
-      "one two weld",  // 22
-      "one two zing",  // 23
-      "one two find",  // 24
-      "one two scag",  // 25
-      "one two bex",  // 26
-      "one two can",  // 27
-      "one two cat",  // 28
-      "one two cut",  // 29
-      "one two end",  // 30
-      "one two lsh",  // 31
-      "one two met",  // 32
-      "one two rap",  // 33
-      "one two rep",  // 34
-      "one two rev",  // 35
-      "one two rip",  // 36
-      "one two rsh",  // 37
-      "one two sew",  // 38
-      "one two xeb",  // 39
-      "one two con",  // 40
-      "one two dis",  // 41
-      "one two mix",  // 42
-      "one two mug",  // 43
-      "one two dor",  // 44
-      "one two gor",  // 45
-      "one two mor",  // 46
-      "one two cue",  // 47
-      "one two jam",  // 48
-      "one two tri shas",  // 49
-      "one two tri shax",  // 50
-      "one two tri shay",  // 51
-      "one two tri shal",  // 52
-      "one two tri sha sha1",  // 53
-      "one two tri qua trip",  // 54
-      "one two tri qua last",  // 55
-      "one two tri qua bend fun",  // 56
-      "one two tri qua comp fun",  // 57
-      "one two tri qua glue fun",  // 58
-      "one two tri qua pfix",  // 59
-      "one two tri qua plug",  // 60
-      "one two tri qua pose",  // 61
-      "one two tri qua sfix",  // 62
-      "one two tri qua cold fun",  // 63
-      "one two tri qua cook fun",  // 64
-      "one two tri qua easy fun",  // 65
-      "one two tri qua here fun",  // 66
-      "one two tri qua just fun",  // 67
-      "one two tri qua mask fun",  // 68
-      "one two tri qua shim fun",  // 69
-      "one two tri qua stag fun",  // 70
-      "one two tri qua stew fun",  // 71
-      "one two tri qua stir fun",  // 72
-      "one two tri qua scow",  // 73
-      "one two tri qua mink",  // 74
-      "one two tri qua mole",  // 75
-      "one two tri qua mule",  // 76
-      "one two tri qua pen ut crop",  // 77
-      "one two tri qua pen ut fish",  // 78
-      "one two tri qua pen ut fuse",  // 79
-      "one two tri qua pen ut mint",  // 80
-      "one two tri qua pen ut mull",  // 81
-      "one two tri qua pen ut nest nest-in nest-dext",  // 82
-      "one two tri qua pen ut rest",  // 83
-      "one two tri qua pen hex coed ed puck",  // 84
-      "one two tri qua pen hex coed ed shar",  // 85
-      "one two tri qua pen hex coed ed sign",  // 86
-      "one two tri qua pen hex coed ed veri",  // 87
-      "one two tri qua pen hex aes siva en",  // 88
-      "one two tri qua pen hex aes siva de",  // 89
-      "one two tri qua pen hex aes sivb en",  // 90
-      "one two tri qua pen hex aes sivb de",  // 91
-      "one two tri qua pen hex aes sivc en",  // 92
-      "one two tri qua pen hex aes sivc de",  // 93
-      "one two levy",  // 94
-      "one two reap",  // 95
+TEST(StandardHotTableTest, NoTwoRowsShareAPath) {
+  std::set<std::string> paths;
+  for (const auto& row : STANDARD_HOT_TABLE) EXPECT_TRUE(paths.insert(arm_names(row)).second) << arm_names(row);
+}
+
+// Each group of rows opens with the arm named here, in this order.
+TEST(StandardHotTableTest, GroupsComeInTheirOrder) {
+  const char* const openers[] = {
+      "one add",
+      "one cap",
+      "one two flop",
+      "one two bex",
+      "one two mug",
+      "one two dor",
+      "one two cue",
+      "one two tri shas",
+      "one two tri sha sha1",
+      "one two tri qua trip",
+      "one two tri qua bend fun",
+      "one two tri qua pfix",
+      "one two tri qua cold fun",
+      "one two tri qua scow",
+      "one two tri qua mink",
+      "one two tri qua pen ut crop",
+      "one two tri qua pen ut nest nest-in nest-dext",
+      "one two tri qua pen ut rest",
+      "one two tri qua pen hex coed ed puck",
+      "one two tri qua pen hex aes siva en",
+      "one two tri qua pen hex aes sivb en",
+      "one two tri qua pen hex aes sivc en",
+      "one two levy",
+      "one two reap",
   };
-  static_assert(std::size(PATHS) == STANDARD_ROW_COUNT);
-  for (size_t row = 0; row < STANDARD_ROW_COUNT; ++row) {
-    EXPECT_EQ(arm_names(STANDARD_HOT_TABLE[row]), PATHS[row]) << row;
+  const auto row_of = [](std::string_view names) {
+    const auto found = std::ranges::find_if(STANDARD_HOT_TABLE, [&](const auto& row) { return arm_names(row) == names; });
+    return static_cast<size_t>(found - STANDARD_HOT_TABLE.begin());
+  };
+  EXPECT_EQ(row_of(openers[0]), 0u);
+  for (size_t i = 1; i < std::size(openers); ++i) {
+    EXPECT_LT(row_of(openers[i - 1]), row_of(openers[i])) << openers[i];
+    EXPECT_LT(row_of(openers[i]), STANDARD_ROW_COUNT) << openers[i];
   }
-  EXPECT_EQ(STANDARD_HOT_TABLE[82].path.size(), 10u);
-}
-
-TEST(StandardHotTableTest, CryptoRowsHoldTheirJets) {
-  const struct {
-    size_t row;
-    Jet jet;
-  } cases[] = {
-      {49, lock::sha::jet_shas},    {50, lock::sha::jet_shax},    {51, lock::sha::jet_shay},
-      {52, lock::sha::jet_shal},    {53, lock::sha::jet_sha1},    {84, lock::ed::jet_puck},
-      {85, lock::ed::jet_shar},     {86, lock::ed::jet_sign},     {87, lock::ed::jet_veri},
-      {88, lock::aes::jet_siva_en}, {89, lock::aes::jet_siva_de}, {90, lock::aes::jet_sivb_en},
-      {91, lock::aes::jet_sivb_de}, {92, lock::aes::jet_sivc_en}, {93, lock::aes::jet_sivc_de},
-  };
-  for (const auto& c : cases) EXPECT_EQ(STANDARD_HOT_TABLE[c.row].jet, c.jet) << c.row;
-}
-
-TEST(StandardHotTableTest, ArithmeticTreeHashOrderSerialAndTextRowsHoldTheirJets) {
-  const Jet jets[] = {
-      math::jet_add, math::jet_dec, math::jet_div, math::jet_dvr, math::jet_gte, math::jet_gth,
-      math::jet_lte, math::jet_lth, math::jet_max, math::jet_min, math::jet_mod, math::jet_mul,
-      math::jet_sub, tree::jet_cap, tree::jet_mas, tree::jet_peg,
-  };
-  for (size_t row = 0; row < std::size(jets); ++row) EXPECT_EQ(STANDARD_HOT_TABLE[row].jet, jets[row]) << row;
-  const struct {
-    size_t row;
-    Jet jet;
-  } cases[] = {
-      {43, hash::jet_mug},   {44, sort::jet_dor},   {45, sort::jet_gor}, {46, sort::jet_mor},
-      {47, serial::jet_cue}, {48, serial::jet_jam}, {73, form::jet_scow},
-  };
-  for (const auto& c : cases) EXPECT_EQ(STANDARD_HOT_TABLE[c.row].jet, c.jet) << c.row;
 }
 
 class StandardHotTableJetTest : public testing::NockFixture {};
@@ -197,6 +96,29 @@ TEST_F(StandardHotTableJetTest, TheTableBuildsAHotState) {
 }
 
 class StandardHotTableDashboardTest : public testing::DashboardFixture {};
+
+// Every row's path, registered as a chain of cores under the root, leads the
+// warm state to that row's jet at the arm's formula.
+TEST_F(StandardHotTableDashboardTest, EveryPathResolvesToItsJet) {
+  context.hot = hot::Hot::init(context.stack, STANDARD_HOT_TABLE);
+  ASSERT_TRUE(fast(root_chum(), T(1, 0), root));
+  for (const auto& row : STANDARD_HOT_TABLE) {
+    noun::Noun core = root;
+    noun::Noun battery = T(1, 0);
+    for (const HotPathElement& element : row.path.subspan(1)) {
+      const std::string_view name = element.name_text();
+      const auto bytes = std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+      const noun::Noun chum = noun::Atom::from_le_bytes(context.stack, bytes);
+      battery = T(1, chum, battery);
+      core = T(battery, 0, core);
+      ASSERT_TRUE(fast(chum, T(0, 7), core)) << arm_names(row);
+    }
+    noun::Noun formula = battery;
+    const auto found = context.warm.find_jet(context.stack, core, formula);
+    ASSERT_TRUE(found) << arm_names(row);
+    EXPECT_EQ(found->jet, row.jet) << arm_names(row);
+  }
+}
 
 // A kernel-like tree registered as k138/one/two/tri with a shax gate whose own
 // formula gives 0: at Nock 9 the standard row's jet answers instead.

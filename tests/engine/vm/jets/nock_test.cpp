@@ -222,8 +222,7 @@ TEST_F(NockJetTest, SmytDrawsPathsAndRejectsOthers) {
 }
 
 TEST_F(NockJetTest, HelaPrintsTheTraceThroughMook) {
-  // Installed at start-up; put back here since other tests swap the hook.
-  interpreter::hints::set_mook(util::hela_mook);
+  context.mook = util::hela_mook;
   const Noun body = T(11, interpreter::hints::TAG_HELA, 1, 7);
   const auto product = run(D(0), T(11, T(MEAN, 1, 0x61), T(11, T(LOSE, 1, 0), body)));
   ASSERT_TRUE(product);
