@@ -52,9 +52,11 @@ void VisitRecord(Record& c, Visitor& v) {
 }
 
 // Reads each key present with the right kind of value; anything else leaves
-// the field as it is.
+// the field as it is. A value that cannot be read safely (an alias cycle, an
+// expansion beyond bounds) sets `refused`.
 struct Decoder {
   YAML::Node node;
+  std::string* refused;
 
   // A missing key gives a null node rather than yaml-cpp's invalid one.
   YAML::Node Child(const char* key) const {
@@ -66,16 +68,15 @@ struct Decoder {
   void operator()(const char* key, std::string& out) const {
     const YAML::Node child = Child(key);
     if (!child.IsScalar()) return;
-    const utils::Value value = utils::ValueFromYaml(child);
-    out = value.IsNil() ? "" : child.Scalar();
+    out = utils::ValueFromYaml(child)->IsNil() ? "" : child.Scalar();  // a scalar always converts
   }
   // A plain scalar that resolves to T (a boolean or an integer).
   template <class T>
   void ReadPlain(const char* key, T& out) const {
     const YAML::Node child = Child(key);
     if (!utils::IsPlainScalar(child)) return;
-    const utils::Value value = utils::ValueFromYaml(child);
-    if (auto* x = value.As<T>()) out = *x;
+    const auto value = utils::ValueFromYaml(child);  // a scalar always converts
+    if (auto* x = value->As<T>()) out = *x;
   }
   void operator()(const char* key, bool& out) const { ReadPlain(key, out); }
   void operator()(const char* key, std::int64_t& out) const { ReadPlain(key, out); }
@@ -88,23 +89,32 @@ struct Decoder {
   void operator()(const char* key, utils::Map& out) const {
     const YAML::Node child = Child(key);
     if (!child.IsMap()) return;
-    const utils::Value value = utils::ValueFromYaml(child);
-    if (auto* map = value.As<utils::Map>()) out = *map;
+    const auto value = utils::ValueFromYaml(child);
+    if (!value) {
+      if (refused->empty()) *refused = std::string(key) + ": " + value.error();
+      return;
+    }
+    if (auto* map = value->As<utils::Map>()) out = *map;
   }
   template <class Fields>
   void Section(const char* key, Fields fields) const {
-    Decoder sub{Child(key)};
+    Decoder sub{Child(key), refused};
     fields(sub);
   }
 };
 
+// Writes every key; the first value that cannot be written sets `refused`.
 struct Encoder {
   YAML::Emitter& out;
+  std::string refused;
 
   void Key(const char* key) { out << YAML::Key << key << YAML::Value; }
+  void Check(const char* key, const std::expected<void, std::string>& written) {
+    if (!written && refused.empty()) refused = std::string(key) + ": " + written.error();
+  }
   void operator()(const char* key, const std::string& value) {
     Key(key);
-    utils::EmitText(out, value);
+    Check(key, utils::EmitText(out, value));
   }
   void operator()(const char* key, bool value) {
     Key(key);
@@ -118,12 +128,12 @@ struct Encoder {
     Key(key);
     if (value.empty()) out << YAML::Flow;  // "path: []" on one line
     out << YAML::BeginSeq;
-    for (const auto& item : value) utils::EmitText(out, item);
+    for (const auto& item : value) Check(key, utils::EmitText(out, item));
     out << YAML::EndSeq;
   }
   void operator()(const char* key, const utils::Map& value) {
     Key(key);
-    utils::EmitValue(out, value.IsAbsent() ? utils::Map(utils::Entries{}) : value);
+    Check(key, utils::EmitValue(out, value.IsAbsent() ? utils::Map(utils::Entries{}) : value));
   }
   template <class Fields>
   void Section(const char* key, Fields fields) {
@@ -136,17 +146,24 @@ struct Encoder {
 
 }  // namespace
 
-void MiningConfig::FromYaml(const YAML::Node& node) {
-  Decoder decoder{node};
-  VisitRecord(*this, decoder);
+std::expected<void, std::string> MiningConfig::FromYaml(const YAML::Node& node) {
+  // Filled apart, so that a refused file leaves the record as it was.
+  MiningConfig read = *this;
+  std::string refused;
+  Decoder decoder{node, &refused};
+  VisitRecord(read, decoder);
+  if (!refused.empty()) return std::unexpected(refused);
+  *this = std::move(read);
+  return {};
 }
 
 std::expected<std::string, std::string> MiningConfig::ToYaml() const {
   YAML::Emitter out;
   out << YAML::BeginMap;
-  Encoder encoder{out};
+  Encoder encoder{out, {}};
   VisitRecord(*this, encoder);
   out << YAML::EndMap;
+  if (!encoder.refused.empty()) return std::unexpected(encoder.refused);
   if (!out.good()) return std::unexpected(out.GetLastError());
   return std::string(out.c_str()) + "\n";
 }

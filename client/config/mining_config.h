@@ -64,9 +64,13 @@ class MiningConfig {
   bool MultithreadingLoad = false;
 
   // Fills the fields that the node names (used by utils::LoadConfigFromFile).
-  void FromYaml(const YAML::Node& node);
-  // The whole record as YAML text, every key present; an error text when the
-  // emitter fails.
+  // A value that cannot be read safely (an alias cycle, nesting or alias
+  // expansion beyond the bounds of utils::ValueFromYaml) refuses the whole
+  // node: the record is left as it was and the error names the key.
+  std::expected<void, std::string> FromYaml(const YAML::Node& node);
+  // The whole record as YAML text, every key present; an error text when a
+  // value cannot be written faithfully (see utils::EmitText) or the emitter
+  // fails.
   std::expected<std::string, std::string> ToYaml() const;
 
   void SetFileName(std::string name);

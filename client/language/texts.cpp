@@ -39,12 +39,17 @@ TextTable::TextTable() : languages_{{"cn", "简体中文"}, {"en", "English"}} {
 
 void TextTable::Load(const std::filesystem::path& directory) {
   std::error_code ec;
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-    if (entry.is_directory(ec)) continue;
-    if (entry.path().filename().string().ends_with(".lang")) files.push_back(entry.path());
-  }
+  std::filesystem::directory_iterator it(directory, ec);
   if (ec) return;
+  // An entry whose status can't be read (a dangling link) is not a directory;
+  // its read fails later and skips it alone. A listing that breaks off keeps
+  // what it gave.
+  std::vector<std::filesystem::path> files;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    std::error_code statusError;
+    if (it->is_directory(statusError)) continue;
+    if (it->path().filename().string().ends_with(".lang")) files.push_back(it->path());
+  }
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
   for (const auto& file : files) {

@@ -3,27 +3,12 @@
 #include <ctime>
 #include <cstdio>
 
+#include "utils/utf8.h"
+
 namespace client::logging {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Length of the well-formed UTF-8 sequence at text[i] and its code point;
-// 0 when the bytes there are ill-formed.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) {
-  const auto b = static_cast<unsigned char>(text[i]);
-  std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-  if (b >= 0xF5 || len == 0 || i + len > text.size()) return 0;
-  cp = b & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
-  return len;
-}
 
 // C1 controls, line and paragraph separators, and the invisible format
 // characters that reorder or hide text on a terminal.
@@ -59,7 +44,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool quoted) {
       continue;
     }
     char32_t cp = 0;
-    const std::size_t len = DecodeUtf8(text, i, cp);
+    const std::size_t len = utils::DecodeUtf8(text, i, cp);
     if (len == 0) {
       out += "\\x";
       out += kHex[b >> 4];

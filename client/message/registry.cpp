@@ -4,11 +4,13 @@
 #include "api/quarn_api_v1/const.pb.h"
 #include "api/quarn_api_v1/routes.h"
 #include "message/nock/message.pb.h"
+#include "message/protobuf_log.h"
 #include "message/type.pb.h"
 
 namespace client::message {
 
 std::expected<void, std::string> RegisterSchemas() {
+  RouteProtobufLogs();
   // Naming one descriptor of each file links the file in and registers it.
   nock::MiningInfo::descriptor();
   service::MessageType_descriptor();

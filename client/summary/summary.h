@@ -9,14 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-namespace httplib {
-class Server;
-}
-
 namespace client::summary {
+
+class StatusServer;
 
 class Summary {
  public:
@@ -43,9 +40,10 @@ class Summary {
   std::string Json(const std::string& minerName) const;
 
   // Serves "/summary" (any method) on host:port (an empty host means every
-  // interface) on a router of its own and a thread of its own; every other
-  // path gets 404. Returns the bound port (useful with port 0), or nothing
-  // after logging "start summary server fail" when it cannot listen.
+  // interface, IPv6 and IPv4) on a server and a thread of its own (see
+  // StatusServer for its bounds); every other path gets 404. Returns the
+  // bound port (useful with port 0), or nothing after logging "start summary
+  // server fail" when it cannot listen.
   std::optional<int> Start(const std::string& host, int port, std::function<std::string()> minerName);
 
   static std::int64_t UnixNow();
@@ -61,11 +59,10 @@ class Summary {
   std::optional<std::vector<std::string>> hashSpeed;
   std::string totalSpeed;
   std::string version;
-  std::unique_ptr<httplib::Server> server;
-  std::thread serving;
+  std::unique_ptr<StatusServer> server;
 };
 
-// The record of this process.
+// The record of this process, made when the program starts.
 Summary& Global();
 
 }  // namespace client::summary

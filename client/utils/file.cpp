@@ -48,11 +48,26 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-std::string ResolveLinks(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  const auto target = std::filesystem::weakly_canonical(path, ec);
-  return ec ? path : target.string();
+// As many links in a row as the kernel follows.
+constexpr int kMaxLinkHops = 40;
+
+// The file that a chain of symbolic links at `path` ends in, which need not
+// exist yet (a dangling link names the file to create). A loop fails.
+std::expected<std::string, std::error_code> ResolveLinks(const std::string& path) {
+  std::filesystem::path current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current.string();
+      return std::unexpected(LastError());
+    }
+    if (!S_ISLNK(st.st_mode)) return current.string();
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec) return std::unexpected(ec);
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  return std::unexpected(std::error_code(ELOOP, std::generic_category()));
 }
 
 }  // namespace
@@ -69,7 +84,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                                          unsigned mode) {
-  const std::string target = ResolveLinks(path);
+  const auto resolved = ResolveLinks(path);
+  if (!resolved) return std::unexpected(resolved.error());
+  const std::string& target = *resolved;
   std::string temp = target + ".tmp-XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(LastError());

@@ -24,7 +24,8 @@ bool WriteAll(int fd, std::string_view bytes);
 // Replaces the file's contents with `bytes`: writes a temporary file with
 // `mode` in the same directory, flushes it to disk and renames it over the
 // path, so a crash leaves either the old file or the new one. A symbolic link
-// at the path is followed, so the link stays and its target is replaced.
+// at the path is followed, so the link stays and its target is replaced (or
+// created, when the link dangles); a loop of links fails with ELOOP.
 std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                                          unsigned mode);
 
@@ -33,12 +34,15 @@ std::expected<void, std::error_code> WriteFileAtomically(const std::string& path
 std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path);
 
 // Loads the YAML file into a record that knows how to read itself from a node
-// (record.FromYaml(node)).
+// (record.FromYaml(node), giving std::expected<void, std::string>). A node
+// the record refuses fails like a parse error.
 template <class Record>
 std::expected<void, std::string> LoadConfigFromFile(const std::string& path, Record& destination) {
   auto node = LoadYamlFile(path);
   if (!node) return std::unexpected(node.error());
-  destination.FromYaml(*node);
+  if (auto filled = destination.FromYaml(*node); !filled) {
+    return std::unexpected("Parser " + path + " error. " + filled.error());
+  }
   return {};
 }
 

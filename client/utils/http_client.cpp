@@ -21,6 +21,8 @@ constexpr std::chrono::milliseconds kProxyConnectTimeout{10000};
 constexpr std::chrono::milliseconds kProxyHeaderTimeout{5000};
 // A gzip reply inflating beyond this is kept as it came.
 constexpr std::size_t kMaxInflatedBody = 64u << 20;
+// A reply body beyond this fails the request before it is held in memory.
+constexpr std::size_t kMaxReplyBody = 64u << 20;
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -52,14 +54,21 @@ struct Transfer {
   HttpResponse response;
   bool got_headers = false;
   std::string body;
+  bool body_too_large = false;
   CURL* handle = nullptr;
   bool header_deadline = false;  // limit the wait from request sent to reply headers
   bool header_deadline_passed = false;
   std::optional<Clock::time_point> sent_at;
 };
 
+// Returning less than was offered makes libcurl end the transfer.
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (size * count > kMaxReplyBody - transfer.body.size()) {
+    transfer.body_too_large = true;
+    return 0;
+  }
+  transfer.body.append(data, size * count);
   return size * count;
 }
 
@@ -281,6 +290,7 @@ std::expected<std::string, std::string> HttpClient::do_(const char* method, std:
   if (transfer.got_headers) response_ = transfer.response;
   if (code != CURLE_OK) {
     std::string detail = transfer.header_deadline_passed ? "timeout awaiting response headers"
+                         : transfer.body_too_large         ? "reply body larger than 64 MiB"
                          : error_text[0] != '\0'           ? error_text
                                                             : curl_easy_strerror(code);
     return std::unexpected(std::string(method) + " \"" + url + "\": " + detail);

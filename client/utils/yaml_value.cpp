@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "utils/utf8.h"
 
 namespace client::utils {
 namespace {
@@ -86,40 +91,130 @@ void EmitDouble(YAML::Emitter& out, double x) {
   }
 }
 
+// One open sequence or mapping of the walk: the node, where its iteration
+// stands, what it has given so far, and the key it goes under in its parent.
+struct OpenCollection {
+  YAML::Node node;
+  YAML::const_iterator next;
+  std::string key;
+  List list;
+  Entries entries;
+};
+
+// What a value costs before its text: its own size.
+constexpr std::size_t kNodeBytes = sizeof(Value);
+
+bool IsCollection(const YAML::Node& node) { return node.IsSequence() || node.IsMap(); }
+
+std::string Where(const YAML::Node& node) {
+  const YAML::Mark mark = node.Mark();
+  return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1);
+}
+
+Value Leaf(const YAML::Node& node) {
+  if (!node.IsScalar()) return Value{};
+  return IsPlainScalar(node) ? ResolvePlain(node.Scalar()) : Value(node.Scalar());
+}
+
+OpenCollection Open(const YAML::Node& node, std::string key) {
+  return {node, std::as_const(node).begin(), std::move(key), {}, {}};
+}
+
+Value Close(OpenCollection& collection) {
+  if (collection.node.IsMap()) return Map(std::move(collection.entries));
+  return std::move(collection.list);
+}
+
+// A later duplicate key replaces an earlier one.
+void Add(OpenCollection& parent, std::string key, Value value) {
+  if (parent.node.IsMap()) {
+    parent.entries.insert_or_assign(std::move(key), std::move(value));
+  } else {
+    parent.list.push_back(std::move(value));
+  }
+}
+
+// Code points outside what YAML can print, and line breaks: a plain scalar
+// would lose them (a trailing carriage return ends the line), a double-quoted
+// one escapes them.
+bool NeedsQuotes(char32_t cp) { return (cp < 0x20 && cp != '\t') || (cp >= 0x7F && cp <= 0x9F); }
+
+// Unicode's noncharacters, which the YAML writer replaces when it quotes.
+bool IsNoncharacter(char32_t cp) { return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE; }
+
+// Whether the text must be quoted, or why it cannot be written at all.
+std::expected<bool, std::string> TextNeedsQuotes(const std::string& text) {
+  bool quote = false;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8(text, i, cp);
+    if (length == 0) return std::unexpected("text is not valid UTF-8 at byte " + std::to_string(i));
+    if (IsNoncharacter(cp)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
+      return std::unexpected(std::string("text holds the noncharacter ") + name + ", which YAML cannot keep");
+    }
+    quote |= NeedsQuotes(cp);
+    i += length;
+  }
+  return quote || !ResolvePlain(text).As<std::string>() || IsLegacyBoolText(text);
+}
+
 }  // namespace
 
 bool IsPlainScalar(const YAML::Node& node) { return node.IsScalar() && node.Tag() != "!"; }
 
-Value ValueFromYaml(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Scalar:
-      return IsPlainScalar(node) ? ResolvePlain(node.Scalar()) : Value(node.Scalar());
-    case YAML::NodeType::Sequence: {
-      List list;
-      for (const auto& item : node) list.push_back(ValueFromYaml(item));
-      return list;
+std::expected<Value, std::string> ValueFromYaml(const YAML::Node& root) {
+  if (!IsCollection(root)) return Leaf(root);
+  std::size_t size = kNodeBytes;
+  std::vector<OpenCollection> open;
+  open.push_back(Open(root, {}));
+  for (;;) {
+    OpenCollection& top = open.back();
+    if (top.next == std::as_const(top.node).end()) {
+      Value done = Close(top);
+      std::string key = std::move(top.key);
+      open.pop_back();
+      if (open.empty()) return done;
+      Add(open.back(), std::move(key), std::move(done));
+      continue;
     }
-    case YAML::NodeType::Map: {
-      Map map{Entries{}};
-      for (const auto& item : node) map.Set(item.first.Scalar(), ValueFromYaml(item.second));
-      return map;
+    const bool inMap = top.node.IsMap();
+    std::string key = inMap ? top.next->first.Scalar() : std::string();
+    const YAML::Node child = inMap ? top.next->second : YAML::Node(*top.next);
+    ++top.next;
+    size += kNodeBytes + key.size() + (child.IsScalar() ? child.Scalar().size() : 0);
+    if (size > kMaxYamlExpandedBytes) {
+      return std::unexpected("aliases expand the value beyond " + std::to_string(kMaxYamlExpandedBytes) +
+                             " bytes at " + Where(child));
     }
-    default:
-      return Value{};
+    if (!IsCollection(child)) {
+      Add(top, std::move(key), Leaf(child));
+      continue;
+    }
+    if (std::ranges::any_of(open, [&](const OpenCollection& c) { return c.node.is(child); })) {
+      return std::unexpected("alias cycle through the node at " + Where(child));
+    }
+    if (open.size() >= kMaxYamlDepth) {
+      return std::unexpected("nesting deeper than " + std::to_string(kMaxYamlDepth) + " at " + Where(child));
+    }
+    open.push_back(Open(child, std::move(key)));
   }
 }
 
-void EmitText(YAML::Emitter& out, const std::string& text) {
-  const bool misread = !ResolvePlain(text).As<std::string>() || IsLegacyBoolText(text);
-  if (misread) out << YAML::DoubleQuoted;
+std::expected<void, std::string> EmitText(YAML::Emitter& out, const std::string& text) {
+  const auto quote = TextNeedsQuotes(text);
+  if (!quote) return std::unexpected(quote.error());
+  if (*quote) out << YAML::DoubleQuoted;
   out << text;
+  return {};
 }
 
-void EmitValue(YAML::Emitter& out, const Value& value) {
+std::expected<void, std::string> EmitValue(YAML::Emitter& out, const Value& value) {
   if (value.IsNil()) {
     out << YAML::Null;
   } else if (auto* s = value.As<std::string>()) {
-    EmitText(out, *s);
+    return EmitText(out, *s);
   } else if (auto* b = value.As<bool>()) {
     out << (*b ? "true" : "false");
   } else if (auto* d = value.As<double>()) {
@@ -129,23 +224,26 @@ void EmitValue(YAML::Emitter& out, const Value& value) {
   } else if (auto* list = value.As<List>()) {
     if (list->empty()) out << YAML::Flow;  // "key: []" on one line
     out << YAML::BeginSeq;
-    for (const auto& item : *list) EmitValue(out, item);
+    for (const auto& item : *list) {
+      if (auto written = EmitValue(out, item); !written) return written;
+    }
     out << YAML::EndSeq;
   } else if (auto* map = value.As<Map>()) {
     if (map->Size() == 0) out << YAML::Flow;  // "key: {}" on one line
     out << YAML::BeginMap;
     for (const auto& [key, item] : map->entries()) {
       out << YAML::Key;
-      EmitText(out, key);
+      if (auto written = EmitText(out, key); !written) return written;
       out << YAML::Value;
-      EmitValue(out, item);
+      if (auto written = EmitValue(out, item); !written) return written;
     }
     out << YAML::EndMap;
   } else if (value.As<Bytes>()) {
-    EmitText(out, ToString(value));
+    return EmitText(out, ToString(value));
   } else {
     out << ToString(value);  // integers
   }
+  return {};
 }
 
 }  // namespace client::utils

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "nockhost/noun/word_map.h"
+#include "nockhost/noun/words.h"
 #include "vm/log.h"
 #include "vm/mug.h"
 #include "vm/panic.h"
@@ -83,7 +84,7 @@ NounSlab& NounSlab::operator=(NounSlab&& other) noexcept {
 }
 
 void NounSlab::release() {
-  for (const Entry& entry : entries_) delete[] entry.buffer;
+  for (const Entry& entry : entries_) words::release(entry.buffer, entry.size / 8);
   entries_.clear();
   root_ = Noun();
   cursor_ = nullptr;
@@ -112,7 +113,7 @@ uint64_t* NounSlab::allocate(uint64_t words, uint64_t index) {
   }
   while (entries_.size() < index) entries_.push_back({nullptr, 1, 1});
   const uint64_t size = words_at_index(index);
-  auto* buffer = new uint64_t[size];
+  uint64_t* buffer = words::allocate(size);
   entries_.push_back({buffer, 8, size * 8});
   cursor_ = buffer + words;
   end_ = buffer + size;
@@ -148,7 +149,7 @@ Noun NounSlab::copy_into(Noun noun) {
     }
     const Allocated source = item.source.as_allocated_unchecked();
     const uint64_t* from = source.to_raw_pointer();
-    if (const uint64_t* done = copies.find(reinterpret_cast<uint64_t>(from))) {
+    if (const uint64_t* done = copies.find(item.source.raw())) {
       *item.destination = Noun::from_raw(*done);
       continue;
     }
@@ -156,7 +157,7 @@ Noun NounSlab::copy_into(Noun noun) {
     uint64_t* to = source.is_cell() ? alloc_cell() : alloc_indirect(words - 2);
     std::memcpy(to, from, words * 8);
     const Noun copy = tagged_like(item.source, to);
-    copies.insert(reinterpret_cast<uint64_t>(from), copy.raw());
+    copies.insert(item.source.raw(), copy.raw());
     *item.destination = copy;
     if (source.is_cell()) {
       const Cell cell = copy.as_cell_unchecked();

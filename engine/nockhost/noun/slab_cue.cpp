@@ -9,7 +9,7 @@
 #include <string>
 
 #include "nockhost/noun/slab.h"
-#include "nockhost/noun/word_map.h"
+#include "nockhost/noun/words.h"
 #include "vm/log.h"
 #include "vm/panic.h"
 
@@ -75,6 +75,42 @@ struct Span {
 
 enum class Kind : uint8_t { Atom, Backref };
 
+// The nouns read so far by bit offset. Nouns are entered as they start, so
+// offsets arrive in increasing order and the table is a plain list; a cell is
+// entered incomplete and completed once its head and tail are read, and an
+// incomplete cell is not found (a cell cannot reference itself). A coarse index
+// gives, for each 64-bit stretch of the input, the first entry at or after it,
+// and at most 32 entries start in one stretch: a lookup is a short scan.
+class OffsetTable {
+ public:
+  // Returns the entry's index.
+  uint64_t add(uint64_t offset, Noun noun, bool complete) {
+    while (stretch_starts_.size() <= offset / 64) words::append(stretch_starts_, uint64_t{entries_.size()});
+    words::append(entries_, Entry{complete ? offset : offset | INCOMPLETE, noun});
+    return entries_.size() - 1;
+  }
+  void complete(uint64_t index) { entries_[index].offset &= ~INCOMPLETE; }
+  const Noun* find(uint64_t offset) const {
+    if (offset / 64 >= stretch_starts_.size()) return nullptr;
+    for (uint64_t i = stretch_starts_[offset / 64]; i < entries_.size(); ++i) {
+      const uint64_t at = entries_[i].offset & ~INCOMPLETE;
+      if (at > offset) return nullptr;
+      if (at == offset) return entries_[i].offset == offset ? &entries_[i].noun : nullptr;
+    }
+    return nullptr;
+  }
+
+ private:
+  // Offsets stay below 2^61, so the top bit is free.
+  static constexpr uint64_t INCOMPLETE = uint64_t{1} << 63;
+  struct Entry {
+    uint64_t offset;
+    Noun noun;
+  };
+  std::vector<Entry> entries_;
+  std::vector<uint64_t> stretch_starts_;
+};
+
 class Reader {
  public:
   Reader(NounSlab& slab, std::span<const uint8_t> bytes) : slab_(slab), in_(bytes) {}
@@ -86,7 +122,7 @@ class Reader {
       ++counter_;
       Item& item = work.back();
       if (item.finish) {
-        offsets_.insert(item.offset, item.destination->raw());
+        offsets_.complete(item.entry);
         work.pop_back();
         continue;
       }
@@ -98,7 +134,7 @@ class Reader {
         const auto atom = read_atom(start + 1);
         if (!atom) return std::unexpected(atom.error());
         *destination = *atom;
-        offsets_.insert(start, atom->raw());
+        offsets_.add(start, *atom, true);
         continue;
       }
       if (in_.left(start + 1) == 0) return std::unexpected(CueError::TruncatedBuffer);
@@ -111,7 +147,7 @@ class Reader {
       }
       const auto [cell, memory] = Cell::new_uninit(slab_);
       *destination = cell;
-      item = {true, start, destination};
+      item = {true, offsets_.add(start, cell, false), destination};
       cursor_ = start + 2;
       work.push_back({false, 0, &memory->tail});
       work.push_back({false, 0, &memory->head});
@@ -124,10 +160,10 @@ class Reader {
   }
 
  private:
-  // Read a noun into *destination, or register the cell there at `offset`.
+  // Read a noun into *destination, or complete the cell of table entry `entry`.
   struct Item {
     bool finish;
-    uint64_t offset;
+    uint64_t entry;
     Noun* destination;
   };
 
@@ -173,17 +209,16 @@ class Reader {
     const auto span = read_span(position, Kind::Backref);
     if (!span) return std::unexpected(span.error());
     const uint64_t offset = in_.read(span->start, span->length);
-    const uint64_t* noun = offsets_.find(offset);
+    const Noun* noun = offsets_.find(offset);
     if (noun == nullptr) return std::unexpected(CueError::BadBackref);
-    return Noun::from_raw(*noun);
+    return *noun;
   }
 
   NounSlab& slab_;
   BitReader in_;
   uint64_t cursor_ = 0;
   uint64_t counter_ = 0;
-  // Bit offset of each noun read so far (cells once complete) to the noun.
-  word_map::WordMap offsets_;
+  OffsetTable offsets_;
 };
 
 }  // namespace

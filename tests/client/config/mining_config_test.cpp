@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "client/temp_dir.h"
+#include "logging/logging.h"
 #include "utils/file.h"
 
 namespace client::config {
@@ -103,16 +104,76 @@ TEST_F(ConfigFileTest, SaveWritesEveryKeyOwnerOnlyAndReadsBackTheSame) {
   EXPECT_EQ(loaded.Line, "123");
 }
 
-TEST_F(ConfigFileTest, SaveThroughASymbolicLinkReplacesItsTarget) {
-  const std::string target = Write("apiKey: old\n");
-  const auto link = dir_ / "link.yaml";
-  std::filesystem::create_symlink(target, link);
+TEST_F(ConfigFileTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  // A link to an existing file by its full path, and a dangling relative link
+  // that names the file to create.
+  const std::pair<std::filesystem::path, std::filesystem::path> cases[] = {
+      {Write("apiKey: old\n"), dir_ / "link.yaml"},
+      {"new.yaml", dir_ / "dangling.yaml"},
+  };
+  for (const auto& [target, link] : cases) {
+    std::filesystem::create_symlink(target, link);
+    MiningConfig config;
+    config.SetFileName(link.string());
+    config.ApiKey = "new";
+    config.Save();
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_NE(ReadFile(dir_ / target.filename()).find("apiKey: new\n"), std::string::npos) << target;
+  }
+}
+
+TEST_F(ConfigFileTest, SaveThroughALinkLoopIsRefusedAndLeavesTheLinks) {
+  const auto first = dir_ / "a.yaml";
+  const auto second = dir_ / "b.yaml";
+  std::filesystem::create_symlink(second, first);
+  std::filesystem::create_symlink(first, second);
   MiningConfig config;
-  config.SetFileName(link.string());
-  config.ApiKey = "new";
+  config.SetFileName(first.string());
+  logging::Init("", "miner.log", "info", 0, false);
+  testing::internal::CaptureStdout();
   config.Save();
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_NE(ReadFile(target).find("apiKey: new\n"), std::string::npos);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("msg=\"write config\" error=\"Too many levels of symbolic links\""), std::string::npos) << out;
+  EXPECT_TRUE(std::filesystem::is_symlink(first));
+  EXPECT_TRUE(std::filesystem::is_symlink(second));
+}
+
+TEST_F(ConfigFileTest, SaveKeepsEveryTextOrRefusesTheWholeFile) {
+  const std::string path = Write("apiKey: old\n");
+  MiningConfig config;
+  config.SetFileName(path);
+  config.MinerName = "rig\r";
+  config.ApiKey = "key\x01";
+  config.SetExtraParams("note", "\xc2\x85line");
+  config.Save();
+  MiningConfig loaded;
+  ASSERT_TRUE(utils::LoadConfigFromFile(path, loaded));
+  EXPECT_EQ(loaded.MinerName, "rig\r");
+  EXPECT_EQ(loaded.ApiKey, "key\x01");
+  EXPECT_EQ(loaded.GetExtraParamsString("note"), "\xc2\x85line");
+
+  config.Token = "bad\xff";
+  logging::Init("", "miner.log", "info", 0, false);
+  testing::internal::CaptureStdout();
+  config.Save();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("msg=\"marshal config\" error=\"token: text is not valid UTF-8 at byte 3\""), std::string::npos)
+      << out;
+  MiningConfig unchanged;
+  ASSERT_TRUE(utils::LoadConfigFromFile(path, unchanged));
+  EXPECT_EQ(unchanged.Token, "");
+}
+
+TEST_F(ConfigFileTest, HostileAliasesRefuseTheWholeFile) {
+  for (const char* text : {"apiKey: k\nextraParams: &a {x: *a}\n", "apiKey: k\nextraParams: {x: &a [*a]}\n"}) {
+    MiningConfig config;
+    const auto loaded = utils::LoadConfigFromFile(Write(text), config);
+    ASSERT_FALSE(loaded.has_value()) << text;
+    EXPECT_NE(loaded.error().find("error. extraParams: alias cycle through the node at line 2"), std::string::npos)
+        << loaded.error();
+    EXPECT_EQ(config.ApiKey, "");
+    EXPECT_TRUE(config.ExtraParams.IsAbsent());
+  }
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndLogs) {

@@ -114,6 +114,16 @@ TEST_F(LangFilesTest, OnlyFilesEndingInLowerCaseLangAreRead) {
   EXPECT_EQ(table_.Text("设置", "arr"), std::nullopt);
 }
 
+TEST_F(LangFilesTest, DanglingLinksDoNotHideTheOtherFiles) {
+  Write("fr.lang", R"({"name":"Français","language":"fr"})");
+  // Several links, so that one of them comes last in any listing order.
+  for (const char* name : {"a.lang", "z.lang", "gone", "m", "zz"}) {
+    std::filesystem::create_symlink(dir_ / "missing-target", dir_ / name);
+  }
+  table_.Load(dir_);
+  EXPECT_EQ(table_.Languages().back(), (Language{"fr", "Français"}));
+}
+
 TEST_F(LangFilesTest, UnreadableDirectoryLoadsNothing) {
   table_.Load(dir_ / "missing");
   EXPECT_EQ(table_.Languages().size(), 2u);

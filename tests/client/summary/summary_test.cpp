@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+#include <vector>
+
+#include "client/summary/raw_client.h"
 #include "logging/logging.h"
 
 namespace client::summary {
@@ -59,6 +66,36 @@ TEST_F(SummaryTest, ServesSummaryOnlyOverHttp) {
     EXPECT_EQ(other->status, 404) << path;
     EXPECT_EQ(other->body, "404 page not found\n") << path;
   }
+}
+
+TEST_F(SummaryTest, KeepsAnsweringWhileIdleAndSlowClientsHoldConnections) {
+  // Room for a thousand client sockets beside the server's own.
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+  ::setrlimit(RLIMIT_NOFILE, &files);
+
+  const auto port = record_.Start("127.0.0.1", 0, [] { return std::string("rig-1"); });
+  ASSERT_TRUE(port.has_value());
+  std::vector<std::unique_ptr<test_support::RawClient>> held;
+  for (int i = 0; i < 1000; ++i) held.push_back(std::make_unique<test_support::RawClient>(*port));
+  for (int i = 0; i < 8; ++i) {
+    held.push_back(std::make_unique<test_support::RawClient>(*port));
+    held.back()->Send("POST /summary HTTP/1.1\r\nHost: a\r\nX-Slow: ");
+  }
+  httplib::Client fresh("127.0.0.1", *port);
+  fresh.set_read_timeout(5, 0);
+  auto got = fresh.Get("/summary");
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 200);
+  EXPECT_EQ(got->body, record_.Json("rig-1"));
+}
+
+TEST(GlobalSummary, UptimeCountsFromProgramStart) {
+  // No other test of this program touches the process-wide record.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const auto answer = nlohmann::json::parse(Global().Json("rig"));
+  EXPECT_GE(answer["uptime"].get<std::int64_t>(), 1);
 }
 
 TEST_F(SummaryTest, PortInUseIsLoggedAndMiningGoesOn) {

@@ -9,7 +9,10 @@ namespace {
 
 struct Record {
   std::string name;
-  void FromYaml(const YAML::Node& node) { name = node["name"].as<std::string>(""); }
+  std::expected<void, std::string> FromYaml(const YAML::Node& node) {
+    name = node["name"].as<std::string>("");
+    return {};
+  }
 };
 
 class FileTest : public TempDirTest {

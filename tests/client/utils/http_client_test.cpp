@@ -188,6 +188,26 @@ TEST_F(HttpClientTest, GzipRequestBodyArrivesCompressed) {
   EXPECT_EQ(seen.Header("Content-Encoding"), "gzip");
 }
 
+TEST_F(HttpClientTest, ReplyBodyBeyond64MiBFailsTheRequest) {
+  // Streamed without a length, so only the bytes themselves can stop it.
+  constexpr std::size_t kChunk = 1 << 20;
+  server_.server().Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+    const auto provide = [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+      const std::string chunk(kChunk, 'h');
+      if (sent++ == 65) {
+        sink.done();
+        return true;
+      }
+      return sink.write(chunk.data(), chunk.size());
+    };
+    res.set_chunked_content_provider("application/octet-stream", provide);
+  });
+  HttpClient client;
+  auto body = client.Get(server_.Url("/huge"));
+  ASSERT_FALSE(body.has_value());
+  EXPECT_NE(body.error().find("reply body larger than 64 MiB"), std::string::npos) << body.error();
+}
+
 TEST_F(HttpClientTest, HeaderValuesCannotStartAnotherHeader) {
   HttpClient client;
   client.AddHeader("X-Account", "key\r\nX-Injected: 1");

@@ -1,0 +1,52 @@
+#include "nockhost/noun/words.h"
+
+#include <sys/mman.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "vm/panic.h"
+
+namespace nockhost::noun::words {
+namespace {
+
+constexpr uint64_t MAPPED_WORDS = (uint64_t{1} << 20) / 8;
+
+[[noreturn]] void fail(uint64_t words) {
+  vm::panic("out of memory for " + std::to_string(words) + " words: " + std::strerror(errno));
+}
+
+}  // namespace
+
+uint64_t* allocate(uint64_t words) {
+  if (words > UINT64_MAX / 8) fail(words);
+  if (words < MAPPED_WORDS) {
+    auto* buffer = new (std::nothrow) uint64_t[words];
+    if (buffer == nullptr) fail(words);
+    return buffer;
+  }
+  void* mapping = mmap(nullptr, words * 8, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) fail(words);
+  advise_huge_pages(mapping, words * 8);
+  return static_cast<uint64_t*>(mapping);
+}
+
+void release(uint64_t* buffer, uint64_t words) {
+  if (buffer == nullptr) return;
+  if (words < MAPPED_WORDS) {
+    delete[] buffer;
+    return;
+  }
+  munmap(buffer, words * 8);
+}
+
+void advise_huge_pages(void* memory, uint64_t bytes) {
+  constexpr uintptr_t huge = uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<uintptr_t>(memory);
+  const uintptr_t first = (start + huge - 1) & ~(huge - 1);
+  const uintptr_t last = (start + bytes) & ~(huge - 1);
+  if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace nockhost::noun::words

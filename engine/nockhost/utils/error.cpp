@@ -1,0 +1,344 @@
+#include "nockhost/utils/error.h"
+
+#include <array>
+#include <cstdio>
+
+namespace nockhost::utils::error {
+namespace {
+
+using Kind = HostError::Kind;
+
+struct KindRow {
+  std::string_view name;
+  std::string_view text;  // the display text, or its prefix where a payload follows
+};
+
+// One row per kind, in the kinds' order.
+constexpr std::array<KindRow, 32> KINDS{{
+    {"External", "external"},
+    {"MutexError", "mutex error"},
+    {"InvalidKernelInput", "invalid kernel input"},
+    {"UnknownEffect", "unknown effect"},
+    {"IOError", "io error: "},
+    {"Noun", "Host NounError: "},
+    {"InterpreterError", ""},
+    {"KernelError", "kernel error"},
+    {"Utf8FromError", ""},
+    {"Utf8Error", ""},
+    {"NewtError", "newt error"},
+    {"Newt", "newt"},
+    {"BootError", "boot error"},
+    {"SerfLoadError", "Serf load error"},
+    {"WorkBail", "work bail"},
+    {"PeekBail", "peek bail"},
+    {"WorkSwap", "work swap"},
+    {"TankError", "tank error"},
+    {"PlayBail", "play bail"},
+    {"QueueRecv", "queue error"},
+    {"SaveError", "save error: "},
+    {"IntError", "try from int error: out of range integral type conversion attempted"},
+    {"JoinError", "join error: "},
+    {"DecodeError", "decode error"},
+    {"EncodeError", "encode error"},
+    {"StateJamFormatError", "state jam format error: the state jam file format is not recognized"},
+    {"Unknown", "unknown error: "},
+    {"ConversionError", "conversion error: "},
+    {"UnknownError", "unknown error"},
+    {"QueueError", "queue"},
+    {"SerfMPSCError", "Serf MPSC error"},
+    {"OneshotChannelError", "oneshot channel error"},
+}};
+
+const KindRow& row(Kind kind) { return KINDS[static_cast<size_t>(kind)]; }
+
+void indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
+
+void render_into(std::string& out, const Debug& node, bool alternate, int depth) {
+  if (node.shape == Debug::Shape::Leaf) {
+    out += node.name;
+    return;
+  }
+  const bool record = node.shape == Debug::Shape::Record;
+  const bool list = node.shape == Debug::Shape::List;
+  out += node.name;
+  if (record) out += " ";
+  out += list ? "[" : record ? "{" : "(";
+  const char* close = list ? "]" : record ? "}" : ")";
+  if (node.fields.empty()) {
+    out += close;
+    return;
+  }
+  bool first = true;
+  for (const auto& [name, value] : node.fields) {
+    if (alternate) {
+      out += "\n";
+      indent(out, depth + 1);
+    } else {
+      out += first ? (record ? " " : "") : ", ";
+    }
+    first = false;
+    if (record) out += name + ": ";
+    render_into(out, value, alternate, depth + 1);
+    if (alternate) out += ",";
+  }
+  if (alternate) {
+    out += "\n";
+    indent(out, depth);
+  } else if (record) {
+    out += " ";
+  }
+  out += close;
+}
+
+std::vector<std::pair<std::string, Debug>> unnamed(std::vector<Debug> items) {
+  std::vector<std::pair<std::string, Debug>> fields;
+  for (auto& item : items) fields.emplace_back(std::string(), std::move(item));
+  return fields;
+}
+
+// Length of a UTF-8 sequence by its first byte; 0 for a byte that starts none.
+int sequence_length(uint8_t first) {
+  if (first < 0x80) return 1;
+  if (first >= 0xc2 && first <= 0xdf) return 2;
+  if (first >= 0xe0 && first <= 0xef) return 3;
+  if (first >= 0xf0 && first <= 0xf4) return 4;
+  return 0;
+}
+
+// The allowed range of the second byte, which excludes overlong forms,
+// surrogates and values above U+10FFFF.
+std::pair<uint8_t, uint8_t> second_byte_range(uint8_t first) {
+  switch (first) {
+    case 0xe0: return {0xa0, 0xbf};
+    case 0xed: return {0x80, 0x9f};
+    case 0xf0: return {0x90, 0xbf};
+    case 0xf4: return {0x80, 0x8f};
+    default: return {0x80, 0xbf};
+  }
+}
+
+std::string slab_noun_text(const std::shared_ptr<noun::slab::NounSlab>& slab) {
+  return vm::noun::debug_string(slab->root());
+}
+
+std::shared_ptr<noun::slab::NounSlab> copied(vm::noun::Noun noun) {
+  auto slab = std::make_shared<noun::slab::NounSlab>();
+  slab->copy_into(noun);
+  return slab;
+}
+
+}  // namespace
+
+Debug Debug::tuple(std::string name, std::vector<Debug> items) {
+  return {Shape::Tuple, std::move(name), unnamed(std::move(items))};
+}
+Debug Debug::record(std::string name, std::vector<std::pair<std::string, Debug>> fields) {
+  return {Shape::Record, std::move(name), std::move(fields)};
+}
+Debug Debug::list(std::vector<Debug> items) { return {Shape::List, "", unnamed(std::move(items))}; }
+
+Debug Debug::quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7f) {
+          char escaped[16];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return leaf(out + "\"");
+}
+
+Debug Debug::bytes(std::span<const uint8_t> bytes) {
+  std::vector<Debug> items;
+  for (const uint8_t byte : bytes) items.push_back(leaf(std::to_string(byte)));
+  return list(std::move(items));
+}
+
+std::string Debug::render(bool alternate) const {
+  std::string out;
+  render_into(out, *this, alternate, 0);
+  return out;
+}
+
+std::optional<Utf8Error> check_utf8(std::span<const uint8_t> bytes) {
+  for (uint64_t i = 0; i < bytes.size();) {
+    const int length = sequence_length(bytes[i]);
+    if (length == 0) return Utf8Error{i, 1};
+    const auto [low, high] = second_byte_range(bytes[i]);
+    for (int k = 1; k < length; ++k) {
+      if (i + k >= bytes.size()) return Utf8Error{i, std::nullopt};
+      const uint8_t byte = bytes[i + k];
+      const bool fits = k == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xbf);
+      if (!fits) return Utf8Error{i, static_cast<uint8_t>(k)};
+    }
+    i += static_cast<uint64_t>(length);
+  }
+  return std::nullopt;
+}
+
+VmError::VmError(const vm::interpreter::Error& error)
+    : kind_(error.kind()), mote_(error.mote()), noun_(copied(error.noun())) {}
+
+vm::interpreter::Error VmError::error() const {
+  using vm::interpreter::Error;
+  const vm::noun::Noun noun = noun_->root();
+  switch (kind_) {
+    case Error::Kind::ScryBlocked: return Error::scry_blocked(noun);
+    case Error::Kind::ScryCrashed: return Error::scry_crashed(noun);
+    case Error::Kind::Deterministic: return Error::deterministic(mote_, noun);
+    case Error::Kind::NonDeterministic: return Error::non_deterministic(mote_, noun);
+  }
+  return Error::deterministic(mote_, noun);
+}
+
+HostError::HostError(Kind kind, Payload payload) : kind_(kind), payload_(std::move(payload)) {}
+HostError::HostError(const vm::interpreter::Error& error)
+    : HostError(Kind::InterpreterError, VmError(error)) {}
+HostError::HostError(vm::noun::Error error) : HostError(Kind::Noun, NounError{error}) {}
+HostError::HostError(error::Utf8Error error) : HostError(Kind::Utf8Error, error) {}
+HostError::HostError(IoError error) : HostError(Kind::IOError, std::move(error)) {}
+
+HostError HostError::kernel(std::optional<vm::noun::Noun> noun) {
+  return HostError(Kind::KernelError, KernelNoun{noun ? copied(*noun) : nullptr});
+}
+
+std::string_view kind_name(HostError::Kind kind) { return row(kind).name; }
+
+// A kind whose text is empty or ends in ": " is followed by its payload's text.
+std::string HostError::display() const {
+  const std::string_view text = row(kind_).text;
+  if (!text.empty() && !text.ends_with(": ")) return std::string(text);
+  return std::string(text) + std::visit(
+                                 [](const auto& payload) -> std::string {
+                                   using T = std::decay_t<decltype(payload)>;
+                                   if constexpr (std::is_same_v<T, std::string>) {
+                                     return payload;
+                                   } else if constexpr (std::is_same_v<T, FromUtf8Error>) {
+                                     return error::display(payload.error);
+                                   } else if constexpr (requires { error::display(payload); }) {
+                                     return error::display(payload);
+                                   } else {
+                                     return "";
+                                   }
+                                 },
+                                 payload_);
+}
+
+std::string HostError::debug(bool alternate) const {
+  const std::string name(kind_name(kind_));
+  const Debug inner = std::visit(
+      [&](const auto& payload) -> Debug {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          if (kind_ == Kind::IntError) return Debug::tuple("TryFromIntError", {Debug::leaf("()")});
+          if (kind_ == Kind::OneshotChannelError) return Debug::tuple("RecvError", {Debug::leaf("()")});
+          return Debug::leaf("");
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return Debug::quoted(payload);
+        } else {
+          return error::debug(payload);
+        }
+      },
+      payload_);
+  if (inner.shape == Debug::Shape::Leaf && inner.name.empty()) return name;
+  return Debug::tuple(name, {inner}).render(alternate);
+}
+
+std::string display(const error::Utf8Error& error) {
+  if (error.error_len) {
+    return "invalid utf-8 sequence of " + std::to_string(*error.error_len) + " bytes from index " +
+           std::to_string(error.valid_up_to);
+  }
+  return "incomplete utf-8 byte sequence from index " + std::to_string(error.valid_up_to);
+}
+std::string display(const IoError& error) {
+  if (error.os_code == 0) return error.message;
+  return error.message + " (os error " + std::to_string(error.os_code) + ")";
+}
+std::string display(const NounError& error) {
+  return "Noun Error: " + std::string(vm::noun::error_text(error.error));
+}
+std::string display(const VmError& error) {
+  return "VM Error: " + vm::interpreter::debug_string(error.error());
+}
+std::string display(const error::ConversionError& error) { return "conversion error: " + error.too_big; }
+std::string display(const QueueSendError& error) {
+  if (const auto* io = std::get_if<IoError>(&error)) return "io error: " + display(*io);
+  const auto& full = std::get<QueueFull>(error);
+  return "the queue `" + Debug::quoted(full.base).name + "` is full";
+}
+std::string display(const QueueErrorWrapper& error) { return "queue error: " + display(error.error); }
+std::string display(const error::JoinError& error) {
+  const std::string task = "task " + std::to_string(error.task_id);
+  if (error.kind == error::JoinError::Kind::Cancelled) return task + " was cancelled";
+  if (!error.panic_message) return task + " panicked";
+  return task + " panicked with message " + Debug::quoted(*error.panic_message).name;
+}
+
+Debug debug(const error::Utf8Error& error) {
+  const Debug length = error.error_len
+                           ? Debug::tuple("Some", {Debug::leaf(std::to_string(*error.error_len))})
+                           : Debug::leaf("None");
+  return Debug::record("Utf8Error", {{"valid_up_to", Debug::leaf(std::to_string(error.valid_up_to))},
+                                     {"error_len", length}});
+}
+Debug debug(const FromUtf8Error& error) {
+  return Debug::record("FromUtf8Error", {{"bytes", Debug::bytes(error.bytes)}, {"error", debug(error.error)}});
+}
+Debug debug(const IoError& error) { return Debug::leaf(vm::trace::debug_string(error)); }
+Debug debug(const GeneralError& error) {
+  std::string text = error.message;
+  if (!error.causes.empty()) text += "\n\nCaused by:";
+  for (size_t i = 0; i < error.causes.size(); ++i) {
+    text += "\n    " + std::to_string(i) + ": " + error.causes[i];
+  }
+  return Debug::leaf(text);
+}
+Debug debug(const error::JoinError& error) {
+  const Debug id = Debug::tuple("Id", {Debug::leaf(std::to_string(error.task_id))});
+  if (error.kind == error::JoinError::Kind::Cancelled) return Debug::tuple("JoinError::Cancelled", {id});
+  return Debug::tuple("JoinError::Panic", {id, Debug::quoted(error.panic_message.value_or(""))});
+}
+Debug debug(const CodecError& error) { return Debug::tuple("Custom", {Debug::quoted(error.message)}); }
+Debug debug(const NounError& error) {
+  return Debug::tuple("NounError", {Debug::leaf(std::string(vm::noun::error_name(error.error)))});
+}
+Debug debug(const VmError& error) {
+  return Debug::tuple("VmError", {Debug::leaf(vm::interpreter::debug_string(error.error()))});
+}
+Debug debug(const error::ConversionError& error) {
+  return Debug::tuple("TooBig", {Debug::quoted(error.too_big)});
+}
+Debug debug(const QueueSendError& error) {
+  if (const auto* io = std::get_if<IoError>(&error)) return Debug::tuple("Io", {debug(*io)});
+  const auto& full = std::get<QueueFull>(error);
+  return Debug::record("QueueFull", {{"item", Debug::bytes(full.item)}, {"base", Debug::quoted(full.base)}});
+}
+Debug debug(const QueueErrorWrapper& error) { return Debug::tuple("QueueErrorWrapper", {debug(error.error)}); }
+Debug debug(const QueueRecvError& error) {
+  if (!error.io) return Debug::leaf("QueueEmpty");
+  return Debug::tuple("Io", {debug(*error.io)});
+}
+Debug debug(const UnknownOrConversionError& error) {
+  if (const auto* general = std::get_if<GeneralError>(&error)) {
+    return Debug::tuple("UnknownError", {debug(*general)});
+  }
+  return Debug::tuple("ConversionError", {Debug::quoted(std::get<std::string>(error))});
+}
+Debug debug(const KernelNoun& noun) {
+  if (!noun.noun) return Debug::leaf("None");
+  return Debug::tuple("Some", {Debug::leaf(slab_noun_text(noun.noun))});
+}
+
+}  // namespace nockhost::utils::error
