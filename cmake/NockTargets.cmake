@@ -49,23 +49,30 @@ function(nock_add_benchmarks dir)
   endforeach()
 endfunction()
 
-# nock_add_library(<name> <dir> [EXCLUDE <regex>]): a static library of every
-# .cpp below <dir> whose path does not match <regex>, with <dir> as its include
-# root. A folder without sources yet gives an interface library, so dependants
-# configure either way.
+# nock_add_library(<name> <dir> [INCLUDE_ROOT <root>] [EXCLUDE <regex>]): a
+# static library of every .cpp below <dir> whose path does not match <regex>,
+# with <root> (default <dir>) as its include root. A folder that is absent or
+# holds no sources yet gives an interface library, so dependants configure
+# either way.
 function(nock_add_library name dir)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
-  nock_glob_sources(sources "${dir}")
-  if(ARG_EXCLUDE)
+  cmake_parse_arguments(ARG "" "INCLUDE_ROOT;EXCLUDE" "" ${ARGN})
+  if(NOT ARG_INCLUDE_ROOT)
+    set(ARG_INCLUDE_ROOT "${dir}")
+  endif()
+  set(sources "")
+  if(IS_DIRECTORY "${dir}")
+    nock_glob_sources(sources "${dir}")
+  endif()
+  if(sources AND ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
   endif()
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC "${dir}")
+    target_include_directories(${name} PUBLIC "${ARG_INCLUDE_ROOT}")
     target_link_libraries(${name} PRIVATE nock_warnings)
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE "${dir}")
+    target_include_directories(${name} INTERFACE "${ARG_INCLUDE_ROOT}")
   endif()
 endfunction()
 

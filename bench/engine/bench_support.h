@@ -60,7 +60,11 @@ inline vm::noun::Noun decrement_formula(vm::interpreter::Context& c) {
 
 inline void run_jet(benchmark::State& state, vm::interpreter::Context& context, vm::jets::Jet jet,
                     vm::noun::Noun subject) {
-  in_frames(state, context.stack, [&] { return jet(context, subject); });
+  in_frames(state, context.stack, [&] {
+    auto product = jet(context, subject);
+    if (!product) state.SkipWithError(("the jet failed: " + vm::jets::debug_string(product.error())).c_str());
+    return product;
+  });
 }
 
 }  // namespace bench_support

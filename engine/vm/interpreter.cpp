@@ -23,23 +23,75 @@ constexpr uint64_t MEAN_SLOT = 0;
 constexpr uint64_t TRACE_SLOT = trace::ENTRY_LOCAL;
 constexpr uint64_t FRAME_SLOTS = 2;
 
-// Nock 0 and 1 have no entry: push_formula gives their product at once.
+// The kinds of work entry. An entry runs in phases; each phase starts when
+// the formula the previous one pushed has left its product in `res_`. Phase 0
+// of an entry whose first step is evaluating a child never runs: push_formula
+// pushes the entry at phase 1 and descends into that child at once. Nock 0
+// and 1 have no entry: push_formula gives their product at once.
 enum Kind : uint8_t {
+  // The bottom of an evaluation: pops the entry frame and gives `res_`.
   Done,
+  // The bottom of a non-tail call's frame: pops that frame, carrying `res_`
+  // into the caller's.
   Ret,
-  Cons,         // a: head formula, then head product; b: tail formula
-  Evaluate,     // a: subject formula, then new subject, then saved subject; b: formula formula
-  CellTest,     // a: formula
-  Increment,    // a: formula
-  Equals,       // a: left formula, then left product; b: right formula
-  IfThenElse,   // a: test; b: yes; c: no
-  Compose,      // a: subject formula, then saved subject; b: formula
-  Push,         // a: pin formula, then saved subject; b: formula
-  Invoke,       // a: axis; b: core formula, then saved subject
-  Edit,         // a: axis; b: tree formula, then tree; c: patch formula
-  DynamicHint,  // a: tag; b: clue formula, then clue product; c: body
-  StaticHint,   // a: tag; b: body
-  Scry,         // a: reference formula, then reference; b: path formula
+  // An autocons [f g].
+  //   1: a = f, b = g. Keeps f's product in a and runs g.
+  //   2: a = f's product. Conses [a res_].
+  Cons,
+  // Nock 2 [b c].
+  //   1: a = b, b = c. Keeps b's product (the new subject) in a, runs c.
+  //   2: a = new subject. Runs c's product against it; in tail position the
+  //      entry goes, otherwise a keeps the caller's subject and a frame is
+  //      pushed for the call.
+  //   3: a = caller's subject, put back.
+  Evaluate,
+  // Nock 3 b.  1: a = b. Tests res_.
+  CellTest,
+  // Nock 4 b.  1: a = b. Increments res_.
+  Increment,
+  // Nock 5 [b c].
+  //   1: a = b, b = c. Keeps b's product in a and runs c.
+  //   2: a = b's product. Compares it with res_.
+  Equals,
+  // Nock 6 [b c d].  1: a = b, b = c, c = d. Runs c or d on res_ 0 or 1.
+  IfThenElse,
+  // Nock 7 [b c].
+  //   1: a = b, b = c. Runs c against res_; keeps the subject in a unless
+  //      in tail position.
+  //   2: a = the subject, put back.
+  Compose,
+  // Nock 8 [b c]: as Compose, against [res_ subject].
+  Push,
+  // Nock 9 [b c].
+  //   1: a = axis b, b = c. res_ is the core: a jet answers, or the arm runs
+  //      as Evaluate's phase 2 does, b keeping the subject.
+  //   2: b = the caller's subject, put back.
+  Invoke,
+  // Nock 10 [[b c] d].
+  //   1: a = axis b, b = d, c = c. Keeps d's product (the tree) in b, runs c.
+  //   2: b = the tree. Puts res_ at axis a of it.
+  Edit,
+  // Nock 11 [[tag clue] body]: a = tag, b = clue, c = body; phases in
+  // HintPhase. At HINT_CLUE the memo cache may answer at once; otherwise the
+  // clue runs and b then holds its product.
+  DynamicHint,
+  // Nock 11 [tag body]: a = tag, b = body; starts at HINT_BEFORE.
+  StaticHint,
+  // Nock 12 [ref path].
+  //   1: a = ref, b = path. Keeps ref's product in a and runs path.
+  //   2: a = the reference, res_ = the path. Asks the innermost handler.
+  Scry,
+};
+
+// The phases of a hint entry.
+enum HintPhase : uint8_t {
+  // A dynamic hint's clue is about to run (the memo cache is asked first).
+  HINT_CLUE = 0,
+  // The before-body handler runs; it may answer instead of the body, or the
+  // body runs (the entry goes in tail position).
+  HINT_BEFORE = 1,
+  // The body has given res_: the after-body handler runs.
+  HINT_AFTER = 2,
 };
 
 // One work entry: kind, phase and tail flag share the first word, the payload
@@ -195,30 +247,41 @@ bool Evaluation::push_formula(Noun formula, bool tail) {
       return true;
     }
     Kind kind;
-    Noun first;
+    Noun first = args;
     Noun second = D(0);
     Noun third = D(0);
     bool keeps_tail = false;
+    // The operators of two formulas [b c]; `keeps` says whether c runs in the
+    // entry's tail position.
+    const auto two_formulas = [&](Kind two_kind, bool keeps) {
+      if (!args.is_cell()) return false;
+      kind = two_kind;
+      keeps_tail = keeps;
+      first = args.as_cell_unchecked().head();
+      second = args.as_cell_unchecked().tail();
+      return true;
+    };
     switch (op.raw()) {
-      case 3:
-      case 4:
-        kind = op.raw() == 3 ? CellTest : Increment;
-        first = args;
-        break;
       case 2:
+        if (!two_formulas(Evaluate, true)) return false;
+        break;
+      case 3:
+        kind = CellTest;
+        break;
+      case 4:
+        kind = Increment;
+        break;
       case 5:
+        if (!two_formulas(Equals, false)) return false;
+        break;
       case 7:
+        if (!two_formulas(Compose, true)) return false;
+        break;
       case 8:
+        if (!two_formulas(Push, true)) return false;
+        break;
       case 12:
-        if (!args.is_cell()) return false;
-        kind = op.raw() == 2 ? Evaluate
-             : op.raw() == 5 ? Equals
-             : op.raw() == 7 ? Compose
-             : op.raw() == 8 ? Push
-                             : Scry;
-        keeps_tail = kind != Equals && kind != Scry;
-        first = args.as_cell_unchecked().head();
-        second = args.as_cell_unchecked().tail();
+        if (!two_formulas(Scry, false)) return false;
         break;
       case 6: {
         if (!args.is_cell() || !args.as_cell_unchecked().tail().is_cell()) return false;
@@ -258,9 +321,9 @@ bool Evaluation::push_formula(Noun formula, bool tail) {
         const bool after =
             tag.is_direct() && (tag.raw() == hints::TAG_MEMO || tag.raw() == hints::TAG_FAST);
         if (hint.is_cell()) {
-          push_entry(DynamicHint, 0, tail && !after, tag, hint.as_cell_unchecked().tail(), body);
+          push_entry(DynamicHint, HINT_CLUE, tail && !after, tag, hint.as_cell_unchecked().tail(), body);
         } else {
-          push_entry(StaticHint, 0, tail && !after, tag, body);
+          push_entry(StaticHint, HINT_BEFORE, tail && !after, tag, body);
         }
         return true;
       }
@@ -436,23 +499,22 @@ void Evaluation::record_traced_call(Noun& core) {
   if (const auto path = context_.cold.matches(stack_, core)) trace::record_call(context_, *path);
 }
 
-// A dynamic hint evaluates its clue (phase 0); both kinds then act before the
-// body and run it, and act after it unless the entry is in tail position.
+// A dynamic hint evaluates its clue; both kinds then act before the body and
+// run it, and act after it unless the entry is in tail position.
 std::optional<Error> Evaluation::step_hint(Work& work) {
   const bool dynamic = work.kind == DynamicHint;
   const Noun body = dynamic ? work.c : work.b;
-  const uint8_t before_phase = dynamic ? 1 : 0;
-  if (work.phase < before_phase) {
+  if (work.phase == HINT_CLUE) {
     if (const auto cached = hints::memo_lookup(context_, subject_, work.a, body)) {
       res_ = *cached;
       pop();
       return std::nullopt;
     }
-    work.phase = before_phase;
+    work.phase = HINT_BEFORE;
     if (!push_formula(work.b, false)) return exit_error();
     return std::nullopt;
   }
-  if (work.phase > before_phase) {
+  if (work.phase == HINT_AFTER) {
     const auto clue = dynamic ? std::optional<Noun>(work.b) : std::nullopt;
     hints::after_body(context_, subject_, work.a, clue, body, res_);
     pop();
@@ -470,13 +532,19 @@ std::optional<Error> Evaluation::step_hint(Work& work) {
     pop();
   } else {
     if (dynamic) work.b = res_;
-    work.phase = before_phase + 1;
+    work.phase = HINT_AFTER;
   }
   if (!push_formula(body, tail)) return exit_error();
   return std::nullopt;
 }
 
 // Scry phase 2: the entry holds the reference, `res_` the path.
+//
+// The scry stack is the context's list of handler gates, innermost first. The
+// innermost handler is popped while it runs, so that a scry inside it goes to
+// the next handler out (and fails with %exit when there is none); it is pushed
+// back only when it answers. On a failure it stays popped: whoever installed
+// the handler puts its own scry stack back (mink does).
 std::optional<Error> Evaluation::ask_scry_handler(Work& work) {
   const Noun reference = work.a;
   const Noun path = res_;

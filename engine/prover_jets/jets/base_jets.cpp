@@ -139,7 +139,7 @@ JetResult based_jet(Context&, Noun subject) {
 JetResult based_noun_jet(Context&, Noun subject) {
   const auto sample = read<as::Noun>(subject, {6});
   if (!sample) return std::unexpected(sample.error());
-  return vm::noun::D(shape_jets::for_each_leaf(std::get<0>(*sample), is_based) ? 0 : 1);
+  return vm::noun::loobean(shape_jets::for_each_leaf(std::get<0>(*sample), is_based));
 }
 
 bool levy_based(Noun list) {

@@ -28,27 +28,13 @@ constexpr uint64_t CORD_D = 'd';
 constexpr uint64_t CORD_I = 'i';
 constexpr uint64_t CORD_ID = 'i' | ('d' << 8);
 
-std::optional<uint64_t> one_word(Noun noun) {
-  if (noun.is_direct()) return noun.raw();
-  if (!noun.is_indirect() || noun.as_indirect_unchecked().size() != 1) return std::nullopt;
-  return noun.as_indirect_unchecked().data()[0];
-}
-
-std::expected<uint64_t, JetErr> word_at(Noun noun, uint64_t axis) {
-  const auto item = vm::jets::util::slot(noun, axis);
-  if (!item) return std::unexpected(item.error());
-  const auto word = one_word(*item);
-  if (!word) return std::unexpected(BAIL_EXIT);
-  return *word;
-}
-
 // The len bytes of [len data]: data's bytes from its most significant down,
 // then zeros up to len. Data wider than len is refused, never cut.
 std::expected<std::vector<uint8_t>, JetErr> bytes_at(Noun noun, uint64_t axis) {
   const auto item = vm::jets::util::slot(noun, axis);
   if (!item || !item->is_cell()) return std::unexpected(BAIL_EXIT);
   const vm::noun::Cell pair = item->as_cell_unchecked();
-  const auto length = one_word(pair.head());
+  const auto length = vm::jets::util::as::Word::from(pair.head());
   if (!length || *length > MAX_BYTES || !pair.tail().is_atom()) return std::unexpected(BAIL_EXIT);
   const vm::noun::Atom data = pair.tail().as_atom_unchecked();
   const auto significant = vm::jets::util::significant_bytes(data);
@@ -84,28 +70,24 @@ struct Request {
 std::expected<Request, JetErr> read_request(Noun subject) {
   const auto door = vm::jets::util::slot(subject, 30);
   if (!door) return std::unexpected(door.error());
-  const auto tag_length = word_at(*door, 2);
-  const auto type_noun = vm::jets::util::slot(*door, 6);
-  const auto version = word_at(*door, 14);
-  const auto parallelism = word_at(*door, 30);
-  const auto memory = word_at(*door, 62);
-  const auto time = word_at(*door, 126);
-  if (!tag_length || !type_noun || !version || !parallelism || !memory || !time) {
-    return std::unexpected(BAIL_EXIT);
-  }
+  namespace as = vm::jets::util::as;
+  const auto parameters =
+      vm::jets::util::read<as::Word, as::Noun, as::Word, as::Word, as::Word, as::Word>(*door, {2, 6, 14, 30, 62, 126});
+  if (!parameters) return std::unexpected(BAIL_EXIT);
+  const auto [tag_length, type_noun, version, parallelism, memory, time] = *parameters;
   auto secret = bytes_at(*door, 254);
   auto associated_data = bytes_at(*door, 255);
-  const auto type = type_of(*type_noun);
-  const auto version_byte = version_of(*version);
+  const auto type = type_of(type_noun);
+  const auto version_byte = version_of(version);
   auto message = bytes_at(subject, 12);
   auto salt = bytes_at(subject, 13);
   if (!secret || !associated_data || !type || !version_byte || !message || !salt) {
     return std::unexpected(BAIL_EXIT);
   }
-  Argon2Settings settings{static_cast<uint32_t>(*memory), static_cast<uint32_t>(*time),
-                          static_cast<uint32_t>(*parallelism), std::move(*associated_data),
+  Argon2Settings settings{static_cast<uint32_t>(memory), static_cast<uint32_t>(time),
+                          static_cast<uint32_t>(parallelism), std::move(*associated_data),
                           std::move(*secret), *version_byte, *type};
-  return Request{*tag_length, std::move(settings), std::move(*message), std::move(*salt)};
+  return Request{tag_length, std::move(settings), std::move(*message), std::move(*salt)};
 }
 
 }  // namespace

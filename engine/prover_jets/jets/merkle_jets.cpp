@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "prover_jets/jets/mary_jets.h"
+#include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/tip5_jets.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
@@ -19,6 +20,7 @@ using tip5_jets::Digest;
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
 using vm::jets::JetErr;
+using vm::jets::util::read;
 
 constexpr uint64_t STEP_LIMIT = uint64_t{1} << 32;
 // Heaps of more levels could never fit a stack.
@@ -44,15 +46,16 @@ struct Matrix {
 };
 
 std::expected<Matrix, JetErr> read_matrix(Noun subject) {
-  const auto mary = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!mary) return std::unexpected(mary.error());
-  const auto step = vm::jets::util::slot(*mary, 2);
-  const auto len = vm::jets::util::slot(*mary, 6);
-  const auto dat = vm::jets::util::slot(*mary, 7);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [mary] = *read_sample;
+  const auto step = vm::jets::util::slot(mary, 2);
+  const auto len = vm::jets::util::slot(mary, 6);
+  const auto dat = vm::jets::util::slot(mary, 7);
   if (!step || !len || !dat || !step->is_direct() || step->raw() >= STEP_LIMIT || !dat->is_atom()) {
     return std::unexpected(BAIL_EXIT);
   }
-  const auto rows = vm::jets::util::as::Word::from(*len);
+  const auto rows = as::Word::from(*len);
   if (!rows || *rows == 0) return std::unexpected(BAIL_EXIT);
   return Matrix{step->raw(), *rows, dat->as_atom_unchecked()};
 }
@@ -135,10 +138,9 @@ JetResult snag_as_digest(vm::mem::NockStack& stack, Noun mary, uint64_t i) {
 }
 
 JetResult snag_as_digest_jet(Context& context, Noun subject) {
-  const auto operands =
-      vm::jets::util::read<vm::jets::util::as::Noun, vm::jets::util::as::Noun>(subject, {12, 13});
+  const auto operands = read<as::Noun, as::Noun>(subject, {12, 13});
   if (!operands) return std::unexpected(operands.error());
-  const auto i = vm::jets::util::as::Word::from(std::get<1>(*operands));
+  const auto i = as::Word::from(std::get<1>(*operands));
   if (!i) return std::unexpected(BAIL_EXIT);
   return snag_as_digest(context.stack, std::get<0>(*operands), *i);
 }

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/utils.h"
 #include "vm/bigint.h"
@@ -19,6 +20,7 @@ using form::poly::Belt;
 using vm::jets::BAIL_EXIT;
 using vm::jets::BAIL_FAIL;
 using vm::jets::JetErr;
+using vm::jets::util::read;
 
 // Hashable tags: the cords' first letters are their atoms' lowest bytes.
 constexpr uint64_t LEAF = 0x6661656c;
@@ -72,12 +74,13 @@ std::expected<std::vector<uint64_t>, JetErr> leaves_of(Noun noun) {
   return leaves;
 }
 
-// The sample's words through `read`, hashed by `hash`, written by `write`.
-template <class Read, class Hash, class Write>
-JetResult hash_sample(Context& context, Noun subject, Read read, Hash hash, Write write) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  const auto words = read(*sample);
+// The sample's words through `words_of`, hashed by `hash`, written by `write`.
+template <class WordsOf, class Hash, class Write>
+JetResult hash_sample(Context& context, Noun subject, WordsOf words_of, Hash hash, Write write) {
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  const auto words = words_of(sample);
   if (!words) return std::unexpected(words.error());
   const auto digest = hash(*words);
   if (!digest) return std::unexpected(digest.error());
@@ -108,8 +111,8 @@ JetResult hash_mary(vm::mem::NockStack& stack, Noun mary) {
   if (!step || !len || !dat || !step->is_atom() || !len->is_atom() || !dat->is_atom()) {
     return std::unexpected(BAIL_EXIT);
   }
-  const auto step_word = vm::jets::util::as::Word::from(*step);
-  const auto len_word = vm::jets::util::as::Word::from(*len);
+  const auto step_word = as::Word::from(*step);
+  const auto len_word = as::Word::from(*len);
   if (!step_word || !len_word) return std::unexpected(BAIL_EXIT);
   // The matrix is read as one row of step·len words, which the data must hold.
   const unsigned __int128 count = static_cast<unsigned __int128>(*step_word) * *len_word;
@@ -134,7 +137,7 @@ std::expected<State, JetErr> hoon_list_to_sponge(Noun list) {
   State state;
   size_t count = 0;
   for (Noun rest = list; rest.is_cell(); rest = rest.as_cell_unchecked().tail()) {
-    const auto word = vm::jets::util::as::Word::from(rest.as_cell_unchecked().head());
+    const auto word = as::Word::from(rest.as_cell_unchecked().head());
     if (!word || count == state.size()) return std::unexpected(BAIL_EXIT);
     state[count++] = *word;
   }
@@ -283,19 +286,19 @@ JetResult hash_hashable(vm::mem::NockStack& stack, Noun hashable) {
 }
 
 JetResult montify_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  const auto x = vm::jets::util::as::Word::from(*sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  const auto x = as::Word::from(sample);
   if (!x) return std::unexpected(BAIL_EXIT);
   return vm::noun::Atom::new_from_u64(context.stack, tip5::montify(*x));
 }
 
 JetResult montiply_jet(Context& context, Noun subject) {
-  const auto operands =
-      vm::jets::util::read<vm::jets::util::as::Noun, vm::jets::util::as::Noun>(subject, {12, 13});
+  const auto operands = read<as::Noun, as::Noun>(subject, {12, 13});
   if (!operands) return std::unexpected(operands.error());
-  const auto a = vm::jets::util::as::Word::from(std::get<0>(*operands));
-  const auto b = vm::jets::util::as::Word::from(std::get<1>(*operands));
+  const auto a = as::Word::from(std::get<0>(*operands));
+  const auto b = as::Word::from(std::get<1>(*operands));
   if (!a || !b) return std::unexpected(BAIL_EXIT);
   const unsigned __int128 product = static_cast<unsigned __int128>(*a) * *b;
   if (product >= tip5::MONTGOMERY_BOUND) return std::unexpected(BAIL_EXIT);
@@ -303,10 +306,11 @@ JetResult montiply_jet(Context& context, Noun subject) {
 }
 
 JetResult mont_reduction_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  if (!sample->is_atom()) return std::unexpected(BAIL_EXIT);
-  const auto words = sample->as_atom_unchecked().as_u64_pair();
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  if (!sample.is_atom()) return std::unexpected(BAIL_EXIT);
+  const auto words = sample.as_atom_unchecked().as_u64_pair();
   if (!words) return std::unexpected(BAIL_EXIT);
   const unsigned __int128 x = (static_cast<unsigned __int128>(words->second) << 64) | words->first;
   if (x >= tip5::MONTGOMERY_BOUND) return std::unexpected(BAIL_EXIT);
@@ -314,9 +318,10 @@ JetResult mont_reduction_jet(Context& context, Noun subject) {
 }
 
 JetResult permutation_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  auto state = hoon_list_to_sponge(*sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  auto state = hoon_list_to_sponge(sample);
   if (!state) return std::unexpected(state.error());
   tip5::permute(*state);
   return state_list(context.stack, *state);
@@ -335,38 +340,43 @@ JetResult hash_10_jet(Context& context, Noun subject) {
 }
 
 JetResult hash_pairs_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  return hash_pairs(context.stack, *sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  return hash_pairs(context.stack, sample);
 }
 
 JetResult hash_ten_cell_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  return hash_ten_cell(context.stack, *sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  return hash_ten_cell(context.stack, sample);
 }
 
 JetResult hash_noun_varlen_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  return hash_noun_varlen(context.stack, *sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  return hash_noun_varlen(context.stack, sample);
 }
 
 JetResult hash_hashable_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
-  return hash_hashable(context.stack, *sample);
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
+  return hash_hashable(context.stack, sample);
 }
 
 // a + b·p + c·p^2 + d·p^3 + e·p^4 exactly, by Horner's rule from e.
 JetResult digest_to_atom_jet(Context& context, Noun subject) {
-  const auto sample = vm::jets::util::slot(subject, vm::jets::util::axis::SAMPLE);
-  if (!sample) return std::unexpected(sample.error());
+  const auto read_sample = read<as::Noun>(subject, {6});
+  if (!read_sample) return std::unexpected(read_sample.error());
+  const auto [sample] = *read_sample;
   std::array<vm::noun::Atom, tip5::DIGEST_LENGTH> parts{vm::noun::D(0), vm::noun::D(0),
                                                          vm::noun::D(0), vm::noun::D(0),
                                                          vm::noun::D(0)};
   uint64_t words = 0;
-  Noun rest = *sample;
+  Noun rest = sample;
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     if (!last && !rest.is_cell()) return std::unexpected(BAIL_EXIT);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -93,8 +94,10 @@ TEST(Resolver, RefreshThreadReResolvesCachedNames) {
 TEST(Resolver, DestructionInterruptsALongSleep) {
   Names names;
   auto resolver = std::make_unique<Resolver>(names.Options(1h));
+  const auto start = std::chrono::steady_clock::now();
   resolver.reset();
-  SUCCEED();
+  // The refresh thread sleeps for an hour; destruction wakes it at once.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(SystemLookup, ResolvesLoopbackNamesAndNumbers) {

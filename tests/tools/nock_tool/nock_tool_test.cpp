@@ -169,13 +169,15 @@ TEST_F(NockToolTest, CueRejectsMalformedInput) {
 }
 
 TEST_F(NockToolTest, LargeNounsRoundTripThroughStandardInputAndRawFiles) {
-  // Far beyond any command-line limit: a list of 2.5 million distinct atoms.
+  // Beyond the 128 KiB limit of one command-line argument: a list of 50,000
+  // distinct atoms.
   std::string list = "[";
-  for (size_t i = 0; i < 2'500'000; ++i) list += std::to_string(i) + " ";
+  for (size_t i = 0; i < 50'000; ++i) list += std::to_string(i) + " ";
   list += "0]";
+  ASSERT_GT(list.size(), size_t{128} << 10);
   const ToolRun raw = run({"jam", "--raw", "-"}, list);
   ASSERT_EQ(raw.status, 0) << raw.err;
-  EXPECT_GT(raw.out.size(), 8'000'000u);
+  EXPECT_GT(raw.out.size(), 100'000u);
   std::ofstream(dir_ / "jam.bin", std::ios::binary) << raw.out;
   const ToolRun from_file = run({"cue", "--raw", (dir_ / "jam.bin").string()});
   EXPECT_EQ(from_file.status, 0) << from_file.err;

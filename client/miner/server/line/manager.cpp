@@ -16,7 +16,6 @@
 namespace client::miner::server::line {
 namespace {
 
-constexpr std::int64_t kTickMs = 2000;
 constexpr std::int64_t kMinInterval = 600;
 constexpr std::int64_t kHarvestPeriod = 60;
 constexpr std::chrono::seconds kHarvestTimeout{30};
@@ -69,7 +68,7 @@ void Manager::Start() {
       [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->Update();
       },
-      kTickMs);
+      options_.tickMs);
 }
 
 std::shared_ptr<const Line> Manager::CurLine() const {

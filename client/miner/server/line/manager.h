@@ -42,6 +42,8 @@ struct ManagerOptions {
   OperatorProfile profile = BuiltInProfile();
   // Unix time in seconds; the system clock when empty.
   std::function<std::int64_t()> clock;
+  // The timer's period in milliseconds.
+  std::int64_t tickMs = 2000;
 };
 
 class Manager : public std::enable_shared_from_this<Manager> {
@@ -53,7 +55,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
-  // Runs Update 2000 ms from now and 2000 ms after the end of each run, for
+  // Runs Update a tick (2000 ms) from now and a tick after the end of each run, for
   // as long as the manager lives. Only for a manager owned by a shared_ptr.
   void Start();
 

@@ -44,7 +44,8 @@ class LineManagerTest : public ::testing::Test {
     config_->Line = "cn";
   }
 
-  std::shared_ptr<Manager> Make(std::vector<std::string> hosts, std::string url = "") {
+  std::shared_ptr<Manager> Make(std::vector<std::string> hosts, std::string url = "",
+                                std::int64_t tickMs = 2000) {
     profile_ = TestProfile(std::move(hosts));
     ManagerOptions options;
     options.config = config_;
@@ -52,6 +53,7 @@ class LineManagerTest : public ::testing::Test {
     options.linePath = "nock";
     options.profile = profile_;
     options.clock = [this] { return now_.load(); };
+    options.tickMs = tickMs;
     return std::make_shared<Manager>(std::move(options));
   }
 
@@ -381,7 +383,7 @@ TEST_F(LineManagerTest, ARelayUrlWithoutHttpKeepsTheHostsButFreezesTheLine) {
 TEST_F(LineManagerTest, TheTimerFetchesWithoutHelpAndStopsWithTheManager) {
   ListService service;
   ASSERT_TRUE(service.started());
-  auto manager = Make({service.Base()});
+  auto manager = Make({service.Base()}, "", 20);
   Serve(service, ListText({"l1"}));
   manager->Start();
   for (int i = 0; i < 100 && manager->CurLine() == nullptr; ++i) {
@@ -390,7 +392,8 @@ TEST_F(LineManagerTest, TheTimerFetchesWithoutHelpAndStopsWithTheManager) {
   EXPECT_NE(manager->CurLine(), nullptr);
   manager.reset();
   const std::size_t count = service.Count();
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  // Ten ticks: a timer still running would have fetched again.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(service.Count(), count);
 }
 
