@@ -83,9 +83,10 @@ void BM_ComputeDeep(benchmark::State& state) {
     piece_list = vm::noun::Cell::new_(bench.context.stack, bench.fpoly(n), piece_list);
   }
   const uint64_t terms = 4 * tables * columns;
-  const Noun sample = bench_support::tuple(
-      bench.context, {trace_polys, bench.fpoly(terms), piece_list, bench.fpoly(pieces),
-                      bench.fpoly(terms + pieces), bench.fpoly(tables), bench.felt(), bench.felt()});
+  const Noun sample =
+      bench_support::tuple(bench.context, {trace_polys, bench.fpoly(terms), piece_list,
+                                           bench.fpoly(pieces), bench.fpoly(terms + pieces),
+                                           bench.fpoly(tables), bench.felt(), bench.felt()});
   bench_support::run_jet(state, bench.context, prover_jets::jets::proof_gen_jets::compute_deep_jet,
                          bench_support::gate(bench.context, sample));
 }

@@ -168,8 +168,9 @@ struct Point {
   vm::mem::NockStack* stack;
 };
 
-// The value stored under `index` in `map`, read as `Kind`; BAIL_EXIT when
-// the map is absent, lacks the index or holds something else.
+// The value stored under `index` in `map`, read by `read_value`; BAIL_EXIT
+// when the map is absent or lacks the index, and its failure when the value
+// does not read.
 template <class Read>
 auto look_up(const std::optional<HoonMap>& map, vm::mem::NockStack& stack, uint32_t index,
              Read read_value) -> decltype(read_value(Noun())) {

@@ -26,16 +26,6 @@ constexpr const char* OUT_OF_BOUNDS = "prover_jets::form::belt ordered_root: out
 
 class ProofGenJetsTest : public testing::ProverJetFixture {
  protected:
-  Noun list(std::span<const uint64_t> words) {
-    Noun out = D(0);
-    for (size_t i = words.size(); i-- > 0;) out = T(word(words[i]), out);
-    return out;
-  }
-  std::vector<uint64_t> random_words(size_t count) {
-    std::vector<uint64_t> words(count);
-    for (uint64_t& w : words) w = random_word();
-    return words;
-  }
   // The value of row `row` of `words` (step coefficients) at x, by Horner's rule.
   static Belt row_at(const std::vector<uint64_t>& words, uint64_t step, uint64_t row, Belt x) {
     Belt value(0);
@@ -91,10 +81,9 @@ TEST_F(ProofGenJetsTest, PrecomputeNttsSizesAndSamples) {
   const testing::EventCase cases[] = {
       {"no rows, size 12", precompute_ntts_jet, T(mary(3, 0, {}), 3, 4), empty, ""},
       {"no rows, size 0", precompute_ntts_jet, T(mary(3, 0, {}), 0, 4), empty, ""},
-      {"size 1 gives coefficient 0", precompute_ntts_jet, T(mary(1, 2, rows), 1, 1),
-       bpoly({3, 4}), ""},
-      {"size 1 of step 0 gives 0", precompute_ntts_jet, T(mary(0, 2, {}), 1, 1), bpoly({0, 0}),
+      {"size 1 gives coefficient 0", precompute_ntts_jet, T(mary(1, 2, rows), 1, 1), bpoly({3, 4}),
        ""},
+      {"size 1 of step 0 gives 0", precompute_ntts_jet, T(mary(0, 2, {}), 1, 1), bpoly({0, 0}), ""},
       {"size 2 gives f(1) and f(-1)", precompute_ntts_jet, T(two_rows, 2, 1),
        bpoly({7, P - 1, 11, P - 1}), ""},
       {"step below the size pads with zeros", precompute_ntts_jet, T(mary(1, 1, rows), 1, 2),
@@ -209,8 +198,8 @@ class ComputeDeepTest : public ProofGenJetsTest {
     }
     Noun pieces = D(0);
     for (size_t i = c.pieces.size(); i-- > 0;) pieces = T(fpoly_of(c.pieces[i]), pieces);
-    return T(tables, fpoly_of(c.openings), pieces, fpoly_of(c.piece_openings),
-             fpoly_of(c.weights), fpoly_of(c.omicrons), felt_of(c.z1), felt_of(c.z2));
+    return T(tables, fpoly_of(c.openings), pieces, fpoly_of(c.piece_openings), fpoly_of(c.weights),
+             fpoly_of(c.omicrons), felt_of(c.z1), felt_of(c.z2));
   }
 };
 
@@ -313,9 +302,9 @@ TEST_F(ComputeDeepTest, AgreesWithEvaluateDeepAtTheQueryPoint) {
   std::vector<uint64_t> comp_elems;
   for (const auto& piece : c.pieces) comp_elems.push_back(value_at(piece, x)[0].value);
   const Noun evaluate_sample =
-      T(fpoly_of(c.openings), fpoly_of(c.piece_openings), list(trace_elems), list(comp_elems), 2,
-        fpoly_of(c.weights), T(4, 8, 0), T(2, 3, 0), felt_of(omega), index, felt_of(c.z1),
-        felt_of(c.z2));
+      T(fpoly_of(c.openings), fpoly_of(c.piece_openings), word_list(trace_elems),
+        word_list(comp_elems), 2, fpoly_of(c.weights), T(4, 8, 0), T(2, 3, 0), felt_of(omega),
+        index, felt_of(c.z1), felt_of(c.z2));
   const auto evaluated = call(verifier_jets::evaluate_deep_jet, evaluate_sample);
   ASSERT_TRUE(evaluated.has_value());
   EXPECT_TRUE(equal(*evaluated, felt_of(form::math::fpoly::fpeval(felts_in(*deep), x))));

@@ -27,6 +27,11 @@ struct EventCase {
   std::string event;
 };
 
+// The word of a mega term of `kind` on `index` to the power `exponent`.
+constexpr uint64_t mega_term(uint64_t kind, uint64_t index, uint64_t exponent) {
+  return kind | index << 3 | exponent << 13;
+}
+
 class ProverJetFixture : public vm::testing::JetFixture {
  protected:
   // Checks the answer and the events of each case.
@@ -82,7 +87,8 @@ class ProverJetFixture : public vm::testing::JetFixture {
   }
   vm::noun::Noun fpoly_of(std::span<const form::poly::Felt> felts) {
     std::vector<uint64_t> words;
-    for (const form::poly::Felt& f : felts) words.insert(words.end(), {f[0].value, f[1].value, f[2].value});
+    for (const form::poly::Felt& f : felts)
+      words.insert(words.end(), {f[0].value, f[1].value, f[2].value});
     return fpoly(words);
   }
   std::vector<form::poly::Felt> felts_in(vm::noun::Noun fpoly_noun) {
@@ -94,6 +100,24 @@ class ProverJetFixture : public vm::testing::JetFixture {
     return {slice.begin(), slice.end()};
   }
 
+  // A Hoon list of one-word atoms.
+  vm::noun::Noun word_list(std::span<const uint64_t> words) {
+    vm::noun::Noun out = vm::noun::D(0);
+    for (size_t i = words.size(); i-- > 0;) out = T(word(words[i]), out);
+    return out;
+  }
+
+  // Mega polynomials: an entry [key coefficient] of term words, and a map of
+  // entries shaped for a walk only (a lookup needs the keys' mug order).
+  vm::noun::Noun mega_entry(std::initializer_list<uint64_t> terms, vm::noun::Noun coefficient) {
+    return T(bpoly(terms), coefficient);
+  }
+  vm::noun::Noun mega_poly(std::initializer_list<vm::noun::Noun> entries) {
+    vm::noun::Noun map = vm::noun::D(0);
+    for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) map = T(*it, map, 0);
+    return map;
+  }
+
   // Canonical field values from a fixed sequence (splitmix64), so every run
   // checks the same values.
   uint64_t random_word() {
@@ -102,6 +126,11 @@ class ProverJetFixture : public vm::testing::JetFixture {
     z = (z ^ (z >> 30)) * 0xbf58'476d'1ce4'e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d0'49bb'1331'11ebULL;
     return (z ^ (z >> 31)) % P;
+  }
+  std::vector<uint64_t> random_words(size_t count) {
+    std::vector<uint64_t> out(count);
+    for (uint64_t& w : out) w = random_word();
+    return out;
   }
   form::poly::Felt random_felt() { return {random_word(), random_word(), random_word()}; }
   std::vector<form::poly::Felt> random_felts(size_t count) {

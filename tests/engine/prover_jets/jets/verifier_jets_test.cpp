@@ -17,19 +17,7 @@ using vm::noun::D;
 using vm::noun::Noun;
 using vm::testing::EXIT;
 
-class VerifierJetsTest : public testing::ProverJetFixture {
- protected:
-  Noun list(std::span<const uint64_t> words) {
-    Noun out = D(0);
-    for (size_t i = words.size(); i-- > 0;) out = T(word(words[i]), out);
-    return out;
-  }
-  std::vector<uint64_t> belts(size_t count) {
-    std::vector<uint64_t> out(count);
-    for (uint64_t& w : out) w = random_word();
-    return out;
-  }
-};
+class VerifierJetsTest : public testing::ProverJetFixture {};
 
 // The twelve sample fields of evaluate-deep and the DEEP value the closed
 // form gives for them.
@@ -63,7 +51,8 @@ class EvaluateDeepTest : public VerifierJetsTest {
       const uint64_t base = 2 * total * pass;
       uint64_t c = 0;
       for (size_t i = 0; i < s.heights.size(); ++i) {
-        const Felt omega_z = form::poly::fmul(Felt(*Belt::ordered_root(s.heights[i]), Belt(0), Belt(0)), z);
+        const Felt omega_z =
+            form::poly::fmul(Felt(*Belt::ordered_root(s.heights[i]), Belt(0), Belt(0)), z);
         const uint64_t w = s.widths[i];
         for (uint64_t j = 0; j < w; ++j) {
           const uint64_t at = base + 2 * c + j;
@@ -87,8 +76,8 @@ class EvaluateDeepTest : public VerifierJetsTest {
     s.widths = widths;
     uint64_t total = 0;
     for (size_t i = 0; i < heights.size(); ++i) total += widths[i];
-    s.trace_elems = belts(total + 1);
-    s.comp_elems = belts(pieces);
+    s.trace_elems = random_words(total + 1);
+    s.comp_elems = random_words(pieces);
     s.trace_evaluations = random_felts(4 * total + 2);
     s.comp_evaluations = random_felts(pieces + 1);
     s.weights = random_felts(4 * total + pieces);
@@ -101,9 +90,18 @@ class EvaluateDeepTest : public VerifierJetsTest {
   }
 
   std::array<Noun, 12> fields(const DeepSample& s) {
-    return {fpoly_of(s.trace_evaluations), fpoly_of(s.comp_evaluations), list(s.trace_elems),
-            list(s.comp_elems), word(s.pieces), fpoly_of(s.weights), list(s.heights),
-            list(s.widths), felt_of(s.omega), word(s.index), felt_of(s.z1), felt_of(s.z2)};
+    return {fpoly_of(s.trace_evaluations),
+            fpoly_of(s.comp_evaluations),
+            word_list(s.trace_elems),
+            word_list(s.comp_elems),
+            word(s.pieces),
+            fpoly_of(s.weights),
+            word_list(s.heights),
+            word_list(s.widths),
+            felt_of(s.omega),
+            word(s.index),
+            felt_of(s.z1),
+            felt_of(s.z2)};
   }
   Noun sample(const std::array<Noun, 12>& f) {
     return T(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]);
@@ -163,8 +161,7 @@ TEST_F(EvaluateDeepTest, MalformedSamples) {
       {"a trace element that is a cell", evaluate_deep_jet, with(s, 2, T(T(1, 2), 0)), EXIT, ""},
       {"fewer widths than heights", evaluate_deep_jet, with(s, 7, T(3, 0)), EXIT, ""},
       {"too few weights", evaluate_deep_jet, sample(fields(short_weights)), EXIT, ""},
-      {"too few trace evaluations", evaluate_deep_jet, sample(fields(short_evaluations)), EXIT,
-       ""},
+      {"too few trace evaluations", evaluate_deep_jet, sample(fields(short_evaluations)), EXIT, ""},
       {"too few trace elements", evaluate_deep_jet, sample(fields(short_elems)), EXIT, ""},
       {"a sample of eleven", evaluate_deep_jet, eleven, EXIT, ""},
   };
@@ -182,22 +179,8 @@ TEST_F(VerifierJetsTest, ListReadersTakeOneWordAtomsUntilTheFirstAtomTail) {
   EXPECT_FALSE(atom_list_to_vec(T(1, big({0, 1}), 0)).has_value());
 }
 
-// Mega terms and polynomials.
-uint64_t term(uint64_t kind, uint64_t index, uint64_t exponent) {
-  return kind | index << 3 | exponent << 13;
-}
-
 class MpevalTest : public VerifierJetsTest {
  protected:
-  Noun entry(std::initializer_list<uint64_t> terms, Noun coefficient) {
-    return T(bpoly(terms), coefficient);
-  }
-  // A map walked in pre-order; the entries need no order for a walk.
-  Noun poly(std::initializer_list<Noun> entries) {
-    Noun map = D(0);
-    for (auto it = std::rbegin(entries); it != std::rend(entries); ++it) map = T(*it, map, 0);
-    return map;
-  }
   Noun map1(uint64_t key, Noun value) { return T(T(key, value), 0, 0); }
   Noun ext() { return cord("ext"); }
   Noun base() { return cord("base"); }
@@ -209,23 +192,22 @@ TEST_F(MpevalTest, EvaluatesOverBothFields) {
   using form::poly::bpow;
   const uint64_t x0 = random_word(), x1 = random_word(), chal = random_word();
   const uint64_t m0 = random_word(), extra = random_word();
-  const Noun p = poly({
-      entry({term(1, 0, 2), term(1, 1, 1)}, D(3)),
-      entry({term(2, 0, 3)}, D(5)),
-      entry({term(3, 1, 1), term(0, 0, 9)}, D(7)),
-      entry({term(4, 0, 2) | uint64_t{0x1234} << 43}, D(2)),
-      entry({}, D(11)),
-      entry({term(5, 0, 0)}, D(0)),
+  const Noun p = mega_poly({
+      mega_entry({testing::mega_term(1, 0, 2), testing::mega_term(1, 1, 1)}, D(3)),
+      mega_entry({testing::mega_term(2, 0, 3)}, D(5)),
+      mega_entry({testing::mega_term(3, 1, 1), testing::mega_term(0, 0, 9)}, D(7)),
+      mega_entry({testing::mega_term(4, 0, 2) | uint64_t{0x1234} << 43}, D(2)),
+      mega_entry({}, D(11)),
+      mega_entry({testing::mega_term(5, 0, 0)}, D(0)),
   });
   const Noun extras = bpoly({1, extra});
-  const Belt expected_base = badd(
-      badd(badd(bmul(Belt(3), bmul(bpow(Belt(x0), 2), Belt(x1))),
-                bmul(Belt(5), bpow(Belt(chal), 3))),
-           badd(bmul(Belt(7), Belt(extra)), bmul(Belt(2), bpow(Belt(m0), 2)))),
-      Belt(11));
-  const auto base_result =
-      call(mpeval_jet, T(base(), p, bpoly({x0, x1}), map1(0, word(chal)), extras,
-                         map1(0, word(m0))));
+  const Belt expected_base =
+      badd(badd(badd(bmul(Belt(3), bmul(bpow(Belt(x0), 2), Belt(x1))),
+                     bmul(Belt(5), bpow(Belt(chal), 3))),
+                badd(bmul(Belt(7), Belt(extra)), bmul(Belt(2), bpow(Belt(m0), 2)))),
+           Belt(11));
+  const auto base_result = call(
+      mpeval_jet, T(base(), p, bpoly({x0, x1}), map1(0, word(chal)), extras, map1(0, word(m0))));
   ASSERT_TRUE(base_result.has_value());
   EXPECT_TRUE(equal(*base_result, word(expected_base.value)));
 
@@ -239,8 +221,8 @@ TEST_F(MpevalTest, EvaluatesOverBothFields) {
                 fadd(fmul(lift(7), lift(extra)), fmul(lift(2), fpow(mf, 2)))),
            lift(11));
   const std::vector<Felt> variables{v0, v1};
-  const auto ext_result = call(
-      mpeval_jet, T(ext(), p, fpoly_of(variables), map1(0, word(chal)), extras, map1(0, felt_of(mf))));
+  const auto ext_result = call(mpeval_jet, T(ext(), p, fpoly_of(variables), map1(0, word(chal)),
+                                             extras, map1(0, felt_of(mf))));
   ASSERT_TRUE(ext_result.has_value());
   EXPECT_TRUE(equal(*ext_result, felt_of(expected_ext)));
 }
@@ -252,29 +234,35 @@ TEST_F(MpevalTest, EdgeCases) {
   const testing::EventCase cases[] = {
       {"empty under base", mpeval_jet, eval(D(0)), D(0), ""},
       {"empty under ext", mpeval_jet, T(ext(), 0, fpoly({}), 0, extras, 0), felt(0, 0, 0), ""},
-      {"a constant key", mpeval_jet, eval(poly({entry({}, D(9))})), D(9), ""},
-      {"a constant term with an exponent", mpeval_jet, eval(poly({entry({term(0, 7, 5)}, D(9))})),
-       D(9), ""},
-      {"a variable to the power 0", mpeval_jet, eval(poly({entry({term(1, 1, 0)}, D(9))})), D(9),
-       ""},
-      {"p - 1 is an indirect atom", mpeval_jet, eval(poly({entry({}, word(P - 1))})), word(P - 1),
-       ""},
+      {"a constant key", mpeval_jet, eval(mega_poly({mega_entry({}, D(9))})), D(9), ""},
+      {"a constant term with an exponent", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(0, 7, 5)}, D(9))})), D(9), ""},
+      {"a variable to the power 0", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(1, 1, 0)}, D(9))})), D(9), ""},
+      {"p - 1 is an indirect atom", mpeval_jet, eval(mega_poly({mega_entry({}, word(P - 1))})),
+       word(P - 1), ""},
       {"coefficient 0 skips an invalid kind", mpeval_jet,
-       eval(poly({entry({term(5, 0, 1)}, D(0))})), D(0), ""},
-      {"an invalid kind", mpeval_jet, eval(poly({entry({term(5, 0, 1)}, D(1))})), EXIT, ""},
-      {"a variable past the values", mpeval_jet, eval(poly({entry({term(1, 2, 0)}, D(1))})), EXIT,
-       ""},
-      {"an extra past the values", mpeval_jet, eval(poly({entry({term(3, 1, 1)}, D(1))})), EXIT,
-       ""},
-      {"a challenge without a map", mpeval_jet, eval(poly({entry({term(2, 0, 1)}, D(1))})), EXIT,
-       ""},
+       eval(mega_poly({mega_entry({testing::mega_term(5, 0, 1)}, D(0))})), D(0), ""},
+      {"an invalid kind", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(5, 0, 1)}, D(1))})), EXIT, ""},
+      {"a variable past the values", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(1, 2, 0)}, D(1))})), EXIT, ""},
+      {"an extra past the values", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(3, 1, 1)}, D(1))})), EXIT, ""},
+      {"a challenge without a map", mpeval_jet,
+       eval(mega_poly({mega_entry({testing::mega_term(2, 0, 1)}, D(1))})), EXIT, ""},
       {"a challenge missing from the map", mpeval_jet,
-       T(base(), poly({entry({term(2, 1, 1)}, D(1))}), vars, map1(0, D(3)), extras, 0), EXIT, ""},
+       T(base(), mega_poly({mega_entry({testing::mega_term(2, 1, 1)}, D(1))}), vars, map1(0, D(3)),
+         extras, 0),
+       EXIT, ""},
       {"a com value that is no felt", mpeval_jet,
-       T(ext(), poly({entry({term(4, 0, 1)}, D(1))}), fpoly({}), 0, extras, map1(0, D(3))), EXIT,
-       ""},
-      {"a malformed key with coefficient 0", mpeval_jet, eval(poly({T(T(1, T(2, 3)), 0)})), EXIT, ""},
-      {"a coefficient of two words", mpeval_jet, eval(poly({entry({}, big({0, 1}))})), EXIT, ""},
+       T(ext(), mega_poly({mega_entry({testing::mega_term(4, 0, 1)}, D(1))}), fpoly({}), 0, extras,
+         map1(0, D(3))),
+       EXIT, ""},
+      {"a malformed key with coefficient 0", mpeval_jet, eval(mega_poly({T(T(1, T(2, 3)), 0)})),
+       EXIT, ""},
+      {"a coefficient of two words", mpeval_jet, eval(mega_poly({mega_entry({}, big({0, 1}))})),
+       EXIT, ""},
       {"an atom polynomial", mpeval_jet, eval(D(5)), EXIT, ""},
       {"the tag Ext", mpeval_jet, T(cord("Ext"), 0, vars, 0, extras, 0), EXIT, ""},
       {"a wide tag", mpeval_jet, T(big({0x747865, 1}), 0, vars, 0, extras, 0), EXIT, ""},
