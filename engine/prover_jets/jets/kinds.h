@@ -29,31 +29,19 @@ struct Belt {
   }
 };
 
-struct Felt {
-  using type = form::poly::Felt;
+// A value `convert` reads from a noun; BAIL_EXIT where it reads none.
+template <class Type, auto convert>
+struct Converted {
+  using type = Type;
   static std::expected<type, vm::jets::JetErr> from(vm::noun::Noun noun) {
-    const auto felt = hand::convert::as_felt(noun);
-    if (!felt) return std::unexpected(vm::jets::BAIL_EXIT);
-    return *felt;
+    const auto value = convert(noun);
+    if (!value) return std::unexpected(vm::jets::BAIL_EXIT);
+    return *value;
   }
 };
 
-struct BPoly {
-  using type = form::poly::BPolySlice;
-  static std::expected<type, vm::jets::JetErr> from(vm::noun::Noun noun) {
-    const auto slice = hand::convert::to_bpoly_slice(noun);
-    if (!slice) return std::unexpected(vm::jets::BAIL_EXIT);
-    return *slice;
-  }
-};
-
-struct FPoly {
-  using type = form::poly::FPolySlice;
-  static std::expected<type, vm::jets::JetErr> from(vm::noun::Noun noun) {
-    const auto slice = hand::convert::to_fpoly_slice(noun);
-    if (!slice) return std::unexpected(vm::jets::BAIL_EXIT);
-    return *slice;
-  }
-};
+using Felt = Converted<form::poly::Felt, hand::convert::as_felt>;
+using BPoly = Converted<form::poly::BPolySlice, hand::convert::to_bpoly_slice>;
+using FPoly = Converted<form::poly::FPolySlice, hand::convert::to_fpoly_slice>;
 
 }  // namespace prover_jets::jets::as

@@ -62,24 +62,33 @@ inline constexpr HotPathElement k138 = HotPathElement::pair(0x6b, 138);
 template <size_t N>
 struct PathText {
   constexpr PathText(const char (&text)[N]) { std::copy_n(text, N, chars); }
-  constexpr std::string_view view() const { return {chars, N - 1}; }
   char chars[N];
 };
 
 namespace detail {
 
-constexpr size_t name_count(std::string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), ' ')) + 1;
+// Character loops rather than string_view searches: these run at compile time
+// on the template argument, where the sanitizers' checks are not constant.
+template <size_t N>
+constexpr size_t name_count(const PathText<N>& text) {
+  size_t count = 1;
+  for (size_t i = 0; i + 1 < N; ++i) count += text.chars[i] == ' ';
+  return count;
 }
 
-constexpr std::string_view name_at(std::string_view text, size_t index) {
-  for (; index > 0; --index) text.remove_prefix(text.find(' ') + 1);
-  return text.substr(0, text.find(' '));
+template <PathText text>
+constexpr std::string_view name_at(size_t index) {
+  constexpr size_t size = sizeof(text.chars) - 1;
+  size_t start = 0;
+  for (; index > 0; ++start) index -= text.chars[start] == ' ';
+  size_t end = start;
+  while (end < size && text.chars[end] != ' ') ++end;
+  return std::string_view(text.chars + start, end - start);
 }
 
 template <PathText text, size_t... I>
 constexpr std::array<HotPathElement, 1 + sizeof...(I)> path_of(std::index_sequence<I...>) {
-  return {k138, HotPathElement(name_at(text.view(), I))...};
+  return {k138, HotPathElement(name_at<text>(I))...};
 }
 
 }  // namespace detail
@@ -88,7 +97,7 @@ constexpr std::array<HotPathElement, 1 + sizeof...(I)> path_of(std::index_sequen
 // storage: path<"one two flop"> is {k138, "one", "two", "flop"}.
 template <PathText text>
 inline constexpr auto path =
-    detail::path_of<text>(std::make_index_sequence<detail::name_count(text.view())>{});
+    detail::path_of<text>(std::make_index_sequence<detail::name_count(text)>{});
 
 // One row of a jet table.
 struct HotEntry {

@@ -1,0 +1,148 @@
+#include "nockhost/kernel/form/handle.h"
+
+#include <sched.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <utility>
+
+#include "vm/mem.h"
+#include "vm/panic.h"
+
+namespace nockhost::kernel::form {
+namespace {
+
+std::vector<int> affinity_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+void pin_to(uint64_t core) {
+  const std::vector<int> cpus = affinity_cpus();
+  if (cpus.empty()) return;
+  const int cpu = choose_cpu(cpus, core);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  if (sched_setaffinity(0, sizeof set, &set) != 0) {
+    std::fprintf(stderr, "Warning: Failed to set NUMA affinity to node %llu (core %d)\n",
+                 static_cast<unsigned long long>(core), cpu);
+  }
+}
+
+void run_serf(SerfThreadStart& start) {
+  SerfBootConfig& config = start.config;
+  if (config.core) pin_to(*config.core);
+  vm::mem::NockStack stack(config.stack_words, 0);
+  Serf serf = Serf::new_(std::move(stack), SerfInputs{config.kernel_jam, config.prover_hot_state,
+                                                      std::move(config.snapshot), boot::trace_info(config.trace_opts),
+                                                      std::move(config.test_jets)});
+  if (!std::move(start.event_number_tx).send(serf.event_number)) {
+    vm::panic("Could not send event number out of serf thread");
+  }
+  if (!std::move(start.cancel_token_tx).send(serf.cancel)) {
+    vm::panic("Could not send cancel token out of serf thread");
+  }
+  serf_loop(std::move(serf), std::move(start.requests), std::move(start.stop_flag));
+}
+
+// The thread's top: a fatal error ends this thread alone. Its channel ends go
+// with `start`, so whoever waits on them sees them closed.
+void* serf_thread_main(void* argument) {
+  std::unique_ptr<SerfThreadStart> start(static_cast<SerfThreadStart*>(argument));
+  pthread_setname_np(pthread_self(), "serf");
+  try {
+    run_serf(*start);
+  } catch (const std::exception& fatal) {
+    std::fprintf(stderr, "serf thread ended: %s\n", fatal.what());
+  } catch (...) {
+    std::fprintf(stderr, "serf thread ended by an unknown exception\n");
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int choose_cpu(const std::vector<int>& cpus, uint64_t core) { return cpus[core % cpus.size()]; }
+
+std::expected<pthread_t, int> spawn_serf_thread(std::unique_ptr<SerfThreadStart> start) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, SERF_THREAD_STACK_BYTES);
+  pthread_t thread;
+  const int failed = pthread_create(&thread, &attributes, serf_thread_main, start.get());
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) return std::unexpected(failed);
+  start.release();
+  return thread;
+}
+
+std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
+  auto [sender, receiver] = utils::channel::bounded<SerfRequest>(1);
+  auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+  auto [event_number_tx, event_number_rx] = utils::channel::oneshot<EventNumber>();
+  auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
+  const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
+      std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
+  if (!thread) return std::unexpected(HostError(utils::error::IoError{thread.error(), std::strerror(thread.error())}));
+
+  auto event_number = event_number_rx.recv();
+  auto cancel_token = event_number ? cancel_token_rx.recv() : std::nullopt;
+  if (!cancel_token) {
+    pthread_detach(*thread);
+    return std::unexpected(HostError(HostError::Kind::OneshotChannelError));
+  }
+  return SerfHandle(std::move(sender), std::move(*cancel_token), std::move(stop_flag), std::move(*event_number),
+                    *thread);
+}
+
+SerfHandle::SerfHandle(RequestSender sender, vm::interpreter::NockCancelToken cancel, StopFlag stop,
+                       EventNumber event_number, pthread_t thread)
+    : request_sender(std::move(sender)),
+      cancel_token(std::move(cancel)),
+      stop_flag(std::move(stop)),
+      event_number(std::move(event_number)),
+      serf_thread(thread) {}
+
+SerfHandle::SerfHandle(SerfHandle&& other) noexcept
+    : request_sender(std::move(other.request_sender)),
+      cancel_token(std::move(other.cancel_token)),
+      stop_flag(std::move(other.stop_flag)),
+      event_number(std::move(other.event_number)),
+      serf_thread(std::exchange(other.serf_thread, std::nullopt)) {}
+
+SerfHandle::~SerfHandle() {
+  if (serf_thread) pthread_detach(*serf_thread);
+}
+
+PendingPoke SerfHandle::poke(app::wire::PokeWire wire, noun::slab::NounSlab cause) const {
+  return PendingPoke(request_sender, std::move(wire), std::move(cause));
+}
+
+PendingPoke::PendingPoke(const RequestSender& sender, app::wire::PokeWire wire, noun::slab::NounSlab cause)
+    : sender_(sender),
+      wire_(std::move(wire)),
+      cause_(std::move(cause)),
+      reply_(utils::channel::oneshot<SerfReplyResult>()) {}
+
+SerfReplyResult PendingPoke::wait() && {
+  SerfRequest request{SerfRequest::Poke{std::move(wire_), std::move(cause_), std::move(reply_.first)}};
+  if (!sender_->send(std::move(request))) {
+    sender_.reset();
+    return std::unexpected(HostError(HostError::Kind::SerfMPSCError));
+  }
+  auto answer = reply_.second.recv();
+  sender_.reset();
+  if (!answer) return std::unexpected(HostError(HostError::Kind::OneshotChannelError));
+  return std::move(*answer);
+}
+
+}  // namespace nockhost::kernel::form

@@ -1,0 +1,151 @@
+#include "nockhost/kernel/form/serf_loop.h"
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "vm/log.h"
+#include "vm/panic.h"
+
+namespace nockhost::kernel::form {
+namespace {
+
+using noun::slab::NounSlab;
+using vm::noun::Noun;
+
+constexpr std::string_view TARGET = "nockhost::kernel::form";
+constexpr std::string_view SERF_STOPPING = "Serf stopping";
+
+void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, TARGET, message); }
+
+// Sends `value`; when the requester has gone, logs `dropped` of the value
+// handed back, which is released here.
+template <class T, class Message>
+  requires std::invocable<Message, const T&>
+void answer(Reply<T>& reply, T value, Message dropped) {
+  auto sent = std::move(reply).send(std::move(value));
+  if (!sent) debug(dropped(sent.error()));
+}
+
+template <class T>
+void answer(Reply<T>& reply, T value, std::string_view dropped) {
+  answer(reply, std::move(value), [&](const T&) { return std::string(dropped); });
+}
+
+NounSlab slab_of(Noun noun) {
+  NounSlab slab;
+  slab.copy_into(noun);
+  return slab;
+}
+
+SerfReplyResult slab_result(const KernelResult& result) {
+  if (!result) return std::unexpected(result.error());
+  return slab_of(*result);
+}
+
+class Server {
+ public:
+  Server(Serf& serf, const std::atomic<bool>& stop_flag) : serf_(serf), stop_flag_(stop_flag) {}
+
+  void operator()(SerfRequest::Checkpoint& request) {
+    const auto state = serf_.kernel_state();
+    if (!state) vm::panic(std::string(vm::noun::error_name(state.error())));
+    auto checkpoint = app::save::SaveableCheckpoint::new_(serf_.context.stack, serf_.kernel_hash,
+                                                          serf_.current_event(), *state,
+                                                          serf_.context.cold, serf_.metrics);
+    answer(request.reply, std::move(checkpoint),
+           "Checkpoint receiver dropped before receiving result - likely timed out");
+  }
+
+  void operator()(SerfRequest::LoadState& request) {
+    const Noun state = std::move(request.state).copy_to_stack(serf_.context.stack);
+    std::expected<void, HostError> result;
+    if (const auto core = serf_.load(state); !core) {
+      result = std::unexpected(core.error());
+    } else {
+      if (request.kernel_hash != serf_.kernel_hash) {
+        debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) + " into kernel hash " +
+              app::save::hash_hex(serf_.kernel_hash));
+      }
+      serf_.event_update(request.event_number, *core);
+      serf_.preserve_event_update_leftovers();
+    }
+    answer(request.reply, std::move(result), [](const std::expected<void, HostError>& lost) {
+      return "Tried to send to dropped channel: " +
+             (lost ? std::string("Ok(())") : "Err(" + lost.error().debug() + ")");
+    });
+  }
+
+  void operator()(SerfRequest::GetKernelStateSlab& request) {
+    SerfReplyResult state = kernel_state();
+    std::expected<KernelStateSlabReply, HostError> result;
+    if (state) {
+      result = KernelStateSlabReply{std::move(*state), serf_.kernel_hash, serf_.current_event()};
+    } else {
+      result = std::unexpected(std::move(state.error()));
+    }
+    answer(request.reply, std::move(result), "Failed to send to dropped channel");
+  }
+
+  void operator()(SerfRequest::GetKernelStateNoun& request) {
+    answer(request.reply, kernel_state(), "Tried to send to dropped result channel");
+  }
+
+  void operator()(SerfRequest::GetColdStateSlab& request) {
+    const Noun cold = app::save::cold_state_noun(serf_.context.stack, serf_.context.cold);
+    answer(request.reply, slab_of(cold), "Could not send cold state to dropped channel.");
+  }
+
+  void operator()(SerfRequest::Peek& request) {
+    if (stop_flag_.load()) {
+      return answer(request.reply, stopping(), "Tried to send inhibited peek state to dropped channel");
+    }
+    const Noun query = std::move(request.query).copy_to_stack(serf_.context.stack);
+    answer(request.reply, slab_result(serf_.peek(query)), "Tried to send peek state to dropped channel");
+  }
+
+  void operator()(SerfRequest::Poke& request) {
+    if (stop_flag_.load()) {
+      return answer(request.reply, stopping(), "Failed to send inihibited poke result from serf thread");
+    }
+    const Noun cause = std::move(request.cause).copy_to_stack(serf_.context.stack);
+    answer(request.reply, slab_result(serf_.poke(request.wire, cause)),
+           "Failed to send poke result from serf thread");
+  }
+
+  void operator()(SerfRequest::ProvideMetrics& request) {
+    serf_.metrics = std::move(request.metrics);
+    answer(request.reply, std::monostate{}, "Failed to send metric-provision result from serf thread");
+  }
+
+  void operator()(SerfRequest::Stop&) {}
+
+ private:
+  SerfReplyResult kernel_state() {
+    const auto state = serf_.kernel_state();
+    if (!state) return std::unexpected(HostError(state.error()));
+    return slab_of(*state);
+  }
+  static SerfReplyResult stopping() { return std::unexpected(HostError::unknown(std::string(SERF_STOPPING))); }
+
+  Serf& serf_;
+  const std::atomic<bool>& stop_flag_;
+};
+
+}  // namespace
+
+void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag) {
+  Server server(serf, *stop_flag);
+  while (true) {
+    std::optional<app::metrics::TimingCountGuard> metered;
+    if (serf.metrics) metered.emplace();
+    std::optional<SerfRequest> request = requests.recv();
+    if (!request || std::holds_alternative<SerfRequest::Stop>(request->value)) break;
+    std::visit(server, request->value);
+  }
+  stop_flag.reset();
+  const RequestReceiver closing = std::move(requests);
+}
+
+}  // namespace nockhost::kernel::form

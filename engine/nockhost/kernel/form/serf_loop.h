@@ -1,0 +1,23 @@
+#pragma once
+// The serf thread's request loop: takes requests off the channel one at a
+// time, serves each against the runner and answers on the request's reply
+// channel. An answer whose requester has gone is released with a DEBUG event;
+// the loop never waits for a requester.
+
+#include <atomic>
+#include <memory>
+
+#include "nockhost/kernel/form/request.h"
+#include "nockhost/kernel/form/serf.h"
+
+namespace nockhost::kernel::form {
+
+using StopFlag = std::shared_ptr<std::atomic<bool>>;
+
+// Returns when the channel is closed (no sender left, nothing queued) or a Stop
+// arrives; then closes the channel, so requests still queued go unanswered,
+// and releases the runner. While the stop flag is set, peeks and pokes are
+// refused with "Serf stopping".
+void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag);
+
+}  // namespace nockhost::kernel::form
