@@ -36,14 +36,7 @@ std::expected<std::vector<typename Kind::type>, vm::jets::JetErr> read_items(Nou
   return items;
 }
 
-struct Mary {
-  using type = MarySlice;
-  static std::expected<type, vm::jets::JetErr> from(Noun noun) {
-    const auto mary = hand::convert::to_mary_slice(noun);
-    if (!mary) return std::unexpected(BAIL_EXIT);
-    return *mary;
-  }
-};
+using Mary = as::Converted<MarySlice, hand::convert::to_mary_slice>;
 
 }  // namespace
 
