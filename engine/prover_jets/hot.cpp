@@ -5,16 +5,22 @@
 
 #include "prover_jets/jets/base_jets.h"
 #include "prover_jets/jets/bp_jets.h"
+#include "prover_jets/jets/compute_table_jets_v2.h"
 #include "prover_jets/jets/cheetah_jets.h"
 #include "prover_jets/jets/crypto_jets.h"
 #include "prover_jets/jets/fext_jets.h"
 #include "prover_jets/jets/fp_jets.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/mary_jets.h"
+#include "prover_jets/jets/mega_jets.h"
+#include "prover_jets/jets/memory_table_jets_v2.h"
 #include "prover_jets/jets/merkle_jets.h"
+#include "prover_jets/jets/proof_gen_jets.h"
 #include "prover_jets/jets/shape_jets.h"
 #include "prover_jets/jets/tip5_jets.h"
 #include "prover_jets/jets/tip5_sponge.h"
+#include "prover_jets/jets/trace_gen_jets.h"
+#include "prover_jets/jets/verifier_jets.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -22,12 +28,6 @@ namespace {
 using vm::jets::hot::HotEntry;
 using vm::jets::hot::HotPathElement;
 using vm::jets::hot::k138;
-
-// The jet of every row whose arm has no native jet yet: it always declines, so
-// the arm's own formula runs.
-vm::jets::JetResult not_native(vm::interpreter::Context&, vm::noun::Noun) {
-  return std::unexpected(vm::jets::JetErr::punt());
-}
 
 template <class... Names>
 constexpr std::array<HotPathElement, 6 + sizeof...(Names)> prover_path(Names... names) {
@@ -196,10 +196,10 @@ constexpr HotEntry GROUP_5[] = {
 constexpr HotEntry GROUP_6[] = {
     {AVE_WELD, 1, jets::mary_jets::mary_weld_jet},
     {AVE_SWAG, 1, jets::mary_jets::mary_swag_jet},
-    {STARK_VERIFIER_VERIFY_DOOR_EVALUATE_DEEP, 1, not_native},
+    {STARK_VERIFIER_VERIFY_DOOR_EVALUATE_DEEP, 1, jets::verifier_jets::evaluate_deep_jet},
     {AVE_TRANSPOSE, 1, jets::mary_jets::mary_transpose_jet},
-    {MP_TO_MEGA_MPEVAL, 1, not_native},
-    {MP_SUBSTITUTE_MEGA, 1, not_native},
+    {MP_TO_MEGA_MPEVAL, 1, jets::verifier_jets::mpeval_jet},
+    {MP_SUBSTITUTE_MEGA, 1, jets::mega_jets::mp_substitute_mega_jet},
     {TRANSPOSE_BPOLYS, 1, jets::mary_jets::transpose_bpolys_jet},
     {AVE_SNAG, 1, jets::mary_jets::snag_one_jet},
     {AVE_SNAG_AS_BPOLY, 1, jets::mary_jets::snag_as_bpoly_jet},
@@ -209,9 +209,10 @@ constexpr HotEntry GROUP_6[] = {
     {MARY_UTILS_LIFT_ELT, 1, jets::mary_jets::lift_elt_jet},
     {AVE_CHANGE_STEP, 1, jets::mary_jets::change_step_jet},
     {MERKLE_BP_BUILD_MERK_HEAP, 1, jets::merkle_jets::bp_build_merk_heap_jet},
-    {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1, not_native},
-    {PRECOMPUTE_NTTS, 1, not_native},
-    {COMPUTE_DEEP, 1, not_native},
+    {PROOF_LIB_UTILS_CONSTRAINT_UTIL_BUILD_TREE_DATA, 1,
+     jets::trace_gen_jets::build_tree_data_jet},
+    {PRECOMPUTE_NTTS, 1, jets::proof_gen_jets::precompute_ntts_jet},
+    {COMPUTE_DEEP, 1, jets::proof_gen_jets::compute_deep_jet},
     {BPEVAL_LIFT, 1, jets::bp_jets::bpeval_lift_jet},
     {BASED_NOUN, 1, jets::base_jets::based_noun_jet},
 };
@@ -235,10 +236,10 @@ constexpr HotEntry GROUP_7[] = {
 };
 
 constexpr HotEntry GROUP_8[] = {
-    {MEMORY_TABLE_V2_FUNCS_EXTEND, 1, not_native},
-    {MEMORY_TABLE_V2_FUNCS_MEGA_EXTEND, 1, not_native},
-    {COMPUTE_TABLE_V2_FUNCS_EXTEND, 1, not_native},
-    {COMPUTE_TABLE_V2_FUNCS_MEGA_EXTEND, 1, not_native},
+    {MEMORY_TABLE_V2_FUNCS_EXTEND, 1, jets::memory_table_jets_v2::memory_v2_extend_jet},
+    {MEMORY_TABLE_V2_FUNCS_MEGA_EXTEND, 1, jets::memory_table_jets_v2::memory_v2_mega_extend_jet},
+    {COMPUTE_TABLE_V2_FUNCS_EXTEND, 1, jets::compute_table_jets_v2::compute_v2_extend_jet},
+    {COMPUTE_TABLE_V2_FUNCS_MEGA_EXTEND, 1, jets::compute_table_jets_v2::compute_v2_mega_extend_jet},
 };
 
 constexpr HotEntry GROUP_9[] = {

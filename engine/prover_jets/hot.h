@@ -1,9 +1,7 @@
 #pragma once
 // The prover's hot-jet table: the 80 arms of the kernel's prover library that
 // every serf thread jets, put after the standard rows in its combined hot-jet
-// list. Every path begins k138 one two tri qua pen; every axis is 1. Rows
-// whose jets are not native yet hold a jet that always declines, so the arm's
-// own formula runs.
+// list. Every path begins k138 one two tri qua pen; every axis is 1.
 
 #include <cstddef>
 #include <vector>

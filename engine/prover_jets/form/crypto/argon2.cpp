@@ -23,7 +23,9 @@ std::expected<void, Argon2Failure> argon2_hook(Argon2Settings settings,
                                                std::span<uint8_t> tag) {
   struct Wipe {
     std::vector<uint8_t>& secret;
-    ~Wipe() { explicit_bzero(secret.data(), secret.size()); }
+    ~Wipe() {
+      if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+    }
   } wipe{settings.secret};
   // Lengths are narrowed to libargon2's 32 bits only once they are known to fit.
   if (!fits(tag.size())) return std::unexpected(ARGON2_OUTPUT_TOO_LONG);
