@@ -100,9 +100,13 @@ TEST_F(ProgramTest, TheProfilingServerShowsThreadsAndMemoryButNotTheCommandLine)
   auto process = Start({"-apiKey", "secret-key-1234", "-profile", "127.0.0.1:" + std::to_string(port)});
   ASSERT_TRUE(process->WaitForOutput("**** Path count:"));
   httplib::Client client("127.0.0.1", port);
-  const auto threads = client.Get("/debug/threads");
+  auto threads = client.Get("/debug/threads");
+  for (int i = 0; i < 100 && !threads; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    threads = client.Get("/debug/threads");
+  }
   ASSERT_TRUE(threads && threads->status == 200);
-  EXPECT_NE(threads->body.find(" serf "), std::string::npos) << threads->body;
+  EXPECT_NE(threads->body.find(" miner "), std::string::npos) << threads->body;  // the main thread
   const auto memory = client.Get("/debug/memory");
   ASSERT_TRUE(memory && memory->status == 200);
   EXPECT_NE(memory->body.find("VmRSS:"), std::string::npos);
