@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ffi/debug_text.h"
 #include "ffi/utf8.h"
+#include "nockhost/utils/error.h"
 
 namespace ffi::payload {
 
@@ -305,8 +305,8 @@ std::optional<NewMiningTaskPayload> decode_mining_payload(std::span<const uint8_
 
 std::string debug_string(const NewMiningTaskPayload& payload) {
   return "NewMiningTaskPayload { job_id: " + std::to_string(payload.job_id) +
-         ", block_header: " + debug_text::quoted(payload.block_header) + ", version: " + debug_text::quoted(payload.version) +
-         ", target: " + debug_text::quoted(payload.target) + ", pow_len: " + std::to_string(payload.pow_len) + " }";
+         ", block_header: " + nockhost::utils::error::quoted_text(payload.block_header) + ", version: " + nockhost::utils::error::quoted_text(payload.version) +
+         ", target: " + nockhost::utils::error::quoted_text(payload.target) + ", pow_len: " + std::to_string(payload.pow_len) + " }";
 }
 
 }  // namespace ffi::payload

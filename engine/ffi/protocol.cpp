@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "ffi/debug_text.h"
 #include "ffi/nonce.h"
 #include "ffi/random.h"
 #include "ffi/slab.h"
+#include "nockhost/utils/error.h"
 #include "vm/log.h"
 
 namespace ffi::protocol {
@@ -85,8 +85,8 @@ std::string mining_data_to_string(const MiningData& data) {
 }
 
 std::string debug_string(const NockMinerError& error) {
-  if (const auto* info = std::get_if<ErrorInfo>(&error)) return "ErrorInfo(" + debug_text::quoted(info->text) + ")";
-  return "CpuAffinityError(" + debug_text::quoted(std::get<CpuAffinityError>(error).text) + ")";
+  if (const auto* info = std::get_if<ErrorInfo>(&error)) return "ErrorInfo(" + nockhost::utils::error::quoted_text(info->text) + ")";
+  return "CpuAffinityError(" + nockhost::utils::error::quoted_text(std::get<CpuAffinityError>(error).text) + ")";
 }
 
 }  // namespace ffi::protocol

@@ -1,7 +1,6 @@
 #include "nockhost/utils/error.h"
 
 #include <array>
-#include <cstdio>
 
 namespace nockhost::utils::error {
 namespace {
@@ -137,7 +136,7 @@ Debug Debug::record(std::string name, std::vector<std::pair<std::string, Debug>>
 }
 Debug Debug::list(std::vector<Debug> items) { return {Shape::List, "", unnamed(std::move(items))}; }
 
-Debug Debug::quoted(std::string_view text) {
+std::string quoted_text(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
@@ -146,18 +145,26 @@ Debug Debug::quoted(std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
       default:
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7f) {
-          char escaped[16];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned>(c));
-          out += escaped;
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+          constexpr std::string_view kDigits = "0123456789abcdef";
+          out += "\\u{";
+          if (byte >= 16) out += kDigits[byte >> 4];
+          out += kDigits[byte & 15];
+          out += '}';
         } else {
           out += c;
         }
     }
   }
-  return leaf(out + "\"");
+  out += '"';
+  return out;
 }
+
+
+Debug Debug::quoted(std::string_view text) { return leaf(quoted_text(text)); }
 
 Debug Debug::bytes(std::span<const uint8_t> bytes) {
   std::vector<Debug> items;

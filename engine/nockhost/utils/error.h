@@ -26,6 +26,10 @@
 
 namespace nockhost::utils::error {
 
+// A text in double quotes with quotation marks, backslashes and control
+// characters escaped by a backslash ("a\"b\n", "\0", "\u{1b}").
+std::string quoted_text(std::string_view text);
+
 // A debug form as a tree: a preformatted leaf, a tuple Name(a, b), a record
 // Name { a: x, b: y } or a list [x, y]. One tree renders both in one line and
 // in the multi-line form, where each field sits on its own line, indented by
