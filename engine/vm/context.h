@@ -44,10 +44,15 @@ using Mook = std::optional<Noun> (*)(Context& context, Noun tone, bool reverse);
 
 // How deep evaluations may nest through native calls (jets, hints, scry
 // handlers, test jets), each of which re-enters the interpreter on the native
-// stack. Past it an evaluation fails with %meme. A level takes a few hundred
-// bytes of native stack in an optimised build and a few KiB with sanitizers,
-// so the limit stays far inside the serf's 8 MiB stack.
+// stack. Past it an evaluation fails with %meme. A level takes a few KiB of
+// native stack in an optimised build and several times that under
+// AddressSanitizer, whose redzones pad every frame, so the limit stays far
+// inside the serf's 8 MiB stack in both.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr uint32_t MAX_NESTING = 200;
+#else
 inline constexpr uint32_t MAX_NESTING = 1000;
+#endif
 
 // One interpreter instance. It belongs to one thread; only the cancel token is
 // shared.
