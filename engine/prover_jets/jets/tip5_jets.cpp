@@ -34,30 +34,7 @@ Digest digest_of(const State& state) {
   return digest;
 }
 
-Noun digest_list(vm::mem::NockStack& stack, const Digest& digest) {
-  std::array<Belt, tip5::DIGEST_LENGTH> belts;
-  std::transform(digest.begin(), digest.end(), belts.begin(), [](uint64_t w) { return Belt(w); });
-  return utils::vec_to_hoon_list(stack, belts);
-}
-
-Noun state_list(vm::mem::NockStack& stack, const State& state) {
-  std::array<Belt, tip5::STATE_SIZE> belts;
-  std::transform(state.begin(), state.end(), belts.begin(), [](uint64_t w) { return Belt(w); });
-  return utils::vec_to_hoon_list(stack, belts);
-}
-
-std::vector<uint64_t> words_of(const std::vector<Belt>& belts) {
-  std::vector<uint64_t> words(belts.size());
-  std::transform(belts.begin(), belts.end(), words.begin(), [](Belt b) { return b.value; });
-  return words;
-}
-
-// The words of a Belt list; the reader's failure unchanged.
-std::expected<std::vector<uint64_t>, JetErr> belt_words(Noun list) {
-  const auto belts = utils::hoon_list_to_vecbelt(list);
-  if (!belts) return std::unexpected(belts.error());
-  return words_of(*belts);
-}
+Noun digest_list(vm::mem::NockStack& stack, const Digest& digest) { return word_list(stack, digest); }
 
 // The fixed-length hash of words that must number exactly ten.
 std::expected<Digest, JetErr> hash_ten(std::span<const uint64_t> words) {
@@ -143,6 +120,19 @@ std::expected<State, JetErr> hoon_list_to_sponge(Noun list) {
   }
   if (count != state.size()) return std::unexpected(BAIL_EXIT);
   return state;
+}
+
+Noun word_list(vm::mem::NockStack& stack, std::span<const uint64_t> words) {
+  std::vector<Belt> belts(words.begin(), words.end());
+  return utils::vec_to_hoon_list(stack, belts);
+}
+
+std::expected<std::vector<uint64_t>, JetErr> belt_words(Noun list) {
+  const auto belts = utils::hoon_list_to_vecbelt(list);
+  if (!belts) return std::unexpected(belts.error());
+  std::vector<uint64_t> words(belts->size());
+  std::transform(belts->begin(), belts->end(), words.begin(), [](Belt b) { return b.value; });
+  return words;
 }
 
 void absorb(State& state, std::span<const uint64_t> words) {
@@ -324,7 +314,7 @@ JetResult permutation_jet(Context& context, Noun subject) {
   auto state = hoon_list_to_sponge(sample);
   if (!state) return std::unexpected(state.error());
   tip5::permute(*state);
-  return state_list(context.stack, *state);
+  return word_list(context.stack, *state);
 }
 
 JetResult hash_varlen_jet(Context& context, Noun subject) {

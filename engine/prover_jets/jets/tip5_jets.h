@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <vector>
 
 #include "prover_jets/form/math/tip5.h"
 #include "vm/jets.h"
@@ -48,6 +49,12 @@ JetResult hash_hashable_jet(Context& context, Noun subject);
 // A list of exactly 16 one-word atoms, taken as stored words; BAIL_EXIT
 // otherwise.
 std::expected<State, vm::jets::JetErr> hoon_list_to_sponge(Noun list);
+
+// The words as a Hoon list of one-word atoms, in order.
+Noun word_list(vm::mem::NockStack& stack, std::span<const uint64_t> words);
+
+// The words of a Belt list; the list reader's failure unchanged.
+std::expected<std::vector<uint64_t>, vm::jets::JetErr> belt_words(Noun list);
 
 // Pads `words` (a 1, then 0s to a multiple of 10), converts them with
 // montify and absorbs them block by block into the rate of `state`,

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "prover_jets/jets/tip5_jets.h"
-#include "prover_jets/utils.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
 
@@ -13,15 +12,6 @@ namespace prover_jets::jets::tip5_sponge {
 namespace {
 
 namespace tip5 = form::math::tip5;
-using form::poly::Belt;
-
-// The words as a Hoon list of Belts.
-template <size_t N>
-Noun word_list(vm::mem::NockStack& stack, const std::array<uint64_t, N>& words) {
-  std::array<Belt, N> belts;
-  std::transform(words.begin(), words.end(), belts.begin(), [](uint64_t w) { return Belt(w); });
-  return utils::vec_to_hoon_list(stack, belts);
-}
 
 }  // namespace
 
@@ -36,14 +26,12 @@ JetResult sponge_absorb_jet(Context& context, Noun subject) {
   const auto door = vm::jets::util::slot(subject, 7);
   const auto state_list = vm::jets::util::slot(subject, 30);
   if (!input || !door || !state_list) return std::unexpected(vm::jets::BAIL_EXIT);
-  const auto belts = utils::hoon_list_to_vecbelt(*input);
-  if (!belts) return std::unexpected(belts.error());
+  const auto words = tip5_jets::belt_words(*input);
+  if (!words) return std::unexpected(words.error());
   auto state = tip5_jets::hoon_list_to_sponge(*state_list);
   if (!state) return std::unexpected(state.error());
-  std::vector<uint64_t> words(belts->size());
-  std::transform(belts->begin(), belts->end(), words.begin(), [](Belt b) { return b.value; });
-  tip5_jets::absorb(*state, words);
-  return edit_sponge_sample(context.stack, word_list(context.stack, *state), *door);
+  tip5_jets::absorb(*state, *words);
+  return edit_sponge_sample(context.stack, tip5_jets::word_list(context.stack, *state), *door);
 }
 
 JetResult sponge_squeeze_jet(Context& context, Noun subject) {
@@ -55,8 +43,8 @@ JetResult sponge_squeeze_jet(Context& context, Noun subject) {
   std::array<uint64_t, tip5::RATE> outputs;
   for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = tip5::mont_reduction((*state)[i]);
   tip5::permute(*state);
-  const Noun door_after = edit_sponge_sample(context.stack, word_list(context.stack, *state), *door);
-  return vm::noun::Cell::new_(context.stack, word_list(context.stack, outputs), door_after);
+  const Noun door_after = edit_sponge_sample(context.stack, tip5_jets::word_list(context.stack, *state), *door);
+  return vm::noun::Cell::new_(context.stack, tip5_jets::word_list(context.stack, outputs), door_after);
 }
 
 }  // namespace prover_jets::jets::tip5_sponge
