@@ -386,7 +386,7 @@ class SecureLineTest : public WebsocketServerTest {
     const bool done = Pool::WaitUntil([&] { return wrapper_.Outcomes().size() > before; });
     const bool connected =
         done && wrapper_.Outcomes()[before] && Pool::WaitUntil([&] { return pool.Texts().size() == 1; });
-    server_.reset();
+    Finish();
     Log();
     return connected;
   }
