@@ -240,10 +240,14 @@ class JamTable {
     if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
   }
 
-  // Starts loading the slot where a cell with a known mug would be found.
-  void prefetch_home(Noun noun) const {
-    if (!noun.is_cell()) return;
-    if (const auto mug = mug::get_mug(noun)) __builtin_prefetch(&slots_[home(*mug)]);
+  // Starts loading the slot where a noun of this mug would be found.
+  void prefetch_slot(uint32_t mug) const { __builtin_prefetch(&slots_[home(mug)]); }
+  // Calls f on every noun entered.
+  template <class F>
+  void for_each_noun(F f) const {
+    for (uint64_t i = 0; i <= mask_; ++i) {
+      if (slots_[i].noun.raw() != 0) f(slots_[i].noun);
+    }
   }
 
   uint32_t mug_of(Noun noun) {
@@ -361,67 +365,192 @@ void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
   write_tagged(out, ATOM_TAG, atom);
 }
 
-// Writes one noun met on the walk; true when its children must follow.
-bool jam_one(JamTables& tables, BitWriter& out, Noun noun) {
-  if (noun.is_atom()) {
-    write_atom(tables, out, noun.as_atom_unchecked());
-    return false;
-  }
-  const uint32_t mug = tables.cells.mug_of(noun);
-  if (const auto earlier = tables.cells.find(&noun, mug)) {
-    write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
-    return false;
-  }
-  tables.cells.insert(noun, mug, out.cursor());
-  out.reserve(CELL_TAG.length);
-  out.write(CELL_TAG.bits, CELL_TAG.length);
-  return true;
-}
+// While a walk by mug runs, the metadata word of each cell it has walked into
+// carries WALKED, so that the cell met again is not walked into twice. Every
+// mark is taken off before the walk returns or fails.
+constexpr uint64_t WALKED = uint64_t{1} << 63;
 
-// How many of the walk's next entries have their table slots prefetched.
-constexpr uint64_t LOOKAHEAD = 4;
+void unmark(Noun cell) { cell.as_allocated_unchecked().metadata() &= ~WALKED; }
 
+// Cells walked into but never entered in the table (found equal to an earlier
+// one, or inside one that was), kept to take their marks off: chunks in the
+// work frame's allocations, each holding the address of the one before.
+class WalkedList {
+ public:
+  explicit WalkedList(NockStack& stack) : stack_(stack) {}
+
+  void add(Noun cell) {
+    if (count_ == CHUNK_NOUNS) [[unlikely]] open_chunk();
+    chunk_[1 + count_++] = cell.raw();
+  }
+  template <class F>
+  void for_each(F f) const {
+    for (const uint64_t* chunk = chunk_; chunk != nullptr; chunk = reinterpret_cast<const uint64_t*>(chunk[0])) {
+      const uint64_t count = chunk == chunk_ ? count_ : CHUNK_NOUNS;
+      for (uint64_t i = 0; i < count; ++i) f(Noun::from_raw(chunk[1 + i]));
+    }
+  }
+
+ private:
+  static constexpr uint64_t CHUNK_NOUNS = 4095;
+
+  void open_chunk() {
+    uint64_t* chunk = stack_.raw_alloc(CHUNK_NOUNS + 1);
+    chunk[0] = reinterpret_cast<uint64_t>(chunk_);
+    chunk_ = chunk;
+    count_ = 0;
+  }
+
+  NockStack& stack_;
+  uint64_t* chunk_ = nullptr;
+  uint64_t count_ = CHUNK_NOUNS;
+};
 
 // The walk by mug: depth first, deciding at each cell whether it repeats one
 // written earlier by comparing it with those of its mug. On ordinary nouns the
 // fastest walk. None once a comparison goes too deep, as it would on a long
 // list whose suffixes' mugs cycle, each costing the whole list; the frame then
 // holds garbage.
-std::optional<Atom> jam_by_mug(NockStack& stack, Noun noun) {
+//
+// The table is far bigger than any cache, so the walk runs in two stages a
+// window apart. The walker goes ahead in stream order: it marks each cell it
+// walks into, pushes the cell's children and starts loading its table slot; a
+// cell already marked is not walked into again. The writer follows up to
+// WINDOW nouns behind, finds each one in a slot that has arrived meanwhile,
+// and writes it. The walker takes every unmarked cell for new; when the writer
+// finds one equal to an earlier cell, what the walker took from inside it is
+// dropped. A marked cell needs no such guess: its equal is in the table by the
+// time the writer reaches it, since a cell whose walk was dropped lies inside
+// one whose equal, and so an equal of each of its parts, was written earlier.
+class MugWalk {
+ public:
   // Nothing may be pushed before the cell table: it sits at the stack's base.
-  JamTables tables{.atoms = JamTable(stack, JamTable::Home::Allocations),
-                   .cells = JamTable(stack, JamTable::Home::WorkStack)};
-  BitWriter out(stack);
-  // The walk's entries sit above the table on the lightweight stack, over one
-  // that only shows which way the stack grows.
-  const Noun* const bottom = stack.push<Noun>();
-  *stack.push<Noun>() = noun;
-  const std::ptrdiff_t step = stack.top<Noun>() - bottom;
-  for (uint64_t pending = 1; pending > 0;) {
-    if (tables.cells.gave_up()) return std::nullopt;
-    const Noun* top = stack.top<Noun>();
-    // The table is far bigger than any cache: the slots of the nouns that come
-    // next are asked for now, so that their misses overlap.
-    for (uint64_t k = 1; k < std::min<uint64_t>(pending, LOOKAHEAD + 1); ++k) {
-      tables.cells.prefetch_home(top[-static_cast<std::ptrdiff_t>(k) * step]);
+  explicit MugWalk(NockStack& stack)
+      : stack_(stack),
+        tables_{.atoms = JamTable(stack, JamTable::Home::Allocations),
+                .cells = JamTable(stack, JamTable::Home::WorkStack)},
+        out_(stack),
+        dropped_(stack) {}
+
+  std::optional<Atom> run(Noun root) {
+    std::optional<Atom> result;
+    try {
+      result = walk(root);
+    } catch (...) {
+      unmark_all();
+      throw;
     }
-    const Noun next = *top;
-    stack.pop<Noun>();
-    --pending;
-    if (jam_one(tables, out, next)) {
-      const Cell cell = next.as_cell_unchecked();
-      prefetch(cell.tail());
-      prefetch(cell.head());
-      tables.cells.prefetch_home(cell.head());
-      *stack.push<Noun>() = cell.tail();
-      *stack.push<Noun>() = cell.head();
-      pending += 2;
+    unmark_all();
+    if (result) tables_.cells.release();
+    return result;
+  }
+
+ private:
+  // A noun the walker has taken: its level is the number of work entries
+  // under it, so what lies inside a cell comes next at a level no lower.
+  struct Taken {
+    Noun noun;
+    uint64_t level;
+    uint32_t mug;
+    bool walked_into;
+  };
+  static constexpr uint64_t WINDOW = 32;
+
+  std::optional<Atom> walk(Noun root) {
+    *stack_.push<Noun>() = root;
+    pending_ = 1;
+    for (;;) {
+      while (tail_ - head_ < WINDOW && pending_ > 0) take();
+      if (head_ == tail_) return out_.finish();
+      if (!write(window_[head_ % WINDOW])) return std::nullopt;
     }
   }
-  stack.pop<Noun>();
-  tables.cells.release();
-  return out.finish();
-}
+
+  void take() {
+    const Noun noun = *stack_.top<Noun>();
+    stack_.pop<Noun>();
+    --pending_;
+    Taken& taken = window_[tail_++ % WINDOW];
+    taken = {noun, pending_, 0, false};
+    if (!noun.is_cell()) return;
+    uint64_t& metadata = noun.as_allocated_unchecked().metadata();
+    taken.mug = static_cast<uint32_t>(metadata & noun::MUG_MASK);
+    // A cell with a mug may hold one without, put there by unifying equality.
+    if (taken.mug == 0) [[unlikely]] taken.mug = mug::mug_u32(stack_, noun);
+    tables_.cells.prefetch_slot(taken.mug);
+    if ((metadata & WALKED) != 0) return;
+    metadata |= WALKED;
+    taken.walked_into = true;
+    const Cell cell = noun.as_cell_unchecked();
+    prefetch(cell.tail());
+    prefetch(cell.head());
+    *stack_.push<Noun>() = cell.tail();
+    *stack_.push<Noun>() = cell.head();
+    pending_ += 2;
+  }
+
+  // Writes the oldest noun taken; false when a comparison gave up. A noun
+  // leaves the window only once the table or the dropped list holds it.
+  bool write(const Taken& taken) {
+    if (taken.noun.is_atom()) {
+      write_atom(tables_, out_, taken.noun.as_atom_unchecked());
+      ++head_;
+      return true;
+    }
+    Noun key = taken.noun;
+    if (const auto earlier = tables_.cells.find(&key, taken.mug)) {
+      write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
+      if (taken.walked_into) {
+        dropped_.add(taken.noun);
+        drop_inside(taken.level);
+      } else {
+        ++head_;
+      }
+      return true;
+    }
+    if (tables_.cells.gave_up()) return false;
+    if (!taken.walked_into) panic("jam: a cell met again is missing from the table");
+    tables_.cells.insert(taken.noun, taken.mug, out_.cursor());
+    out_.reserve(CELL_TAG.length);
+    out_.write(CELL_TAG.bits, CELL_TAG.length);
+    ++head_;
+    return true;
+  }
+
+  // Drops the oldest noun taken, a cell found to repeat, with what the walker
+  // took from inside it: the nouns after it at its level or above and, while
+  // the walker is still inside, the work entries above that level.
+  void drop_inside(uint64_t level) {
+    ++head_;
+    while (head_ != tail_ && window_[head_ % WINDOW].level >= level) {
+      const Taken& inner = window_[head_ % WINDOW];
+      if (inner.walked_into) dropped_.add(inner.noun);
+      ++head_;
+    }
+    if (head_ != tail_) return;
+    for (; pending_ > level; --pending_) stack_.pop<Noun>();
+  }
+
+  // Every cell marked is in the table, the dropped list or the window.
+  void unmark_all() {
+    tables_.cells.for_each_noun(unmark);
+    dropped_.for_each(unmark);
+    for (uint64_t i = head_; i != tail_; ++i) {
+      if (window_[i % WINDOW].walked_into) unmark(window_[i % WINDOW].noun);
+    }
+  }
+
+  NockStack& stack_;
+  JamTables tables_;
+  BitWriter out_;
+  WalkedList dropped_;
+  // Work entries on the lightweight stack, above the table.
+  uint64_t pending_ = 0;
+  // Taken nouns [head_, tail_) not yet written, oldest first.
+  Taken window_[WINDOW];
+  uint64_t head_ = 0;
+  uint64_t tail_ = 0;
+};
 
 // Every noun jam meets has a key, equal exactly for equal nouns:
 //   a direct atom   its value with the top bit set
@@ -988,7 +1117,7 @@ uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
 
 Atom jam(NockStack& stack, Noun noun) {
   stack.frame_push(0);
-  std::optional<Atom> result = jam_by_mug(stack, noun);
+  std::optional<Atom> result = MugWalk(stack).run(noun);
   if (!result) {
     stack.frame_pop();
     stack.frame_push(0);
