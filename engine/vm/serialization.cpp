@@ -8,7 +8,6 @@
 
 #include "vm/mug.h"
 #include "vm/panic.h"
-#include "vm/unifying_equality.h"
 
 namespace vm::serialization {
 namespace {
@@ -194,22 +193,20 @@ class JamTable {
     use(reinterpret_cast<Slot*>(block(0, initial_slots * 2)), initial_slots);
   }
 
-  // The position of a noun equal to *key; may rewrite *key to the equal noun.
-  std::optional<uint64_t> find(Noun* key, uint32_t mug) {
+  // The position of a noun equal to `key`.
+  std::optional<uint64_t> find(Noun key, uint32_t mug) {
     const uint64_t check = check_bits(mug);
     for (uint64_t i = home(mug);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.noun.raw() == 0) return std::nullopt;
       if ((slot.checked_position & ~POSITION_MASK) != check) continue;
-      if (slot.noun.is_same(*key)) return slot.checked_position & POSITION_MASK;
+      if (slot.noun.is_same(key)) return slot.checked_position & POSITION_MASK;
       if (mug_of(slot.noun) != mug) continue;
-      if (key->is_atom()) {
-        if (unifying_equality::unifying_equality(stack_, key, &slot.noun)) {
-          return slot.checked_position & POSITION_MASK;
-        }
+      if (key.is_atom()) {
+        if (atoms_equal(key, slot.noun)) return slot.checked_position & POSITION_MASK;
         continue;
       }
-      switch (compare_briefly(*key, slot.noun)) {
+      switch (compare_briefly(key, slot.noun)) {
         case Likeness::Equal: return slot.checked_position & POSITION_MASK;
         case Likeness::Unequal: continue;
         case Likeness::Unknown: gave_up_ = true; return std::nullopt;
@@ -354,14 +351,13 @@ void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
     write_tagged(out, ATOM_TAG, atom);
     return;
   }
-  Noun key = atom;
-  const uint32_t mug = tables.atoms.mug_of(key);
+  const uint32_t mug = tables.atoms.mug_of(atom);
   // Only atoms longer than their position are entered, so a hit is shorter.
-  if (const auto earlier = tables.atoms.find(&key, mug)) {
+  if (const auto earlier = tables.atoms.find(atom, mug)) {
     write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
     return;
   }
-  if (may_enter) tables.atoms.insert(key, mug, position);
+  if (may_enter) tables.atoms.insert(atom, mug, position);
   write_tagged(out, ATOM_TAG, atom);
 }
 
@@ -497,8 +493,7 @@ class MugWalk {
       ++head_;
       return true;
     }
-    Noun key = taken.noun;
-    if (const auto earlier = tables_.cells.find(&key, taken.mug)) {
+    if (const auto earlier = tables_.cells.find(taken.noun, taken.mug)) {
       write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
       if (taken.walked_into) {
         dropped_.add(taken.noun);
@@ -774,7 +769,7 @@ class Jammer {
     const uint64_t hash = atom.is_direct() ? hash_word(entry.raw()) : hash_word(mug::mug_u32(stack_, entry));
     AtomSlot& slot = atoms_.find(hash, [&](AtomSlot& s) {
       return s.atom.is_same(entry) ||
-             (!atom.is_direct() && s.atom.is_indirect() && unifying_equality::unifying_equality(stack_, &entry, &s.atom));
+             (!atom.is_direct() && atoms_equal(entry, s.atom));
     });
     const bool found = !slot.empty();
     const uint64_t earlier = slot.position;
@@ -810,35 +805,42 @@ class Jammer {
 
 Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
 
-// The input and a cursor that never passes its end.
+using Fault = CueFault;
+
+// The input and a cursor that never passes its end. A strict reader checks
+// every length against the input before it reads or allocates; a lenient one
+// reads the bits past the end as 0 and fails only where a length code is due.
 class BitReader {
  public:
-  explicit BitReader(BitSlice input) : input_(input), length_(input.size()) {}
+  BitReader(BitSlice input, uint64_t length, bool strict) : input_(input), length_(length), strict_(strict) {}
 
   uint64_t cursor() const { return cursor_; }
   uint64_t remaining() const { return length_ - cursor_; }
-  uint64_t read(uint64_t n) { return next_up_to_n_bits(cursor_, input_, n); }
-
-  // A length code. Past 64 leading zeros the length would not fit a word, and
-  // the scan stops there, so a long run of zeros costs nothing.
-  std::expected<uint64_t, Error> rub() {
-    uint64_t ahead = cursor_;
-    const uint64_t window = next_up_to_n_bits(ahead, input_, 64);
-    uint64_t zeros = 64;
-    if (window != 0) {
-      zeros = static_cast<uint64_t>(std::countr_zero(window));
-    } else if (remaining() <= 64 || !input_[cursor_ + 64]) {
-      return std::unexpected(exit_error());
-    }
-    skip(zeros + 1);
-    if (zeros == 0) return 0;
-    return (uint64_t{1} << (zeros - 1)) | read(zeros - 1);
+  uint64_t read(uint64_t n) {
+    const uint64_t present = std::min(n, remaining());
+    uint64_t at = cursor_;
+    cursor_ += present;
+    return next_up_to_n_bits(at, input_, present);
   }
 
-  // `bits` value bits; those past the end of the input read as 0, so at most
-  // the remaining input is ever allocated.
+  // A length code. A lenient reader stops looking for its 1 bit past 64
+  // zeros, where the length would not fit a word, so a long run of zeros costs
+  // nothing; a strict one looks to the end and gives a length of 2^64 or more
+  // as the largest word.
+  std::expected<uint64_t, Fault> rub() {
+    const auto zeros = zeros_ahead(strict_ ? remaining() : 65);
+    if (!zeros || (*zeros > 64 && !strict_)) return std::unexpected(Fault::Exhausted);
+    skip(*zeros + 1);
+    if (*zeros == 0) return 0;
+    if (strict_ && remaining() < *zeros - 1) return std::unexpected(Fault::Exhausted);
+    if (*zeros > 64) return ~uint64_t{0};
+    return (uint64_t{1} << (*zeros - 1)) | read(*zeros - 1);
+  }
+
+  // `bits` value bits, at most the remaining input ever allocated.
   template <noun::NounAllocator A>
-  Atom read_atom(A& allocator, uint64_t bits) {
+  std::expected<Atom, Fault> read_atom(A& allocator, uint64_t bits) {
+    if (strict_ && bits > remaining()) return std::unexpected(Fault::Exhausted);
     const uint64_t present = std::min(bits, remaining());
     if (present <= 64) return Atom::new_from_u64(allocator, read(present));
     const uint64_t words = (present + 63) / 64;
@@ -849,9 +851,20 @@ class BitReader {
 
  private:
   void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
+  // The zeros before the next 1 bit within `limit` bits; none without one.
+  std::optional<uint64_t> zeros_ahead(uint64_t limit) const {
+    limit = std::min(limit, remaining());
+    for (uint64_t seen = 0; seen < limit; seen += 64) {
+      uint64_t at = cursor_ + seen;
+      const uint64_t window = next_up_to_n_bits(at, input_, std::min<uint64_t>(64, limit - seen));
+      if (window != 0) return seen + static_cast<uint64_t>(std::countr_zero(window));
+    }
+    return std::nullopt;
+  }
 
   BitSlice input_;
   uint64_t length_;
+  bool strict_;
   uint64_t cursor_ = 0;
 };
 
@@ -869,7 +882,7 @@ class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
 
-  static uint64_t directory_words(BitSlice input) { return input.words().size() * (sizeof(Word) / 8); }
+  static uint64_t directory_words(uint64_t bits) { return (bits + 63) / 64 * (sizeof(Word) / 8); }
 
   void enter_atom(uint64_t position, Atom atom) {
     enter(position, atom);
@@ -967,13 +980,13 @@ struct PreviousFrame {
 };
 
 // The position a backreference read at `here` names, its check pending.
-std::expected<uint64_t, Error> read_backreference(BitReader& in, CueTable& table, uint64_t here) {
+std::expected<uint64_t, Fault> read_backreference(BitReader& in, CueTable& table, uint64_t here) {
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
-  if (*bits > 64) return std::unexpected(fail_error());
-  if (*bits > in.remaining()) return std::unexpected(exit_error());
+  if (*bits > 64) return std::unexpected(Fault::LongBackreference);
+  if (*bits > in.remaining()) return std::unexpected(Fault::Exhausted);
   const uint64_t position = in.read(*bits);
-  if (!table.check_later(position, here)) return std::unexpected(exit_error());
+  if (!table.check_later(position, here)) return std::unexpected(Fault::BadBackreference);
   return position;
 }
 
@@ -1032,23 +1045,27 @@ class DeferredCells {
   uint64_t count_ = 0;
 };
 
-std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame allocator) {
+// `items` counts the nouns read, each cell twice (opened and done).
+template <noun::NounAllocator A>
+std::expected<Noun, Fault> decode(BitReader& in, CueTable& table, A& allocator, uint64_t& items) {
   CellMemory* open = nullptr;
   DeferredCells deferred_cells;
-  // An error stands only if no earlier backreference, still pending, failed.
-  const auto fail = [&](Error error) -> std::expected<Noun, Error> {
-    return std::unexpected(table.settle() ? error : exit_error());
+  // A fault stands only if no earlier backreference, still pending, failed.
+  const auto fail = [&](Fault fault) -> std::expected<Noun, Fault> {
+    return std::unexpected(table.settle() ? fault : Fault::BadBackreference);
   };
   for (;;) {
+    ++items;
     const uint64_t start = in.cursor();
     Noun done;
     bool deferred = false;
     if (in.read(1) == 0) {
       const auto bits = in.rub();
       if (!bits) return fail(bits.error());
-      const Atom atom = in.read_atom(allocator, *bits);
-      table.enter_atom(start, atom);
-      done = atom;
+      const auto atom = in.read_atom(allocator, *bits);
+      if (!atom) return fail(atom.error());
+      table.enter_atom(start, *atom);
+      done = *atom;
     } else if (in.read(1) == 1) {
       const auto position = read_backreference(in, table, start);
       if (!position) return fail(position.error());
@@ -1064,8 +1081,9 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
     while (open != nullptr && (open->metadata & IN_TAIL) != 0) {
       CellMemory* finished = open;
       open = chained(finished);
+      ++items;
       if (!table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished))) {
-        return std::unexpected(exit_error());
+        return std::unexpected(Fault::BadBackreference);
       }
       finished->tail = done;
       const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
@@ -1073,7 +1091,7 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
       if (flags != 0) {
         deferred_cells.add(finished, flags);
         if (deferred_cells.full()) {
-          if (!table.settle()) return std::unexpected(exit_error());
+          if (!table.settle()) return std::unexpected(Fault::BadBackreference);
           deferred_cells.resolve(table);
         }
       }
@@ -1081,7 +1099,7 @@ std::expected<Noun, Error> decode(BitReader& in, CueTable& table, PreviousFrame 
       deferred = false;
     }
     if (open == nullptr) {
-      if (!table.settle()) return std::unexpected(exit_error());
+      if (!table.settle()) return std::unexpected(Fault::BadBackreference);
       deferred_cells.resolve(table);
       // The root is never a backreference: nothing starts before it.
       return done;
@@ -1136,15 +1154,28 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
   // The work frame holds the table's directory and, once the cleanup phase has
   // begun, its entries on the lightweight stack; nouns go to the caller's frame.
   stack.frame_push(0);
-  CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input)));
+  CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input.size())));
   stack.enter_cleanup_phase();
   uint64_t* const caller_allocations = stack.prev_alloc_pointer();
-  BitReader in(input);
-  auto result = decode(in, table, PreviousFrame{stack});
+  BitReader in(input, input.size(), false);
+  PreviousFrame allocator{stack};
+  uint64_t items = 0;
+  const auto result = decode(in, table, allocator, items);
   // A noun half decoded is dropped with the work frame.
   if (!result) stack.discard_previous_frame_allocations(caller_allocations);
   stack.frame_pop();
-  return result;
+  if (result) return *result;
+  return std::unexpected(result.error() == Fault::LongBackreference ? fail_error() : exit_error());
+}
+
+std::expected<Noun, CueFault> cue_checked(BitSlice input, uint64_t bits, NounBuilder& builder, uint64_t& items) {
+  if (bits > input.size()) panic("cue_checked: more bits than the input holds");
+  // Every noun entered takes at least 2 bits of input.
+  const uint64_t table_words = CueTable::directory_words(bits) + bits / 2;
+  NockStack table_stack(table_words + 64, 0);
+  CueTable table(table_stack, table_stack.raw_alloc(CueTable::directory_words(bits)));
+  BitReader in(input, bits, true);
+  return decode(in, table, builder, items);
 }
 
 }  // namespace vm::serialization

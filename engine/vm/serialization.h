@@ -43,6 +43,30 @@ std::expected<Noun, interpreter::Error> cue(mem::NockStack& stack, Atom atom);
 // The same for a bit view that is not an atom (its high zero bits included).
 std::expected<Noun, interpreter::Error> cue_bitslice(mem::NockStack& stack, BitSlice input);
 
+// Why cue_checked refused its input.
+enum class CueFault : uint8_t {
+  Exhausted,          // the input ends inside a noun
+  BadBackreference,   // a backreference to no finished noun
+  LongBackreference,  // a backreference position longer than 64 bits
+};
+
+// Where cue_checked builds its nouns: memory outside any NockStack.
+class NounBuilder {
+ public:
+  virtual uint64_t* alloc_cell() = 0;
+  virtual uint64_t* alloc_indirect(uint64_t words) = 0;
+
+ protected:
+  ~NounBuilder() = default;
+};
+
+// Cue for input from outside the engine: the noun that the first `bits` bits
+// of `input` encode, built by `builder`. Every length is checked against the
+// input before it is read or allocated, so a value cut short fails too; a
+// failure leaves what was built unreachable. The table takes a NockStack of
+// its own. `items` counts the nouns read, each cell twice.
+std::expected<Noun, CueFault> cue_checked(BitSlice input, uint64_t bits, NounBuilder& builder, uint64_t& items);
+
 // Bit length; 0 for 0.
 uint64_t met0_usize(Atom atom);
 uint64_t met0_u64_to_usize(uint64_t value);

@@ -100,8 +100,9 @@ class NounSlab {
   uint64_t* end_ = nullptr;
 };
 
-// Jam and cue between a slab and bytes, touching no NockStack. The bytes are
-// the jam format of vm/serialization.h, bit for bit.
+// Jam and cue between a slab and bytes: the stack's jam and cue, run on a
+// NockStack of their own for their tables, never on the caller's. The bytes
+// are the jam format of vm/serialization.h, bit for bit.
 struct NockJammer {
   // The jam of a noun held in a slab: ceil(bits / 8) bytes, the bits past the
   // end 0. Fills in the mug caches below `noun` and changes nothing else.
