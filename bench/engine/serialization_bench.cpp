@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "program_generator.h"
@@ -105,6 +106,24 @@ void cue_program(benchmark::State& state, Reuse reuse) {
   state.counters["peak_words"] = static_cast<double>(peak);
 }
 
+// Cue into a stack mapped afresh for each iteration, as in a new process: the
+// time includes the kernel's faulting and clearing of every page cue touches.
+// The unmapping afterwards is not timed.
+void cue_program_cold(benchmark::State& state) {
+  Program& p = program(Reuse::Anywhere);
+  std::optional<NockStack> stack;
+  for (auto _ : state) {
+    stack.emplace(DEFAULT_STACK_WORDS, 0);
+    const auto noun = vm::serialization::cue(*stack, p.jammed);
+    if (!noun) state.SkipWithError("cue failed");
+    benchmark::DoNotOptimize(noun);
+    state.PauseTiming();
+    stack.reset();
+    state.ResumeTiming();
+  }
+  set_counters(state, p.jam_bytes);
+}
+
 // Nouns whose suffixes' mugs cycle, so that cells of one mug differ only far
 // down: a list of a million zeros and a chain nested 200,000 deep in the head.
 void jam_repeating_mugs(benchmark::State& state, bool chain) {
@@ -127,6 +146,7 @@ BENCHMARK_CAPTURE(jam_repeating_mugs, List, false)->Name("BM_JamMillionZeros")->
 BENCHMARK_CAPTURE(jam_repeating_mugs, Chain, true)->Name("BM_JamDeepChain")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(jam_program, Anywhere, Reuse::Anywhere)->Name("BM_Jam")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(cue_program, Anywhere, Reuse::Anywhere)->Name("BM_Cue")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(cue_program_cold)->Name("BM_CueCold")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(jam_program, Local, Reuse::Local)->Name("BM_JamLocal")->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK_CAPTURE(cue_program, Local, Reuse::Local)->Name("BM_CueLocal")->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -162,6 +162,27 @@ TEST_F(SlabJamTest, CueRejectsMalformedInput) {
   EXPECT_EQ(cue_error_text(CueError::TruncatedBuffer), "cue: truncated buffer");
 }
 
+// The strict reader against the stack's: the same noun from a whole jam, and
+// a truncated buffer from every proper prefix of it, whose last bits are
+// always missing.
+TEST_F(SlabJamTest, CueAgreesWithTheStackCueAndRefusesEveryPrefix) {
+  for (int round = 0; round < 30; ++round) {
+    std::vector<Noun> seen;
+    const Noun noun = random_noun(6, seen);
+    const Bytes jammed = stack_jam(noun);
+    const auto from_stack = vm::serialization::cue(stack, vm::serialization::jam(stack, noun));
+    ASSERT_TRUE(from_stack.has_value());
+    NounSlab slab;
+    ASSERT_TRUE(slab.cue_into(jammed).has_value());
+    EXPECT_TRUE(equal(std::move(slab).copy_to_stack(stack), *from_stack)) << noun;
+    for (size_t length = 0; length < jammed.size(); ++length) {
+      const auto result = cue(Bytes(jammed.begin(), jammed.begin() + static_cast<std::ptrdiff_t>(length)));
+      ASSERT_FALSE(result.has_value()) << length;
+      EXPECT_EQ(result.error(), CueError::TruncatedBuffer) << length;
+    }
+  }
+}
+
 TEST_F(SlabJamTest, HugeClaimedLengthAllocatesNothing) {
   NounSlab slab;
   // An atom claiming 2^64 - 1 bits, in 17 bytes.

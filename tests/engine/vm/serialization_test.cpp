@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <vector>
 
 #include "engine/vm/jam_reference.h"
+#include "vm/mug.h"
 #include "vm/unifying_equality.h"
 
 namespace vm::serialization {
@@ -230,6 +232,122 @@ TEST_F(SerializationTest, RandomSharedNounsRoundTrip) {
     Noun first_noun = first;
     EXPECT_TRUE(equal(again, first_noun));
   }
+}
+
+// A copy in memory of its own of each cell below `noun`, so that equal
+// subtrees share nothing.
+Noun deep_copy(NockStack& stack, Noun noun) {
+  if (noun.is_atom()) return noun;
+  std::vector<std::pair<Noun, bool>> work{{noun, false}};
+  std::vector<Noun> built;
+  while (!work.empty()) {
+    const auto [next, children_done] = work.back();
+    work.pop_back();
+    if (next.is_atom()) {
+      built.push_back(next);
+    } else if (children_done) {
+      const Noun tail = built.back();
+      built.pop_back();
+      const Noun head = built.back();
+      built.back() = Cell::new_(stack, head, tail);
+    } else {
+      work.push_back({next, true});
+      work.push_back({next.as_cell_unchecked().tail(), false});
+      work.push_back({next.as_cell_unchecked().head(), false});
+    }
+  }
+  return built.back();
+}
+
+// The metadata word of every cell below `noun` without its mug, by address.
+std::map<uint64_t, uint64_t> cell_metadata(Noun noun) {
+  std::map<uint64_t, uint64_t> metadata;
+  std::vector<Noun> work{noun};
+  while (!work.empty()) {
+    const Noun next = work.back();
+    work.pop_back();
+    if (!next.is_cell() || metadata.contains(next.raw())) continue;
+    metadata[next.raw()] = next.as_allocated_unchecked().metadata() & ~noun::MUG_MASK;
+    work.push_back(next.as_cell_unchecked().tail());
+    work.push_back(next.as_cell_unchecked().head());
+  }
+  return metadata;
+}
+
+// Random nouns reusing earlier subtrees by pointer and as copies that share
+// nothing, small and far larger than the walk's window of 32 nouns, with big
+// atoms among them: jam writes what the reference writes and leaves every
+// cell's metadata as it found it, but for mugs it computes.
+TEST_F(SerializationTest, SharedAndCopiedSubtreesJamAsTheReference) {
+  std::mt19937_64 random(11);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<Noun> pool;
+    std::vector<uint64_t> sizes;  // cells and atoms of each pool entry as a tree
+    for (int i = 0; i < 600; ++i) {
+      const uint64_t choice = random() % 12;
+      if (pool.size() < 2 || choice < 3) {
+        pool.push_back(choice == 0 ? Noun(bits({random() % 300, 64 + random() % 64})) : Noun(D(random() % 50)));
+      } else if (choice < 5) {
+        const uint64_t chosen = random() % pool.size();
+        // A copy unfolds its sharing: only trees of bounded size are copied.
+        pool.push_back(sizes[chosen] < 2'000 ? deep_copy(stack, pool[chosen]) : pool[chosen]);
+        sizes.push_back(sizes[chosen]);
+        continue;
+      } else {
+        const uint64_t a = random() % pool.size();
+        const uint64_t b = random() % pool.size();
+        pool.push_back(cell(pool[a], pool[b]));
+        sizes.push_back(std::min<uint64_t>(1 + sizes[a] + sizes[b], 1'000'000));
+        continue;
+      }
+      sizes.push_back(1);
+    }
+    const Noun root = cell(pool[pool.size() / 3], cell(pool[pool.size() / 2], pool.back()));
+    expect_as_reference(root);
+    const auto before = cell_metadata(root);
+    jam(stack, root);
+    EXPECT_TRUE(cell_metadata(root) == before) << round;
+  }
+}
+
+// More dropped copies than one chunk of the list that keeps them for
+// unmarking holds.
+TEST_F(SerializationTest, ThousandsOfCopiesLeaveNoMark) {
+  const Noun pair = cell(D(7), cell(D(8), D(9)));
+  Noun list = D(0);
+  for (int i = 0; i < 10'000; ++i) list = cell(deep_copy(stack, pair), list);
+  expect_as_reference(list);
+  const auto before = cell_metadata(list);
+  jam(stack, list);
+  EXPECT_TRUE(cell_metadata(list) == before);
+}
+
+// Running out of stack in the middle of a jam leaves no cell marked: the same
+// noun jams as the reference afterwards.
+TEST_F(SerializationTest, JamOutOfMemoryLeavesNoMark) {
+  std::mt19937_64 random(5);
+  const Noun small[] = {cell(D(1), D(2)), cell(cell(D(3), D(4)), D(5)), cell(D(6), cell(D(7), D(8)))};
+  Noun list = D(0);
+  for (int i = 0; i < 20'000; ++i) {
+    const Noun item = small[random() % 3];
+    const Noun fresh = cell(D(random() % 1000), D(i));
+    const Noun choices[] = {item, deep_copy(stack, item), fresh};
+    list = cell(choices[random() % 3], list);
+  }
+  // Mugs first: computing them takes more room than the walk.
+  vm::mug::mug_u32(stack, list);
+  const auto before = cell_metadata(list);
+  const uint64_t outer = stack.frame_offset();
+  stack.frame_push(0);
+  // Leaves the jam room for its first tables but not for all it needs.
+  const uint64_t free_words = stack.is_west() ? stack.alloc_offset() - stack.stack_offset()
+                                              : stack.stack_offset() - stack.alloc_offset();
+  stack.raw_alloc(free_words - 6'000);
+  EXPECT_THROW(jam(stack, list), mem::OutOfMemory);
+  // As an evaluation does: every frame above the caller's is dropped.
+  while (stack.frame_offset() != outer) stack.frame_pop();
+  EXPECT_TRUE(cell_metadata(list) == before);
+  expect_as_reference(list);
 }
 
 // Deep in the head: the walk's pending tails pile up under the growing table,
