@@ -7,8 +7,9 @@
 namespace nockhost::noun::slab {
 namespace {
 
-// Address space only: jam touches what its table and output need.
-constexpr uint64_t JAM_STACK_WORDS = uint64_t{1} << 32;
+// Address space only: jam touches what its table and output need, a few words
+// for each word of the noun, and no slab comes near 2^31 words.
+constexpr uint64_t JAM_STACK_WORDS = uint64_t{1} << 31;
 
 }  // namespace
 
