@@ -810,13 +810,16 @@ using Fault = CueFault;
 // The input and a cursor that never passes its end. A strict reader checks
 // every length against the input before it reads or allocates; a lenient one
 // reads the bits past the end as 0 and fails only where a length code is due.
+template <bool STRICT>
 class BitReader {
  public:
-  BitReader(BitSlice input, uint64_t length, bool strict) : input_(input), length_(length), strict_(strict) {}
+  // A lenient reader takes the whole input.
+  BitReader(BitSlice input, uint64_t length) : input_(input), length_(length) {}
 
   uint64_t cursor() const { return cursor_; }
   uint64_t remaining() const { return length_ - cursor_; }
   uint64_t read(uint64_t n) {
+    if constexpr (!STRICT) return next_up_to_n_bits(cursor_, input_, n);
     const uint64_t present = std::min(n, remaining());
     uint64_t at = cursor_;
     cursor_ += present;
@@ -828,19 +831,31 @@ class BitReader {
   // nothing; a strict one looks to the end and gives a length of 2^64 or more
   // as the largest word.
   std::expected<uint64_t, Fault> rub() {
-    const auto zeros = zeros_ahead(strict_ ? remaining() : 65);
-    if (!zeros || (*zeros > 64 && !strict_)) return std::unexpected(Fault::Exhausted);
-    skip(*zeros + 1);
-    if (*zeros == 0) return 0;
-    if (strict_ && remaining() < *zeros - 1) return std::unexpected(Fault::Exhausted);
-    if (*zeros > 64) return ~uint64_t{0};
-    return (uint64_t{1} << (*zeros - 1)) | read(*zeros - 1);
+    uint64_t zeros = 64;
+    if constexpr (STRICT) {
+      const auto found = zeros_ahead();
+      if (!found) return std::unexpected(Fault::Exhausted);
+      zeros = *found;
+    } else {
+      uint64_t ahead = cursor_;
+      const uint64_t window = next_up_to_n_bits(ahead, input_, 64);
+      if (window != 0) {
+        zeros = static_cast<uint64_t>(std::countr_zero(window));
+      } else if (remaining() <= 64 || !input_[cursor_ + 64]) {
+        return std::unexpected(Fault::Exhausted);
+      }
+    }
+    skip(zeros + 1);
+    if (zeros == 0) return 0;
+    if (STRICT && remaining() < zeros - 1) return std::unexpected(Fault::Exhausted);
+    if (zeros > 64) return ~uint64_t{0};
+    return (uint64_t{1} << (zeros - 1)) | read(zeros - 1);
   }
 
   // `bits` value bits, at most the remaining input ever allocated.
   template <noun::NounAllocator A>
   std::expected<Atom, Fault> read_atom(A& allocator, uint64_t bits) {
-    if (strict_ && bits > remaining()) return std::unexpected(Fault::Exhausted);
+    if (STRICT && bits > remaining()) return std::unexpected(Fault::Exhausted);
     const uint64_t present = std::min(bits, remaining());
     if (present <= 64) return Atom::new_from_u64(allocator, read(present));
     const uint64_t words = (present + 63) / 64;
@@ -851,9 +866,9 @@ class BitReader {
 
  private:
   void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
-  // The zeros before the next 1 bit within `limit` bits; none without one.
-  std::optional<uint64_t> zeros_ahead(uint64_t limit) const {
-    limit = std::min(limit, remaining());
+  // The zeros before the next 1 bit; none without one.
+  std::optional<uint64_t> zeros_ahead() const {
+    const uint64_t limit = remaining();
     for (uint64_t seen = 0; seen < limit; seen += 64) {
       uint64_t at = cursor_ + seen;
       const uint64_t window = next_up_to_n_bits(at, input_, std::min<uint64_t>(64, limit - seen));
@@ -864,7 +879,6 @@ class BitReader {
 
   BitSlice input_;
   uint64_t length_;
-  bool strict_;
   uint64_t cursor_ = 0;
 };
 
@@ -980,7 +994,8 @@ struct PreviousFrame {
 };
 
 // The position a backreference read at `here` names, its check pending.
-std::expected<uint64_t, Fault> read_backreference(BitReader& in, CueTable& table, uint64_t here) {
+template <class Reader>
+std::expected<uint64_t, Fault> read_backreference(Reader& in, CueTable& table, uint64_t here) {
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
   if (*bits > 64) return std::unexpected(Fault::LongBackreference);
@@ -1046,8 +1061,8 @@ class DeferredCells {
 };
 
 // `items` counts the nouns read, each cell twice (opened and done).
-template <noun::NounAllocator A>
-std::expected<Noun, Fault> decode(BitReader& in, CueTable& table, A& allocator, uint64_t& items) {
+template <class Reader, noun::NounAllocator A>
+std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uint64_t& items) {
   CellMemory* open = nullptr;
   DeferredCells deferred_cells;
   // A fault stands only if no earlier backreference, still pending, failed.
@@ -1157,7 +1172,7 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
   CueTable table(stack, stack.raw_alloc(CueTable::directory_words(input.size())));
   stack.enter_cleanup_phase();
   uint64_t* const caller_allocations = stack.prev_alloc_pointer();
-  BitReader in(input, input.size(), false);
+  BitReader<false> in(input, input.size());
   PreviousFrame allocator{stack};
   uint64_t items = 0;
   const auto result = decode(in, table, allocator, items);
@@ -1174,7 +1189,7 @@ std::expected<Noun, CueFault> cue_checked(BitSlice input, uint64_t bits, NounBui
   const uint64_t table_words = CueTable::directory_words(bits) + bits / 2;
   NockStack table_stack(table_words + 64, 0);
   CueTable table(table_stack, table_stack.raw_alloc(CueTable::directory_words(bits)));
-  BitReader in(input, bits, true);
+  BitReader<true> in(input, bits);
   return decode(in, table, builder, items);
 }
 
