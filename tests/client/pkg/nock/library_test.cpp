@@ -2,6 +2,7 @@
 // embeds: miners, mining steps and cancellation, targets and random nonces.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -88,20 +89,31 @@ TEST_F(EngineLibraryTest, CancelSucceedsOnlyWhileAnAttemptRuns) {
   const std::string idle = "failed to cancel mining operation: error code 0";
   EXPECT_EQ(miner->Cancel().error(), idle);
 
-  // An attempt of 2^40 steps ends only by the cancel. Until the kernel runs
-  // it, a cancel finds nothing running, fails with code 0 and is forgotten;
-  // the first one that succeeds interrupts this attempt and no other.
-  std::expected<MiningOutput, Error> attempt = std::unexpected<Error>("not run");
-  std::thread running([&] { attempt = miner->MiningOnce(BytesOf(Task(kSpin, std::uint64_t{1} << 40)), BytesOf(kSeven)); });
-  for (auto cancelled = miner->Cancel(); !cancelled; cancelled = miner->Cancel()) {
-    EXPECT_EQ(cancelled.error(), idle);
-    std::this_thread::yield();
+  // Cancels polled while an attempt of 2^40 counts runs on another thread:
+  // until the kernel runs it, a cancel finds nothing running, fails with code
+  // 0 and is forgotten. The attempt still ends by itself within milliseconds,
+  // when the kernel's small stack runs out; a busy machine can miss that, so
+  // an attempt that ended uncancelled is followed by a fresh one.
+  for (bool cancelled = false; !cancelled;) {
+    std::atomic<bool> ended = false;
+    std::expected<MiningOutput, Error> attempt = std::unexpected<Error>("not run");
+    std::thread running([&] {
+      attempt = miner->MiningOnce(BytesOf(Task(kSpin, std::uint64_t{1} << 40)), BytesOf(kSeven));
+      ended = true;
+    });
+    while (!cancelled && !ended) {
+      const auto cancel = miner->Cancel();
+      cancelled = cancel.has_value();
+      if (!cancelled) {
+        EXPECT_EQ(cancel.error(), idle);
+      }
+    }
+    running.join();
+    // An interrupted attempt ends as a step without effects.
+    ASSERT_TRUE(attempt) << attempt.error();
+    EXPECT_TRUE(attempt->result.empty());
+    EXPECT_TRUE(attempt->nextNonce.empty());
   }
-  running.join();
-  // The interrupted attempt ends as a step without effects.
-  ASSERT_TRUE(attempt) << attempt.error();
-  EXPECT_TRUE(attempt->result.empty());
-  EXPECT_TRUE(attempt->nextNonce.empty());
 
   EXPECT_EQ(miner->Cancel().error(), idle);
   const auto after = miner->MiningOnce(BytesOf(Task(kMiss)), BytesOf(kSeven));
