@@ -109,7 +109,7 @@ TEST_F(EngineLibraryTest, CancelSucceedsOnlyWhileAnAttemptRuns) {
       }
     }
     running.join();
-    // An interrupted attempt ends as a step without effects.
+    // Interrupted or out of stack, the attempt ends as a step without effects.
     ASSERT_TRUE(attempt) << attempt.error();
     EXPECT_TRUE(attempt->result.empty());
     EXPECT_TRUE(attempt->nextNonce.empty());
