@@ -65,14 +65,16 @@ std::optional<std::span<const uint64_t>> bit_reverse_table_get(uint64_t n) {
   return std::span<const uint64_t>(found->second);
 }
 
+uint64_t reverse_low_bits(uint64_t x, uint32_t k) {
+  // Reversing all 64 bits and shifting by 64 - k keeps the k low bits; a
+  // shift by 64 would be undefined, so k = 0 (always 0) is its own case.
+  return k == 0 ? 0 : reverse_bits(x) >> (64 - k);
+}
+
 std::vector<uint64_t> bit_reverse_indices(uint32_t k, uint64_t n) {
   std::vector<uint64_t> indices(n);
-  // Reversing all 64 bits and shifting by 64 - k keeps the k low bits; a
-  // shift by 64 would be undefined, so k = 0 (all indices 0) is its own case.
   const uint32_t bits = std::min<uint32_t>(k, 64);
-  for (uint64_t i = 0; i < n; ++i) {
-    indices[i] = bits == 0 ? 0 : reverse_bits(i) >> (64 - bits);
-  }
+  for (uint64_t i = 0; i < n; ++i) indices[i] = reverse_low_bits(i, bits);
   return indices;
 }
 
