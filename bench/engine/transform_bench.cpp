@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "prover_jets/form/math/bp_division.h"
@@ -49,7 +50,7 @@ void transform(benchmark::State& state, Transform run) {
 }
 
 void BM_NttScalar(benchmark::State& state) {
-  transform(state, [](auto input, Belt root, auto output) {
+  transform(state, [](std::span<const Belt> input, Belt root, std::span<Belt> output) {
     bp_transform::ntt(input, root, output, bp_transform::Lanes::Scalar);
   });
 }
@@ -59,14 +60,14 @@ void BM_NttAvx2(benchmark::State& state) {
     state.SkipWithError("no AVX2 on this processor");
     return;
   }
-  transform(state, [](auto input, Belt root, auto output) {
+  transform(state, [](std::span<const Belt> input, Belt root, std::span<Belt> output) {
     bp_transform::ntt(input, root, output, bp_transform::Lanes::Avx2);
   });
 }
 
 // The reference: the network stage by stage, as written.
 void BM_NttLiteral(benchmark::State& state) {
-  transform(state, [](auto input, Belt root, auto output) {
+  transform(state, [](std::span<const Belt> input, Belt root, std::span<Belt> output) {
     bp_transform::literal_ntt(input, root, output);
   });
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <string_view>
-#include <vector>
 
 #include "prover_jets/form/math/bp_division.h"
 #include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/math/scratch.h"
 #include "prover_jets/form/math/series.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
@@ -190,9 +190,10 @@ JetResult bp_coseword_jet(Context& context, Noun subject) {
   // The product's atom comes first: the stack bounds the order before the
   // heap buffer of the same size is taken.
   return build(context, order, [&](std::span<Belt> out) {
-    std::vector<Belt> shifted(order);
-    shift_into(p, offset, shifted);
-    form::math::bp_transform::ntt(shifted, *root, out);
+    const form::math::scratch::Buffer<Belt> shifted(order);
+    std::ranges::fill(shifted.span(), Belt(0));
+    shift_into(p, offset, shifted.span());
+    form::math::bp_transform::ntt(shifted.span(), *root, out);
   });
 }
 
