@@ -83,6 +83,26 @@ void BM_Multiply(benchmark::State& state) {
   }
 }
 
+// The same product, each one after a large transform (not timed) that
+// needs more working memory than the product: its cost must not depend on
+// what ran before.
+void BM_MultiplyAfterLargeTransform(benchmark::State& state) {
+  const auto n = static_cast<uint64_t>(state.range(0));
+  const std::vector<Belt> a = random_belts(n, 2);
+  const std::vector<Belt> b = random_belts(n, 3);
+  std::vector<Belt> out(2 * n - 1);
+  const uint64_t large = uint64_t{1} << 20;
+  const std::vector<Belt> other = random_belts(large, 4);
+  std::vector<Belt> values(large);
+  for (auto _ : state) {
+    state.PauseTiming();
+    bp_transform::ntt(other, *Belt::ordered_root(large), values);
+    state.ResumeTiming();
+    bp_transform::multiply(a, b, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void BM_Bpdvr(benchmark::State& state) {
   const auto n = static_cast<uint64_t>(state.range(0));
   const std::vector<Belt> a = random_belts(n, 4);
@@ -141,8 +161,9 @@ void BM_FlintDivrem(benchmark::State& state) {
 BENCHMARK(BM_NttAvx2)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NttScalar)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NttLiteral)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Multiply)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FlintMultiply)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Multiply)->Arg(1 << 15)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MultiplyAfterLargeTransform)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlintMultiply)->Arg(1 << 15)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bpdvr)->Arg(1 << 12)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FlintDivrem)->Arg(1 << 12)->Arg(1 << 16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Fpdiv)->Arg(1 << 12)->Arg(1 << 14)->Unit(benchmark::kMillisecond);

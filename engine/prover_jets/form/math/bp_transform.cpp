@@ -75,22 +75,26 @@ struct ScalarLanes {
   }
 };
 
-// out[i] = in[reversal of i] for n = 2^k. Past 64 words it goes in tiles of
-// 8 x 8 whose reads and writes each fill eight whole cache lines.
+// out[i] = in[reversal of i] for n = 2^k. Past 2^8 words it goes in tiles of
+// 16 x 16 whose reads and writes each fill whole cache lines, sixteen pages
+// a side.
 void bit_reverse_copy(const Belt* in, Belt* out, uint64_t n, uint32_t k) {
-  if (k < 6) {
+  constexpr uint32_t TILE_BITS = 4;
+  constexpr uint64_t TILE = uint64_t{1} << TILE_BITS;
+  if (k < 2 * TILE_BITS) {
     for (uint64_t i = 0; i < n; ++i) out[bpoly::reverse_low_bits(i, k)] = in[i];
     return;
   }
-  constexpr uint64_t REVERSED_3[] = {0, 4, 2, 6, 1, 5, 3, 7};
-  const uint32_t top = k - 3;
-  for (uint64_t mid = 0; mid < n >> 6; ++mid) {
-    const uint64_t out_mid = mid << 3;
-    const uint64_t in_mid = bpoly::reverse_low_bits(mid, k - 6) << 3;
-    for (uint64_t x = 0; x < 8; ++x) {
+  uint64_t reversed[TILE];
+  for (uint64_t x = 0; x < TILE; ++x) reversed[x] = bpoly::reverse_low_bits(x, TILE_BITS);
+  const uint32_t top = k - TILE_BITS;
+  for (uint64_t mid = 0; mid < n >> (2 * TILE_BITS); ++mid) {
+    const uint64_t out_mid = mid << TILE_BITS;
+    const uint64_t in_mid = bpoly::reverse_low_bits(mid, k - 2 * TILE_BITS) << TILE_BITS;
+    for (uint64_t x = 0; x < TILE; ++x) {
       Belt* row = out + ((x << top) | out_mid);
-      const Belt* column = in + (in_mid | REVERSED_3[x]);
-      for (uint64_t y = 0; y < 8; ++y) row[y] = column[REVERSED_3[y] << top];
+      const Belt* column = in + (in_mid | reversed[x]);
+      for (uint64_t y = 0; y < TILE; ++y) row[y] = column[reversed[y] << top];
     }
   }
 }
