@@ -117,7 +117,7 @@ JetResult bpmul_jet(Context& context, Noun subject) {
   using form::math::bp_division::is_zero;
   if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
   return build(context, a.size() + b.size() - 1,
-               [&](std::span<Belt> out) { form::math::series::product(a, b, out); });
+               [&](std::span<Belt> out) { form::math::series::product<Belt>(a, b, out); });
 }
 
 JetResult bp_hadamard_jet(Context& context, Noun subject) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/prover_jets/division_shapes.h"
 #include "vm/panic.h"
 
 namespace prover_jets::form::math::bp_division {
@@ -50,16 +51,11 @@ Belts random_belts(std::mt19937_64& random, size_t n) {
   return out;
 }
 
-// Quotient and divisor lengths on both sides of NEWTON_MIN, and long ones;
-// divisors with zeros and raw words on top, and dividends with raw words,
-// which keep long division.
+// Divisors with zeros and raw words on top, and dividends with raw words
+// (which keep long division), on the shapes around and past NEWTON_MIN.
 TEST(Bpdvr, NewtonIterationGivesLongDivisionsWords) {
   std::mt19937_64 random(11);
-  const size_t m = NEWTON_MIN;
-  const std::pair<size_t, size_t> shapes[] = {{m - 1, m},     {m, m},     {m + 1, m},
-                                              {m, m - 1},     {m, m + 1}, {2049, 2048},
-                                              {3 * m, 2 * m}, {2 * m, 5}};
-  for (const auto& [qlen, blen] : shapes) {
+  for (const auto& [qlen, blen] : testing::division_shapes(NEWTON_MIN)) {
     Belts a = random_belts(random, qlen + blen - 1);
     Belts b = random_belts(random, blen);
     const auto check = [&](const char* what) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prover_jets/division_shapes.h"
 #include "vm/panic.h"
 
 namespace prover_jets::form::math::fpoly {
@@ -137,15 +138,11 @@ Felts long_division(const Felts& a, const Felts& b) {
   return out;
 }
 
-// Quotient and divisor lengths on both sides of NEWTON_MIN, and long ones;
-// dividends and divisors that end in zeros.
+// Dividends and divisors that end in zeros, on the shapes around and past
+// NEWTON_MIN.
 TEST(Fpdiv, NewtonIterationGivesLongDivisionsWords) {
   std::mt19937_64 random(10);
-  const size_t m = NEWTON_MIN;
-  const std::pair<size_t, size_t> shapes[] = {{m - 1, m},     {m, m},     {m + 1, m},
-                                              {m, m - 1},     {m, m + 1}, {1000, 513},
-                                              {3 * m, 2 * m}, {2 * m, 5}};
-  for (const auto& [qlen, blen] : shapes) {
+  for (const auto& [qlen, blen] : testing::division_shapes(NEWTON_MIN)) {
     Felts a = random_felts(random, qlen + blen - 1);
     Felts b = random_felts(random, blen);
     EXPECT_EQ(fpdiv_(a, b), long_division(a, b)) << qlen << " / " << blen;

@@ -66,10 +66,10 @@ void newton_division(std::span<const Belt> a, std::span<const Belt> b, std::span
                      std::span<Belt> r) {
   const size_t db = b.size() - 1;
   std::vector<Belt> q_reversed(q.size());
-  series::quotient(reversed(a), reversed(b), q_reversed);
+  series::quotient<Belt>(reversed(a), reversed(b), q_reversed);
   std::ranges::reverse_copy(q_reversed, q.begin());
   std::vector<Belt> qb(db);
-  series::low_product(q, b, qb);
+  series::low_product<Belt>(q, b, qb);
   for (size_t i = 0; i < db; ++i) r[i] = poly::bsub(a[i], qb[i]);
 }
 

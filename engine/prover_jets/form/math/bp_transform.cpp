@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "prover_jets/form/math/bpoly.h"
+#include "prover_jets/form/math/field.h"
 #include "prover_jets/form/math/ntt_avx2.h"
 #include "prover_jets/form/math/scratch.h"
 #include "prover_jets/utils.h"
@@ -17,18 +18,6 @@ using poly::Belt;
 using poly::Felt;
 
 namespace {
-
-// The field operations of the literal network, for either element type.
-Belt mul(Belt a, Belt b) { return poly::bmul(a, b); }
-Felt mul(const Felt& a, const Felt& b) { return poly::fmul(a, b); }
-Belt add(Belt a, Belt b) { return poly::badd(a, b); }
-Felt add(const Felt& a, const Felt& b) { return poly::fadd(a, b); }
-Belt sub(Belt a, Belt b) { return poly::bsub(a, b); }
-Felt sub(const Felt& a, const Felt& b) { return poly::fsub(a, b); }
-Belt power(Belt x, uint64_t n) { return poly::bpow(x, n); }
-Felt power(const Felt& x, uint64_t n) { return poly::fpow(x, n); }
-Belt unit(Belt) { return Belt(1); }
-Felt unit(const Felt&) { return Felt::one(); }
 
 // Decimation in time, stage by stage: the input in bit-reversed order, then
 // log2 n stages of butterflies whose twiddles are the powers of the stage
@@ -44,17 +33,17 @@ void network(std::span<const T> input, const T& root, std::span<T> output) {
   for (uint64_t i = 0; i < n; ++i) output[reversed[i]] = input[i];
   std::vector<T> twiddles;
   for (uint64_t half = 1; half < n; half <<= 1) {
-    const T step = power(root, n / (2 * half));
-    twiddles.assign(half, unit(root));
-    for (uint64_t j = 1; j < half; ++j) twiddles[j] = mul(twiddles[j - 1], step);
+    const T step = field::power(root, n / (2 * half));
+    twiddles.assign(half, field::one(root));
+    for (uint64_t j = 1; j < half; ++j) twiddles[j] = field::mul(twiddles[j - 1], step);
     for (uint64_t block = 0; block < n; block += 2 * half) {
       T* low = output.data() + block;
       T* high = low + half;
       for (uint64_t j = 0; j < half; ++j) {
-        const T t = mul(high[j], twiddles[j]);
+        const T t = field::mul(high[j], twiddles[j]);
         const T u = low[j];
-        low[j] = add(u, t);
-        high[j] = sub(u, t);
+        low[j] = field::add(u, t);
+        high[j] = field::sub(u, t);
       }
     }
   }
@@ -206,15 +195,17 @@ struct ProductDomain {
   Belt root;
 };
 
-ProductDomain product_domain(size_t length) {
-  const uint64_t n = std::bit_ceil(length);
+// Fatal unless the product of a and b has out's length.
+ProductDomain product_domain(size_t a, size_t b, size_t out) {
+  if (a == 0 || b == 0 || out != a + b - 1) utils::fatal("product length differs from its factors'");
+  const uint64_t n = std::bit_ceil(out);
   const auto root = Belt::ordered_root(n);
   if (!root) utils::fatal("product too long for a transform");
   return {n, *root};
 }
 
-// The transform of one coefficient plane (`count` coefficients read at
-// `stride`, component `c` of each) reduced and padded with zeros to n.
+// The transform of one coefficient plane (the Belts reduced below p, or
+// component c of the Felts) padded with zeros to n.
 template <class T>
 void transform_plane(std::span<const T> coefficients, size_t c, uint64_t n, const Twiddles& tw,
                      Belt* padded, Belt* values) {
@@ -232,10 +223,7 @@ void transform_plane(std::span<const T> coefficients, size_t c, uint64_t n, cons
 }  // namespace
 
 void multiply(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> out) {
-  if (a.empty() || b.empty() || out.size() != a.size() + b.size() - 1) {
-    utils::fatal("product length differs from its factors'");
-  }
-  const auto [n, root] = product_domain(out.size());
+  const auto [n, root] = product_domain(a.size(), b.size(), out.size());
   const scratch::Buffer<Belt> padded(n);
   const scratch::Buffer<Belt> values(n);
   const scratch::Buffer<Belt> other(n);
@@ -253,12 +241,9 @@ void multiply(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> 
 }
 
 void multiply(std::span<const Felt> a, std::span<const Felt> b, std::span<Felt> out) {
-  if (a.empty() || b.empty() || out.size() != a.size() + b.size() - 1) {
-    utils::fatal("product length differs from its factors'");
-  }
   // The transform is linear over the base field, so a Felt vector transforms
   // coefficient plane by plane, and the pointwise products are Felt products.
-  const auto [n, root] = product_domain(out.size());
+  const auto [n, root] = product_domain(a.size(), b.size(), out.size());
   const scratch::Buffer<Belt> padded(n);
   const scratch::Buffer<Felt> values(n);
   const scratch::Buffer<Felt> other(n);

@@ -48,7 +48,7 @@ std::vector<Felt> fpdiv_(std::span<const Felt> a, std::span<const Felt> b) {
   if (pivot_inverse == Felt::one() && std::min(qlen, b.size()) >= NEWTON_MIN) {
     // Long division of the reversed operands by a divisor that starts with 1
     // is their quotient as power series.
-    series::quotient(std::span<const Felt>(rem), divisor, q);
+    series::quotient<Felt>(rem, divisor, q);
   } else {
     for (size_t i = 0; i < qlen; ++i) {
       const Felt t = poly::fmul(rem[i], pivot_inverse);

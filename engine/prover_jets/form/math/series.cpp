@@ -3,32 +3,24 @@
 #include <algorithm>
 
 #include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/math/field.h"
 #include "prover_jets/form/math/scratch.h"
 
 namespace prover_jets::form::math::series {
 
 using poly::Belt;
 using poly::Felt;
+using namespace field;
 
 namespace {
-
-Belt mul(Belt a, Belt b) { return poly::bmul(a, b); }
-Felt mul(const Felt& a, const Felt& b) { return poly::fmul(a, b); }
-Belt add(Belt a, Belt b) { return poly::badd(a, b); }
-Felt add(const Felt& a, const Felt& b) { return poly::fadd(a, b); }
-Belt neg(Belt a) { return poly::bneg(a); }
-Felt neg(const Felt& a) { return poly::fneg(a); }
-Belt inverse(Belt a) { return poly::binv(a); }
-Felt inverse(const Felt& a) { return poly::finv(a); }
-
-bool is_zero(Belt a) { return a.value == 0; }
-bool is_zero(const Felt& a) { return a == Felt::zero(); }
 
 // Transforms reach 2^32 coefficients.
 constexpr size_t TRANSFORM_MAX = size_t{1} << 32;
 
+}  // namespace
+
 template <class T>
-void any_product(std::span<const T> x, std::span<const T> y, std::span<T> out) {
+void product(std::span<const T> x, std::span<const T> y, std::span<T> out) {
   if (std::min(x.size(), y.size()) >= TRANSFORM_PRODUCT_MIN && out.size() <= TRANSFORM_MAX) {
     bp_transform::multiply(x, y, out);
     return;
@@ -43,7 +35,7 @@ void any_product(std::span<const T> x, std::span<const T> y, std::span<T> out) {
 }
 
 template <class T>
-void any_low_product(std::span<const T> x, std::span<const T> y, std::span<T> out) {
+void low_product(std::span<const T> x, std::span<const T> y, std::span<T> out) {
   if (x.empty() || y.empty() || out.empty()) {
     std::ranges::fill(out, T{});
     return;
@@ -52,11 +44,13 @@ void any_low_product(std::span<const T> x, std::span<const T> y, std::span<T> ou
   x = x.first(std::min(x.size(), out.size()));
   y = y.first(std::min(y.size(), out.size()));
   const scratch::Buffer<T> full(x.size() + y.size() - 1);
-  any_product(x, y, full.span());
+  product(x, y, full.span());
   const size_t kept = std::min(out.size(), full.span().size());
   std::copy_n(full.span().begin(), kept, out.begin());
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end(), T{});
 }
+
+namespace {
 
 // g = 1/f mod z^g.size() by Newton's iteration: from g correct to `done`
 // coefficients, f·g = 1 + z^done·e, and g - z^done·(g·e) is correct to
@@ -67,43 +61,31 @@ void series_inverse(std::span<const T> f, std::span<T> g) {
   for (size_t done = 1; done < g.size();) {
     const size_t next = std::min(2 * done, g.size());
     const scratch::Buffer<T> fg(next);
-    any_low_product(f.first(std::min(f.size(), next)), std::span<const T>(g.first(done)),
-                    fg.span());
+    low_product(f.first(std::min(f.size(), next)), std::span<const T>(g.first(done)), fg.span());
     const scratch::Buffer<T> correction(next - done);
-    any_low_product(std::span<const T>(g.first(done)), std::span<const T>(fg.span().subspan(done)),
-                    correction.span());
+    low_product(std::span<const T>(g.first(done)), std::span<const T>(fg.span().subspan(done)),
+                correction.span());
     for (size_t i = done; i < next; ++i) g[i] = neg(correction.span()[i - done]);
     done = next;
   }
 }
 
+}  // namespace
+
 template <class T>
-void series_quotient(std::span<const T> a, std::span<const T> b, std::span<T> out) {
+void quotient(std::span<const T> a, std::span<const T> b, std::span<T> out) {
   if (out.empty()) return;
   const scratch::Buffer<T> b_inverse(out.size());
   series_inverse(b, b_inverse.span());
-  any_low_product(a, std::span<const T>(b_inverse.span()), out);
+  low_product(a, std::span<const T>(b_inverse.span()), out);
 }
 
-}  // namespace
 
-void product(std::span<const Belt> x, std::span<const Belt> y, std::span<Belt> out) {
-  any_product(x, y, out);
-}
-void product(std::span<const Felt> x, std::span<const Felt> y, std::span<Felt> out) {
-  any_product(x, y, out);
-}
-void low_product(std::span<const Belt> x, std::span<const Belt> y, std::span<Belt> out) {
-  any_low_product(x, y, out);
-}
-void low_product(std::span<const Felt> x, std::span<const Felt> y, std::span<Felt> out) {
-  any_low_product(x, y, out);
-}
-void quotient(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> out) {
-  series_quotient(a, b, out);
-}
-void quotient(std::span<const Felt> a, std::span<const Felt> b, std::span<Felt> out) {
-  series_quotient(a, b, out);
-}
+template void product(std::span<const Belt>, std::span<const Belt>, std::span<Belt>);
+template void product(std::span<const Felt>, std::span<const Felt>, std::span<Felt>);
+template void low_product(std::span<const Belt>, std::span<const Belt>, std::span<Belt>);
+template void low_product(std::span<const Felt>, std::span<const Felt>, std::span<Felt>);
+template void quotient(std::span<const Belt>, std::span<const Belt>, std::span<Belt>);
+template void quotient(std::span<const Felt>, std::span<const Felt>, std::span<Felt>);
 
 }  // namespace prover_jets::form::math::series

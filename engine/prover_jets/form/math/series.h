@@ -18,21 +18,18 @@ inline constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
 
 // The product of two nonempty polynomials into `out` (len x + len y - 1):
 // schoolbook for a short factor, else through transforms. Raw Belt words are
-// taken modulo p; Felt coefficients must be canonical.
-void product(std::span<const poly::Belt> x, std::span<const poly::Belt> y, std::span<poly::Belt> out);
-void product(std::span<const poly::Felt> x, std::span<const poly::Felt> y, std::span<poly::Felt> out);
+// taken modulo p; Felt coefficients must be canonical. Here and below, T is
+// Belt or Felt.
+template <class T>
+void product(std::span<const T> x, std::span<const T> y, std::span<T> out);
 
 // The first out.size() coefficients of x·y.
-void low_product(std::span<const poly::Belt> x, std::span<const poly::Belt> y,
-                 std::span<poly::Belt> out);
-void low_product(std::span<const poly::Felt> x, std::span<const poly::Felt> y,
-                 std::span<poly::Felt> out);
+template <class T>
+void low_product(std::span<const T> x, std::span<const T> y, std::span<T> out);
 
 // The first out.size() coefficients of a / b as power series; b[0] must be
 // invertible (a zero b[0] gives zeros, as its inverse is taken to be zero).
-void quotient(std::span<const poly::Belt> a, std::span<const poly::Belt> b,
-              std::span<poly::Belt> out);
-void quotient(std::span<const poly::Felt> a, std::span<const poly::Felt> b,
-              std::span<poly::Felt> out);
+template <class T>
+void quotient(std::span<const T> a, std::span<const T> b, std::span<T> out);
 
 }  // namespace prover_jets::form::math::series
