@@ -22,23 +22,28 @@ using V = __m256i;
 
 V splat(uint64_t word) { return _mm256_set1_epi64x(static_cast<int64_t>(word)); }
 
-// a < b as unsigned words: AVX2 compares signed, so both are offset by 2^63.
-V below(V a, V b) {
-  const V sign = splat(uint64_t{1} << 63);
-  return _mm256_cmpgt_epi64(_mm256_xor_si256(b, sign), _mm256_xor_si256(a, sign));
+// AVX2 compares signed words only, so unsigned comparisons are made on words
+// offset by 2^63 ("flipped"): a < b exactly when flip(a) < flip(b) signed.
+constexpr uint64_t SIGN = uint64_t{1} << 63;
+V flip(V a) { return _mm256_xor_si256(a, splat(SIGN)); }
+// All ones where a < b, of two flipped words.
+V below_flipped(V a_flipped, V b_flipped) { return _mm256_cmpgt_epi64(b_flipped, a_flipped); }
+
+// badd(u, t) for canonical t: d = p - t; r = u - d, plus p when that
+// borrowed. flip(d) is flip(p) - t.
+V add(V u, V u_flipped, V t) {
+  const V p = splat(poly::P);
+  const V d = _mm256_sub_epi64(p, t);
+  const V d_flipped = _mm256_sub_epi64(splat(poly::P ^ SIGN), t);
+  return _mm256_add_epi64(_mm256_sub_epi64(u, d),
+                          _mm256_and_si256(p, below_flipped(u_flipped, d_flipped)));
 }
 
-// badd: d = p - b; r = a - d, plus p when that borrowed.
-V add(V a, V b) {
+// bsub(u, t): u - t, plus p when that borrowed.
+V sub(V u, V u_flipped, V t) {
   const V p = splat(poly::P);
-  const V d = _mm256_sub_epi64(p, b);
-  return _mm256_add_epi64(_mm256_sub_epi64(a, d), _mm256_and_si256(p, below(a, d)));
-}
-
-// bsub: a - b, plus p when that borrowed.
-V sub(V a, V b) {
-  const V p = splat(poly::P);
-  return _mm256_add_epi64(_mm256_sub_epi64(a, b), _mm256_and_si256(p, below(a, b)));
+  return _mm256_add_epi64(_mm256_sub_epi64(u, t),
+                          _mm256_and_si256(p, below_flipped(u_flipped, flip(t))));
 }
 
 // bmul: the 128-bit product from four 32 x 32-bit products, then the
@@ -59,13 +64,20 @@ V mul(V a, V b) {
                                 _mm256_srli_epi64(u, 32));
   const V hi_hi = _mm256_srli_epi64(hi, 32);
   const V hi_lo = _mm256_and_si256(hi, low32);
-  V t0 = _mm256_sub_epi64(lo, hi_hi);
-  t0 = _mm256_sub_epi64(t0, _mm256_and_si256(low32, below(lo, hi_hi)));
+  // t0 = lo - hi_hi, less 2^32 - 1 when that borrowed; hi_hi < 2^32, so its
+  // flipped form is an or.
+  const V lo_flipped = flip(lo);
+  const V borrow = below_flipped(lo_flipped, _mm256_or_si256(hi_hi, splat(SIGN)));
+  const V t0 = _mm256_sub_epi64(_mm256_sub_epi64(lo, hi_hi), _mm256_and_si256(low32, borrow));
+  // t1 = t0 + hi_lo·(2^32 - 1), plus 2^32 - 1 when that carried.
   const V scaled = _mm256_sub_epi64(_mm256_slli_epi64(hi_lo, 32), hi_lo);
-  V t1 = _mm256_add_epi64(t0, scaled);
-  t1 = _mm256_add_epi64(t1, _mm256_and_si256(low32, below(t1, scaled)));
+  const V sum = _mm256_add_epi64(t0, scaled);
+  const V carry = below_flipped(flip(sum), flip(scaled));
+  const V t1 = _mm256_add_epi64(sum, _mm256_and_si256(low32, carry));
+  // Less p when at least p: t1 < p exactly when flip(t1) < flip(p).
   const V p = splat(poly::P);
-  return _mm256_sub_epi64(t1, _mm256_andnot_si256(below(t1, p), p));
+  const V small = below_flipped(flip(t1), splat(poly::P ^ SIGN));
+  return _mm256_sub_epi64(t1, _mm256_andnot_si256(small, p));
 }
 
 V load(const Belt* words) { return _mm256_loadu_si256(reinterpret_cast<const V*>(words)); }
@@ -77,8 +89,9 @@ struct Avx2Lanes {
     for (; i + 4 <= count; i += 4) {
       const V t = mul(load(tw + i), load(high + i));
       const V u = load(low + i);
-      store(low + i, add(u, t));
-      store(high + i, sub(u, t));
+      const V u_flipped = flip(u);
+      store(low + i, add(u, u_flipped, t));
+      store(high + i, sub(u, u_flipped, t));
     }
     for (; i < count; ++i) {
       const Belt t = poly::bmul(tw[i], high[i]);
