@@ -9,7 +9,7 @@
 #include "prover_jets/form/math/ntt_avx2.h"
 #include "prover_jets/form/math/scratch.h"
 #include "prover_jets/utils.h"
-
+// The network template includes nothing of its own.
 #include "prover_jets/form/math/ntt_network.h"
 
 namespace prover_jets::form::math::bp_transform {
@@ -187,8 +187,6 @@ void ntt(std::span<const Felt> input, const Felt& root, std::span<Felt> output) 
 
 namespace {
 
-Belt reduce(Belt x) { return Belt(x.value >= poly::P ? x.value - poly::P : x.value); }
-
 // The transform length of a product of `length` coefficients and its root.
 struct ProductDomain {
   uint64_t n;
@@ -197,7 +195,9 @@ struct ProductDomain {
 
 // Fatal unless the product of a and b has out's length.
 ProductDomain product_domain(size_t a, size_t b, size_t out) {
-  if (a == 0 || b == 0 || out != a + b - 1) utils::fatal("product length differs from its factors'");
+  if (a == 0 || b == 0 || out != a + b - 1) {
+    utils::fatal("product length differs from its factors'");
+  }
   const uint64_t n = std::bit_ceil(out);
   const auto root = Belt::ordered_root(n);
   if (!root) utils::fatal("product too long for a transform");
@@ -211,7 +211,7 @@ void transform_plane(std::span<const T> coefficients, size_t c, uint64_t n, cons
                      Belt* padded, Belt* values) {
   for (size_t i = 0; i < coefficients.size(); ++i) {
     if constexpr (std::is_same_v<T, Belt>) {
-      padded[i] = reduce(coefficients[i]);
+      padded[i] = poly::reduce64(coefficients[i]);
     } else {
       padded[i] = coefficients[i][c];
     }

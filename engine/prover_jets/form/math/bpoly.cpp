@@ -15,10 +15,9 @@ namespace prover_jets::form::poly {
 // This is the unique inverse the Euclidean algorithm also finds, at a fixed
 // cost of a dozen products and one base-field inverse, with no scratch.
 Felt finv(const Felt& a) {
-  const auto reduce = [](Belt x) { return Belt(x.value >= P ? x.value - P : x.value); };
-  const Belt a0 = reduce(a[0]);
-  const Belt a1 = reduce(a[1]);
-  const Belt a2 = reduce(a[2]);
+  const Belt a0 = reduce64(a[0]);
+  const Belt a1 = reduce64(a[1]);
+  const Belt a2 = reduce64(a[2]);
   const Belt a02 = badd(a0, a2);
   const Belt c0 = bsub(bmul(a02, a02), bmul(bsub(a1, a2), a1));
   const Belt c1 = bsub(bmul(a2, bsub(a1, a2)), bmul(a1, a02));

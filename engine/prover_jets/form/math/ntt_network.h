@@ -26,16 +26,15 @@ struct Network {
   // Stages 0 and 1 together on `count` words: their twiddles are 1, 1 and w4,
   // and a product by 1 is the reduction below p.
   static void first_two_stages(poly::Belt* a, uint64_t count, poly::Belt w4) {
-    const auto reduce = [](poly::Belt x) { return poly::Belt(x.value >= poly::P ? x.value - poly::P : x.value); };
     for (uint64_t i = 0; i < count; i += 4) {
       poly::Belt* q = a + i;
-      const poly::Belt t1 = reduce(q[1]);
-      const poly::Belt t3 = reduce(q[3]);
+      const poly::Belt t1 = poly::reduce64(q[1]);
+      const poly::Belt t3 = poly::reduce64(q[3]);
       const poly::Belt s0 = poly::badd(q[0], t1);
       const poly::Belt s1 = poly::bsub(q[0], t1);
       const poly::Belt s2 = poly::badd(q[2], t3);
       const poly::Belt s3 = poly::bsub(q[2], t3);
-      const poly::Belt u2 = reduce(s2);
+      const poly::Belt u2 = poly::reduce64(s2);
       const poly::Belt u3 = poly::bmul(w4, s3);
       q[0] = poly::badd(s0, u2);
       q[2] = poly::bsub(s0, u2);
@@ -76,7 +75,8 @@ struct Network {
       for (uint64_t t0 = 0; t0 < rows; t0 += 2 * row_half) {
         for (uint64_t t = 0; t < row_half; ++t) {
           poly::Belt* low = dense + (t0 + t) * COLUMNS;
-          Lanes::butterflies(low, low + row_half * COLUMNS, tw_columns + half + t * stride, COLUMNS);
+          const poly::Belt* tw = tw_columns + half + t * stride;
+          Lanes::butterflies(low, low + row_half * COLUMNS, tw, COLUMNS);
         }
       }
     }

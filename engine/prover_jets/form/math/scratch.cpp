@@ -43,7 +43,8 @@ class Arena {
   void release(uint64_t* words) {
     if (taken_.empty()) utils::fatal("scratch released more often than taken");
     const Taken last = taken_.back();
-    uint64_t* expected = last.overflow != nullptr ? last.overflow : region_.get() + top_ - last.words;
+    uint64_t* expected =
+        last.overflow != nullptr ? last.overflow : region_.get() + top_ - last.words;
     if (words != expected) utils::fatal("scratch released out of order");
     taken_.pop_back();
     demand_ -= last.words;
