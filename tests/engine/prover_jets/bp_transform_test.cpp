@@ -133,5 +133,19 @@ TEST(Scratch, ADemandPastTheRegionFitsItOnTheNextCall) {
   }).join();
 }
 
+TEST(Scratch, TheRegionStopsGrowingAtWhatAThreadKeeps) {
+  std::thread([] {
+    scratch::release(scratch::take(scratch::KEPT_WORDS + 8));
+    uint64_t* kept = scratch::take(scratch::KEPT_WORDS - 8);
+    uint64_t* last = scratch::take(8);
+    uint64_t* past = scratch::take(8);
+    EXPECT_EQ(last, kept + scratch::KEPT_WORDS - 8);
+    EXPECT_NE(past, last + 8);
+    scratch::release(past);
+    scratch::release(last);
+    scratch::release(kept);
+  }).join();
+}
+
 }  // namespace
 }  // namespace prover_jets::form::math::bp_transform

@@ -53,9 +53,9 @@ class Arena {
     } else {
       top_ -= last.words;
     }
-    if (taken_.empty() && peak_ > capacity_) {
-      region_ = allocate(peak_);
-      capacity_ = peak_;
+    if (taken_.empty() && peak_ > capacity_ && capacity_ < KEPT_WORDS) {
+      capacity_ = std::min(peak_, KEPT_WORDS);
+      region_ = allocate(capacity_);
     }
   }
 

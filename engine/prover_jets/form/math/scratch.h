@@ -9,7 +9,9 @@
 // Buffers are taken and given back in stack order (a Buffer is a scoped
 // object). A demand that does not fit the region is met by a buffer of its
 // own; once every buffer is back, the region grows to the peak seen, so the
-// next call of the same shape fits.
+// next call of the same shape fits, up to KEPT_WORDS: past that a thread
+// would hold a large working set for good after a single large call, so the
+// excess comes and goes with each call.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,9 @@
 #include <type_traits>
 
 namespace prover_jets::form::math::scratch {
+
+// The most words a thread's region grows to (64 MiB).
+constexpr size_t KEPT_WORDS = size_t{1} << 23;
 
 // `words` uninitialised 64-byte-aligned words from the calling thread's
 // scratch; give them back with release, latest first.
