@@ -126,12 +126,6 @@ NockStack::NockStack(NockStack&& other) noexcept
       pc_(other.pc_),
       west_(other.west_) {}
 
-std::pair<const uint64_t*, const uint64_t*> NockStack::frame_region() const {
-  const uint64_t* bound = prev_stack_pointer();
-  if (west_) return {start_ + alloc_offset_, bound == nullptr ? start_ + size_ : bound};
-  return {bound == nullptr ? start_ : bound, start_ + alloc_offset_};
-}
-
 void* NockStack::alloc_layout(uint64_t bytes, uint64_t alignment) {
   if (alignment > 64) panic("layout alignment must be <= 64");
   return raw_alloc(bytes / 8 + (bytes % 8 != 0));

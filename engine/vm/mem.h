@@ -111,7 +111,11 @@ class NockStack {
   uint64_t* prev_alloc_pointer() const { return saved_slot(2); }
 
   // The top frame's allocation region [low, high).
-  std::pair<const uint64_t*, const uint64_t*> frame_region() const;
+  std::pair<const uint64_t*, const uint64_t*> frame_region() const {
+    const uint64_t* bound = prev_stack_pointer();
+    if (west_) return {start_ + alloc_offset_, bound == nullptr ? start_ + size_ : bound};
+    return {bound == nullptr ? start_ : bound, start_ + alloc_offset_};
+  }
   // Whether memory lies in the top frame's allocation region.
   bool is_in_frame(const void* memory) const {
     const auto [low, high] = frame_region();
