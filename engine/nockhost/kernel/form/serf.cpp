@@ -1,10 +1,9 @@
 #include "nockhost/kernel/form/serf.h"
 
-#include <sys/random.h>
+#include <openssl/err.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -68,17 +67,13 @@ Noun boot(Context& context, Noun kernel) {
   return *core;
 }
 
+// From OpenSSL's generator for this thread, seeded and reseeded from the
+// system's random source: a poke costs no system call for its entropy.
 uint64_t random_u64() {
   uint64_t value = 0;
-  auto* bytes = reinterpret_cast<uint8_t*>(&value);
-  size_t filled = 0;
-  while (filled < sizeof value) {
-    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      vm::panic(std::string("serf: no entropy: ") + std::strerror(errno));
-    }
-    filled += static_cast<size_t>(got);
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) {
+    const char* reason = ERR_reason_error_string(ERR_get_error());
+    vm::panic(std::string("serf: no entropy: ") + (reason != nullptr ? reason : "unknown"));
   }
   return value;
 }
