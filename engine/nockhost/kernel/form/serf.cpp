@@ -1,10 +1,8 @@
 #include "nockhost/kernel/form/serf.h"
 
-#include <openssl/err.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include "nockhost/noun/extensions.h"
@@ -17,6 +15,7 @@
 #include "vm/log.h"
 #include "vm/panic.h"
 #include "vm_crypto/blake3.h"
+#include "vm_crypto/random.h"
 
 namespace nockhost::kernel::form {
 namespace {
@@ -67,15 +66,14 @@ Noun boot(Context& context, Noun kernel) {
   return *core;
 }
 
-// From OpenSSL's generator for this thread, seeded and reseeded from the
-// system's random source: a poke costs no system call for its entropy.
+// From the serf thread's own generator, keyed from the system's random
+// source: a poke costs no system call for its entropy.
 uint64_t random_u64() {
-  uint64_t value = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) {
-    const char* reason = ERR_reason_error_string(ERR_get_error());
-    vm::panic(std::string("serf: no entropy: ") + (reason != nullptr ? reason : "unknown"));
+  try {
+    return vm_crypto::random::next_u64();
+  } catch (const std::system_error& error) {
+    vm::panic("serf: no entropy: " + error.code().message());
   }
-  return value;
 }
 
 Cell expect_cell(Noun noun, const char* fatal) {
