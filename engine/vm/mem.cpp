@@ -319,8 +319,8 @@ void preserve_view(View& view, NockStack& stack, View (Noun::*as_view)() const) 
 
 }  // namespace
 
-// Lists nest to the right, so a cell's tail is copied next, without a trip
-// through the work stack; its head waits there.
+// A cell's head is copied next, without a trip through the work stack; its
+// tail waits there. Lists nest to the right, so the work stack stays short.
 void preserve(Noun& root, NockStack& stack) {
   stack.enter_cleanup_phase();
   if (!stack.stack_is_empty()) panic("assertion failed: self.stack_is_empty()");
@@ -345,10 +345,10 @@ void preserve(Noun& root, NockStack& stack) {
       const noun::Cell cell = noun.as_cell_unchecked();
       auto* copy = reinterpret_cast<noun::CellMemory*>(stack.raw_alloc_in_previous_frame(3));
       copy->metadata = memory[0];
-      *stack.push<PreserveWork>() = {cell.head(), &copy->head};
-      memory[1] = forwarding_word(&copy->metadata);
+      *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
       *work.destination = noun::Cell::from_raw_pointer(copy);
-      work = {cell.tail(), &copy->tail};
+      work = {cell.head(), &copy->head};
+      memory[1] = forwarding_word(&copy->metadata);
       continue;
     }
     if (stack.stack_is_empty()) return;
