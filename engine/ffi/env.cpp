@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <span>
 
 #include "ffi/utf8.h"
@@ -49,6 +50,10 @@ const EngineEnv& engine_env() {
 }
 
 std::vector<NounSlab> copy_test_jets(const std::vector<NounSlab>& jets) {
+  // The process's one parsed list is the source of every miner's copy, and
+  // a copy writes into its source while it runs: miners made at once take turns.
+  static std::mutex copying;
+  const std::lock_guard lock(copying);
   std::vector<NounSlab> copies;
   copies.reserve(jets.size());
   for (const NounSlab& jet : jets) {

@@ -36,7 +36,7 @@ EngineEnv read_engine_env(const char* debug, const char* test_jets);
 // log output when NOCK_DEBUG asks for it.
 const EngineEnv& engine_env();
 
-// Deep copies of the test-jet slabs.
+// Deep copies of the test-jet slabs; callers on several threads take turns.
 std::vector<NounSlab> copy_test_jets(const std::vector<NounSlab>& jets);
 
 inline constexpr uint64_t kDefaultMemRatio = 80;

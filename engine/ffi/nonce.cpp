@@ -1,6 +1,6 @@
 #include "ffi/nonce.h"
 
-#include "ffi/random.h"
+#include "vm_crypto/random.h"
 #include "vm/log.h"
 
 namespace ffi::nonce {
@@ -20,7 +20,7 @@ NounSlab build_nonce(const std::function<uint64_t()>& draw_belt) {
 
 NounSlab generate_random_nonce() {
   vm::log::emit(vm::log::Level::Debug, "ffi::nonce", "Generate mining random nonce");
-  return build_nonce([] { return belt_from_raw(random::next_u64()); });
+  return build_nonce([] { return belt_from_raw(vm_crypto::random::next_u64()); });
 }
 
 }  // namespace ffi::nonce

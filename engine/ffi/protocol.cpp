@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ffi/nonce.h"
-#include "ffi/random.h"
+#include "vm_crypto/random.h"
 #include "ffi/slab.h"
 #include "nockhost/utils/error.h"
 #include "vm/log.h"
@@ -46,7 +46,7 @@ uint64_t random_belt(uint64_t raw) {
   return belt;
 }
 
-uint64_t random_belt() { return random_belt(random::next_u64()); }
+uint64_t random_belt() { return random_belt(vm_crypto::random::next_u64()); }
 
 NounSlab random_nonce_noun() {
   vm::log::emit(Level::Debug, kTarget, "Generate mining random nonce");

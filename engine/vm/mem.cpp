@@ -126,12 +126,6 @@ NockStack::NockStack(NockStack&& other) noexcept
       pc_(other.pc_),
       west_(other.west_) {}
 
-std::pair<const uint64_t*, const uint64_t*> NockStack::frame_region() const {
-  const uint64_t* bound = prev_stack_pointer();
-  if (west_) return {start_ + alloc_offset_, bound == nullptr ? start_ + size_ : bound};
-  return {bound == nullptr ? start_ : bound, start_ + alloc_offset_};
-}
-
 void* NockStack::alloc_layout(uint64_t bytes, uint64_t alignment) {
   if (alignment > 64) panic("layout alignment must be <= 64");
   return raw_alloc(bytes / 8 + (bytes % 8 != 0));
@@ -150,8 +144,7 @@ void NockStack::fail_push(Side side, uint64_t words) const {
         debug_string(memory_state(words), true));
 }
 
-void NockStack::enter_cleanup_phase() {
-  if (pc_) return;
+void NockStack::start_cleanup_phase() {
   alloc_would_oom(AllocKind::FramePush, side(), west_ ? 4 : 3);
   for (uint64_t slot = 0; slot < 3; ++slot) {
     if (west_) {
@@ -164,30 +157,19 @@ void NockStack::enter_cleanup_phase() {
   stack_offset_ = west_ ? alloc_offset_ - 4 : alloc_offset_ + 3;
 }
 
-uint64_t* NockStack::raw_alloc_in_previous_frame(uint64_t words) {
-  enter_cleanup_phase();
-  uint64_t** slot = saved_slot_address(2);
-  const uint64_t previous = offset_of(*slot);
+void NockStack::fail_alloc_in_previous_frame(uint64_t words) const {
+  const uint64_t previous = offset_of(prev_alloc_pointer());
   if (west_) {
     // The previous frame is east and grows upward, toward our reversed stack.
-    if (stack_offset_ < previous || words > stack_offset_ - previous) [[unlikely]] {
+    if (stack_offset_ < previous || words > stack_offset_ - previous) {
       alloc_would_oom(AllocKind::AllocPreviousFrame, Side::West, words);
       panic("Previous frame alloc offset overflow in West orientation");
     }
-    const uint64_t next = previous + words;
-    if (next >= size_) {
-      panic("New allocation offset out of bounds: " + std::to_string(next) + " > " +
-            std::to_string(size_));
-    }
-    *slot = start_ + next;
-    return start_ + previous;
+    panic("New allocation offset out of bounds: " + std::to_string(previous + words) + " > " +
+          std::to_string(size_));
   }
-  if (previous < stack_offset_ || words > previous - stack_offset_) [[unlikely]] {
-    alloc_would_oom(AllocKind::AllocPreviousFrame, Side::East, words);
-    panic("Previous frame alloc offset underflow in East orientation");
-  }
-  *slot = start_ + previous - words;
-  return *slot;
+  alloc_would_oom(AllocKind::AllocPreviousFrame, Side::East, words);
+  panic("Previous frame alloc offset underflow in East orientation");
 }
 
 void NockStack::frame_push(uint64_t locals) {
@@ -337,45 +319,41 @@ void preserve_view(View& view, NockStack& stack, View (Noun::*as_view)() const) 
 
 }  // namespace
 
+// A cell's head is copied next, without a trip through the work stack; its
+// tail waits there. Lists nest to the right, so the work stack stays short.
 void preserve(Noun& root, NockStack& stack) {
   stack.enter_cleanup_phase();
   if (!stack.stack_is_empty()) panic("assertion failed: self.stack_is_empty()");
   const auto [low, high] = stack.frame_region();
-  *stack.push<PreserveWork>() = {root, &root};
-  while (!stack.stack_is_empty()) {
-    const PreserveWork work = *stack.top<PreserveWork>();
-    stack.pop<PreserveWork>();
+  PreserveWork work{root, &root};
+  for (;;) {
     const Noun noun = work.noun;
-    if (!noun.is_allocated()) {
+    uint64_t* memory = noun.is_allocated() ? noun.as_allocated_unchecked().to_raw_pointer() : nullptr;
+    if (memory == nullptr || memory < low || memory >= high) {
       *work.destination = noun;
-      continue;
-    }
-    // The second word (an atom's size, a cell's head) carries the forwarding
-    // word once the noun has been copied.
-    uint64_t* memory = noun.as_allocated_unchecked().to_raw_pointer();
-    if (Noun::from_raw(memory[1]).is_forwarding()) {
+    } else if (Noun::from_raw(memory[1]).is_forwarding()) {
+      // The second word (an atom's size, a cell's head) carries the
+      // forwarding word once the noun has been copied.
       *work.destination = forwarded(noun, memory[1]);
-      continue;
-    }
-    if (memory < low || memory >= high) {
-      *work.destination = noun;
-      continue;
-    }
-    if (noun.is_indirect()) {
+    } else if (noun.is_indirect()) {
       const uint64_t words = memory[1] + 2;
       uint64_t* copy = stack.raw_alloc_in_previous_frame(words);
       std::memcpy(copy, memory, words * 8);
       memory[1] = forwarding_word(copy);
       *work.destination = noun::IndirectAtom::from_raw_pointer(copy);
+    } else {
+      const noun::Cell cell = noun.as_cell_unchecked();
+      auto* copy = reinterpret_cast<noun::CellMemory*>(stack.raw_alloc_in_previous_frame(3));
+      copy->metadata = memory[0];
+      *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
+      *work.destination = noun::Cell::from_raw_pointer(copy);
+      work = {cell.head(), &copy->head};
+      memory[1] = forwarding_word(&copy->metadata);
       continue;
     }
-    const noun::Cell cell = noun.as_cell_unchecked();
-    auto* copy = reinterpret_cast<noun::CellMemory*>(stack.raw_alloc_in_previous_frame(3));
-    copy->metadata = memory[0];
-    *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
-    *stack.push<PreserveWork>() = {cell.head(), &copy->head};
-    memory[1] = forwarding_word(&copy->metadata);
-    *work.destination = noun::Cell::from_raw_pointer(copy);
+    if (stack.stack_is_empty()) return;
+    work = *stack.top<PreserveWork>();
+    stack.pop<PreserveWork>();
   }
 }
 

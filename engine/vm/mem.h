@@ -111,7 +111,11 @@ class NockStack {
   uint64_t* prev_alloc_pointer() const { return saved_slot(2); }
 
   // The top frame's allocation region [low, high).
-  std::pair<const uint64_t*, const uint64_t*> frame_region() const;
+  std::pair<const uint64_t*, const uint64_t*> frame_region() const {
+    const uint64_t* bound = prev_stack_pointer();
+    if (west_) return {start_ + alloc_offset_, bound == nullptr ? start_ + size_ : bound};
+    return {bound == nullptr ? start_ : bound, start_ + alloc_offset_};
+  }
   // Whether memory lies in the top frame's allocation region.
   bool is_in_frame(const void* memory) const {
     const auto [low, high] = frame_region();
@@ -155,8 +159,27 @@ class NockStack {
   // alignment above 64. Words are 8-byte aligned.
   void* alloc_layout(uint64_t bytes, uint64_t alignment);
 
-  // In the previous frame; starts the cleanup phase first.
-  uint64_t* raw_alloc_in_previous_frame(uint64_t words);
+  // In the previous frame; starts the cleanup phase first. Every preserved
+  // cell and atom comes through here.
+  uint64_t* raw_alloc_in_previous_frame(uint64_t words) {
+    enter_cleanup_phase();
+    uint64_t** slot = saved_slot_address(2);
+    const uint64_t previous = offset_of(*slot);
+    if (west_) {
+      // The previous frame is east and grows upward, toward our reversed stack.
+      if (stack_offset_ < previous || words > stack_offset_ - previous || previous + words >= size_)
+          [[unlikely]] {
+        fail_alloc_in_previous_frame(words);
+      }
+      *slot = start_ + previous + words;
+      return start_ + previous;
+    }
+    if (previous < stack_offset_ || words > previous - stack_offset_) [[unlikely]] {
+      fail_alloc_in_previous_frame(words);
+    }
+    *slot = start_ + previous - words;
+    return *slot;
+  }
   // In the cleanup phase: gives back every previous-frame allocation made since
   // prev_alloc_pointer() was `mark`, as for a result abandoned half built.
   void discard_previous_frame_allocations(uint64_t* mark) { *saved_slot_address(2) = mark; }
@@ -174,7 +197,9 @@ class NockStack {
   uint64_t* local_pointer(uint64_t local) { return slot_pointer(3 + local); }
   // Copies the top frame's saved slots beside its allocations and turns its
   // lightweight stack around; idempotent.
-  void enter_cleanup_phase();
+  void enter_cleanup_phase() {
+    if (!pc_) start_cleanup_phase();
+  }
 
   // --- lightweight stack -----------------------------------------------------
   // Entries are trivially copyable values of whole words.
@@ -250,6 +275,8 @@ class NockStack {
   }
   [[noreturn]] void fail_alloc(Side side, uint64_t words) const;
   [[noreturn]] void fail_push(Side side, uint64_t words) const;
+  [[noreturn]] void fail_alloc_in_previous_frame(uint64_t words) const;
+  void start_cleanup_phase();
 
   void* mapping_;
   uint64_t mapping_length_;

@@ -137,35 +137,97 @@ void NounSlab::set_root(Noun root) {
   root_ = root;
 }
 
-Noun NounSlab::copy_into(Noun noun) {
-  WordMap copies;
-  std::vector<CopyItem> work{{noun, &root_}};
-  while (!work.empty()) {
-    const CopyItem item = work.back();
-    work.pop_back();
-    if (item.source.is_direct()) {
-      *item.destination = item.source;
-      continue;
-    }
-    const Allocated source = item.source.as_allocated_unchecked();
-    const uint64_t* from = source.to_raw_pointer();
-    if (const uint64_t* done = copies.find(item.source.raw())) {
-      *item.destination = Noun::from_raw(*done);
-      continue;
-    }
-    const uint64_t words = allocation_words(source);
-    uint64_t* to = source.is_cell() ? alloc_cell() : alloc_indirect(words - 2);
-    std::memcpy(to, from, words * 8);
-    const Noun copy = tagged_like(item.source, to);
-    copies.insert(item.source.raw(), copy.raw());
-    *item.destination = copy;
-    if (source.is_cell()) {
-      const Cell cell = copy.as_cell_unchecked();
-      work.push_back({cell.tail(), cell.tail_pointer()});
-      work.push_back({cell.head(), cell.head_pointer()});
+namespace {
+
+// The words copy_into overwrites with forwarding words while it walks, put
+// back when it ends, however it ends: the source is only lent to the walk.
+// The log lives in blocks that never move, each twice the one before, so a
+// large walk's log goes onto huge pages and is never copied on growth.
+class Forwardings {
+ public:
+  Forwardings() = default;
+  Forwardings(const Forwardings&) = delete;
+  Forwardings& operator=(const Forwardings&) = delete;
+  ~Forwardings() {
+    for (const Block& block : blocks_) {
+      const Overwritten* end = block.entries == blocks_.back().entries ? cursor_ : block.entries + block.capacity;
+      for (const Overwritten* entry = block.entries; entry != end; ++entry) *entry->word = entry->original;
+      words::release(reinterpret_cast<uint64_t*>(block.entries), block.capacity * 2);
     }
   }
-  return root_;
+
+  // Points the noun at `from` to its copy at `to`.
+  void forward(uint64_t* from, const uint64_t* to) {
+    if (cursor_ == end_) [[unlikely]] grow();
+    *cursor_++ = {from + 1, from[1]};
+    from[1] = vm::noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(to) >> 3);
+  }
+
+ private:
+  struct Overwritten {
+    uint64_t* word;
+    uint64_t original;
+  };
+  struct Block {
+    Overwritten* entries;
+    uint64_t capacity;
+  };
+
+  void grow() {
+    const uint64_t capacity = blocks_.empty() ? 64 : blocks_.back().capacity * 2;
+    auto* entries = reinterpret_cast<Overwritten*>(words::allocate(capacity * 2));
+    blocks_.push_back({entries, capacity});
+    cursor_ = entries;
+    end_ = entries + capacity;
+  }
+
+  std::vector<Block> blocks_;
+  Overwritten* cursor_ = nullptr;
+  Overwritten* end_ = nullptr;
+};
+
+// The copy a forwarding word names, tagged as `noun`; none for a noun not
+// copied yet.
+std::optional<Noun> forwarded_copy(Noun noun, const uint64_t* memory) {
+  const Noun second = Noun::from_raw(memory[1]);
+  if (!second.is_forwarding()) return std::nullopt;
+  return tagged_like(noun, reinterpret_cast<uint64_t*>(second.raw() << 3));
+}
+
+}  // namespace
+
+// Sharing is kept by forwarding words written into the source, as on the
+// way back to a stack, but undone at the end. A cell's head is copied next,
+// without a trip through the work list; its tail waits there.
+Noun NounSlab::copy_into(Noun noun) {
+  Forwardings forwardings;
+  std::vector<CopyItem> work;
+  CopyItem item{noun, &root_};
+  for (;;) {
+    const Noun source = item.source;
+    if (source.is_direct()) {
+      *item.destination = source;
+    } else if (uint64_t* from = source.as_allocated_unchecked().to_raw_pointer();
+               const auto done = forwarded_copy(source, from)) {
+      *item.destination = *done;
+    } else {
+      const uint64_t words = allocation_words(source.as_allocated_unchecked());
+      uint64_t* to = source.is_cell() ? alloc_cell() : alloc_indirect(words - 2);
+      std::memcpy(to, from, words * 8);
+      forwardings.forward(from, to);
+      const Noun copy = tagged_like(source, to);
+      *item.destination = copy;
+      if (copy.is_cell()) {
+        const Cell cell = copy.as_cell_unchecked();
+        words::append(work, {cell.tail(), cell.tail_pointer()});
+        item = {cell.head(), cell.head_pointer()};
+        continue;
+      }
+    }
+    if (work.empty()) return root_;
+    item = work.back();
+    work.pop_back();
+  }
 }
 
 Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {

@@ -70,7 +70,9 @@ class NounSlab {
 
   // Copies `noun` (as a rule from a NockStack) into the slab, keeping its
   // sharing and its cached mugs, and makes the copy the root. The old root
-  // stays allocated, unreachable.
+  // stays allocated, unreachable. The walk writes forwarding words into the
+  // source and puts them back before it returns, so no other thread may read
+  // the source meanwhile.
   Noun copy_into(Noun noun);
   // Copies the root into the stack's current frame and releases the slab.
   // The walk leaves forwarding words in the slab, hence the consumption.

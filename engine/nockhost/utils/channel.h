@@ -15,6 +15,8 @@
 // back.
 //
 // Waiting parks the thread on a condition variable: no polling, no time-out.
+// Waiters are woken after the lock is released, so a woken thread does not
+// block again at once on the lock its waker still holds.
 
 #include <condition_variable>
 #include <cstdint>
@@ -61,10 +63,12 @@ class OneshotSender {
   // The value comes back when the receiver is gone.
   std::expected<void, T> send(T value) && {
     const auto state = std::move(state_);
-    std::lock_guard lock(state->mutex);
-    state->sender_gone = true;
-    if (state->receiver_gone) return std::unexpected(std::move(value));
-    state->value.emplace(std::move(value));
+    {
+      std::lock_guard lock(state->mutex);
+      state->sender_gone = true;
+      if (state->receiver_gone) return std::unexpected(std::move(value));
+      state->value.emplace(std::move(value));
+    }
     state->ready.notify_one();
     return {};
   }
@@ -74,8 +78,10 @@ class OneshotSender {
   explicit OneshotSender(std::shared_ptr<OneshotState<T>> state) : state_(std::move(state)) {}
   void close() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    state_->sender_gone = true;
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->sender_gone = true;
+    }
     state_->ready.notify_one();
   }
   std::shared_ptr<OneshotState<T>> state_;
@@ -143,8 +149,10 @@ class Sender {
   Sender& operator=(Sender&&) = delete;
   ~Sender() {
     if (!state_) return;
-    std::lock_guard lock(state_->mutex);
-    if (--state_->senders == 0) state_->filled.notify_one();
+    std::unique_lock lock(state_->mutex);
+    if (--state_->senders != 0) return;
+    lock.unlock();
+    state_->filled.notify_one();
   }
 
   // Waits for this sender's turn and for room, then queues the value. The
@@ -159,6 +167,7 @@ class Sender {
     if (state_->receiver_gone) return std::unexpected(std::move(value));
     ++state_->serving;
     state_->queue.push_back(std::move(value));
+    lock.unlock();
     state_->filled.notify_one();
     state_->room.notify_all();
     return {};
@@ -196,6 +205,7 @@ class Receiver {
     if (state_->queue.empty()) return std::nullopt;
     std::optional<T> value(std::move(state_->queue.front()));
     state_->queue.pop_front();
+    lock.unlock();
     state_->room.notify_all();
     return value;
   }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "vm/mug.h"
 #include "vm/unifying_equality.h"
@@ -88,6 +92,57 @@ TEST_F(SlabTest, CopiesAMillionDeepNounBothWays) {
   EXPECT_EQ(slab_mug(slab.root()), vm::mug::mug_u32(stack, source));
   const Noun back = std::move(slab).copy_to_stack(stack);
   EXPECT_TRUE(equal(back, source));
+}
+
+// The copy must have the source's shape word for word: one copy per source
+// allocation, each source allocation always reached as the same copy, equal
+// atoms and mugs. The source must be left exactly as it was, although the
+// walk writes forwarding words into it.
+TEST_F(SlabTest, CopyIntoKeepsTheShapeAndLeavesTheSourceAsItWas) {
+  // Shared cells and atoms at several depths, a long list of shared heads,
+  // and some cached mugs.
+  const Noun big = IndirectAtom::new_from_u64(stack, 1ULL << 63);
+  const Noun pair = Cell::new_(stack, big, D(5));
+  vm::mug::mug_u32(stack, pair);
+  Noun list = D(0);
+  for (uint64_t i = 0; i < 10'000; ++i) list = Cell::new_(stack, i % 3 == 0 ? pair : Noun(D(i)), list);
+  const Noun deep = deep_list(stack, 100'000);
+  const Noun source = Cell::new_tuple(stack, {pair, list, big, deep, pair, Cell::new_(stack, list, deep)});
+  const auto [low, high] = stack.frame_region();
+  const std::vector<uint64_t> before(low, high);
+
+  NounSlab into_slab;
+  const Noun from_stack = into_slab.copy_into(source);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), low));
+  NounSlab slab_to_slab;
+  const Noun from_slab = slab_to_slab.copy_into(from_stack);
+
+  for (const Noun copy : {from_stack, from_slab}) {
+    std::unordered_map<uint64_t, uint64_t> copy_of;
+    std::unordered_set<uint64_t> copies;
+    std::vector<std::pair<Noun, Noun>> work{{source, copy}};
+    while (!work.empty()) {
+      const auto [original, copied] = work.back();
+      work.pop_back();
+      if (original.is_direct()) {
+        ASSERT_TRUE(copied.is_same(original));
+        continue;
+      }
+      ASSERT_EQ(copied.is_cell(), original.is_cell());
+      const auto [known, added] = copy_of.try_emplace(original.raw(), copied.raw());
+      ASSERT_EQ(known->second, copied.raw());
+      if (!added) continue;
+      ASSERT_TRUE(copies.insert(copied.raw()).second) << "two source nouns share one copy";
+      EXPECT_EQ(copied.as_allocated_unchecked().cached_mug(), original.as_allocated_unchecked().cached_mug());
+      if (original.is_indirect()) {
+        ASSERT_TRUE(std::ranges::equal(copied.as_indirect_unchecked().as_slice(),
+                                       original.as_indirect_unchecked().as_slice()));
+        continue;
+      }
+      work.push_back({original.as_cell_unchecked().head(), copied.as_cell_unchecked().head()});
+      work.push_back({original.as_cell_unchecked().tail(), copied.as_cell_unchecked().tail()});
+    }
+  }
 }
 
 TEST_F(SlabTest, MovesToAnotherThread) {

@@ -7,6 +7,7 @@
 
 #include "vm/jets/hot_table.h"
 #include "vm/mem.h"
+#include "vm/unifying_equality.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -21,6 +22,15 @@ std::string arm_path(const HotEntry& row) {
     path += row.path[i].name_text();
   }
   return path;
+}
+
+// The rows a serf's hot state is built from.
+std::vector<HotEntry> standard_then_prover_rows() {
+  std::vector<HotEntry> rows(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
+                             vm::jets::hot_table::STANDARD_HOT_TABLE.end());
+  const auto prover = produce_prover_hot_state();
+  rows.insert(rows.end(), prover.begin(), prover.end());
+  return rows;
 }
 
 TEST(ProverHotState, HoldsEightyRowsInTableOrder) {
@@ -72,15 +82,36 @@ TEST(ProverHotState, RepeatedRowsShareTheirStaticRow) {
 }
 
 TEST(ProverHotState, BuildsAHotStateAfterTheStandardRows) {
-  std::vector<HotEntry> combined(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
-                                 vm::jets::hot_table::STANDARD_HOT_TABLE.end());
-  const auto prover = produce_prover_hot_state();
-  combined.insert(combined.end(), prover.begin(), prover.end());
+  const std::vector<HotEntry> combined = standard_then_prover_rows();
   vm::mem::NockStack stack(uint64_t{1} << 20, 0);
   const auto hot = vm::jets::hot::Hot::init(stack, combined);
   size_t nodes = 0;
   for (auto* node = hot.head; node != nullptr; node = node->next) ++nodes;
   EXPECT_EQ(nodes, vm::jets::hot_table::STANDARD_ROW_COUNT + PROVER_ROW_COUNT);
+}
+
+// The hot state shares the tails of its paths between rows; every row's path
+// must still equal the one built alone, element by element.
+TEST(ProverHotState, SharedPathsEqualPathsBuiltAlone) {
+  const std::vector<HotEntry> combined = standard_then_prover_rows();
+  vm::mem::NockStack stack(uint64_t{1} << 20, 0);
+  const auto hot = vm::jets::hot::Hot::init(stack, combined);
+  // Prover rows 1 and 2, zeke badd and zeke bsub, share all but their last name.
+  const auto* badd = hot.head;
+  for (size_t i = 0; i < PROVER_ROW_COUNT - 1; ++i) badd = badd->next;
+  const auto* bsub = hot.head;
+  for (size_t i = 0; i < PROVER_ROW_COUNT - 2; ++i) bsub = bsub->next;
+  EXPECT_TRUE(badd->path.as_cell_unchecked().tail().is_same(bsub->path.as_cell_unchecked().tail()));
+
+  const auto* node = hot.head;
+  for (auto row = combined.rbegin(); row != combined.rend(); ++row, node = node->next) {
+    ASSERT_NE(node, nullptr);
+    vm::noun::Noun shared = node->path;
+    vm::noun::Noun alone = vm::jets::hot::path_noun(stack, row->path);
+    EXPECT_TRUE(vm::unifying_equality::unifying_equality(stack, &shared, &alone))
+        << arm_path(*row);
+  }
+  EXPECT_EQ(node, nullptr);
 }
 
 }  // namespace

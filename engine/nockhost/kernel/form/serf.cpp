@@ -1,11 +1,8 @@
 #include "nockhost/kernel/form/serf.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 #include "nockhost/noun/extensions.h"
@@ -18,6 +15,7 @@
 #include "vm/log.h"
 #include "vm/panic.h"
 #include "vm_crypto/blake3.h"
+#include "vm_crypto/random.h"
 
 namespace nockhost::kernel::form {
 namespace {
@@ -68,19 +66,14 @@ Noun boot(Context& context, Noun kernel) {
   return *core;
 }
 
+// From the serf thread's own generator, keyed from the system's random
+// source: a poke costs no system call for its entropy.
 uint64_t random_u64() {
-  uint64_t value = 0;
-  auto* bytes = reinterpret_cast<uint8_t*>(&value);
-  size_t filled = 0;
-  while (filled < sizeof value) {
-    const ssize_t got = getrandom(bytes + filled, sizeof value - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      vm::panic(std::string("serf: no entropy: ") + std::strerror(errno));
-    }
-    filled += static_cast<size_t>(got);
+  try {
+    return vm_crypto::random::next_u64();
+  } catch (const std::system_error& error) {
+    vm::panic("serf: no entropy: " + error.code().message());
   }
-  return value;
 }
 
 Cell expect_cell(Noun noun, const char* fatal) {

@@ -1,4 +1,4 @@
-#include "ffi/random.h"
+#include "vm_crypto/random.h"
 
 #include <sys/random.h>
 
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace ffi::random {
+namespace vm_crypto::random {
 
 namespace {
 
@@ -102,4 +102,4 @@ uint64_t next_u64() {
   return generator.next();
 }
 
-}  // namespace ffi::random
+}  // namespace vm_crypto::random

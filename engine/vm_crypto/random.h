@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-namespace ffi::random {
+namespace vm_crypto::random {
 
 // The next 64-bit value of the calling thread's generator. Throws
 // std::system_error only when the operating system gives no random bytes.
 uint64_t next_u64();
 
-}  // namespace ffi::random
+}  // namespace vm_crypto::random
