@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "prover_jets/utils.h"
+#include "prover_jets/fatal.h"
 
 namespace prover_jets::form::math::bp_division {
 
@@ -28,10 +28,10 @@ DivisionSizes division_sizes(std::span<const Belt> a, std::span<const Belt> b) {
 }
 
 void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q, std::span<Belt> r) {
-  if (is_zero(b)) utils::fatal("divide by zero\r");
+  if (is_zero(b)) fatal("divide by zero\r");
   const DivisionSizes sizes = division_sizes(a, b);
   if (q.size() != sizes.quotient || r.size() != sizes.remainder) {
-    utils::fatal("division buffers of the wrong size");
+    fatal("division buffers of the wrong size");
   }
   if (is_zero(a)) return;
   const size_t da = degree(a);

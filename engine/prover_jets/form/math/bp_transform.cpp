@@ -4,8 +4,8 @@
 #include <bit>
 #include <vector>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/bpoly.h"
-#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::bp_transform {
 
@@ -36,7 +36,7 @@ Felt unit(const Felt&) { return Felt::one(); }
 template <class T, class Twiddle>
 void network(std::span<const T> input, const Twiddle& root, std::span<T> output) {
   const uint64_t n = input.size();
-  if (output.size() != n) utils::fatal("transform output length differs from its input");
+  if (output.size() != n) fatal("transform output length differs from its input");
   if (n == 1) {
     output[0] = input[0];
     return;
@@ -99,11 +99,11 @@ std::vector<Belt> padded_transform(std::span<const Belt> coefficients, uint64_t 
 
 void multiply(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> out) {
   if (a.empty() || b.empty() || out.size() != a.size() + b.size() - 1) {
-    utils::fatal("product length differs from its factors'");
+    fatal("product length differs from its factors'");
   }
   const uint64_t n = std::bit_ceil(out.size());
   const auto root = Belt::ordered_root(n);
-  if (!root) utils::fatal("product too long for a transform");
+  if (!root) fatal("product too long for a transform");
   std::vector<Belt> values = padded_transform(a, n, *root);
   const std::vector<Belt> other = padded_transform(b, n, *root);
   for (uint64_t i = 0; i < n; ++i) values[i] = poly::bmul(values[i], other[i]);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/bp_transform.h"
-#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::prover {
 
@@ -25,9 +25,9 @@ bool precompute_ntts(const mary::MarySlice& polys, uint64_t a, uint64_t b, std::
   if (!domain) return false;
   const uint64_t n = domain->size;
   const uint64_t step = polys.step;
-  if (step > n) utils::fatal("row longer than the transform");
-  if (polys.dat.size() < step * polys.len) utils::fatal("mary data shorter than its rows");
-  if (out.size() / n < polys.len) utils::fatal("transform output shorter than its rows");
+  if (step > n) fatal("row longer than the transform");
+  if (polys.dat.size() < step * polys.len) fatal("mary data shorter than its rows");
+  if (out.size() / n < polys.len) fatal("transform output shorter than its rows");
   std::vector<Belt> padded(n);
   for (uint64_t row = 0; row < polys.len; ++row) {
     const auto words = polys.dat.subspan(row * step, step);
