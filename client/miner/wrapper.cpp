@@ -155,6 +155,7 @@ void Wrapper::OnMiningInfo(const base::Incoming& value) {
 }
 
 void Wrapper::updateMinerStatus() {
+  std::lock_guard hold(statusMu_);
   const std::int64_t interval = StatusInterval();
   if (NowMs() - preUpdateStatusTime_ <= interval) return;
   if (!miningInfo_.load()) return;

@@ -128,7 +128,9 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::shared_ptr<base::Miner> miner_;
   std::atomic<std::shared_ptr<const base::MiningInfo>> miningInfo_;  // the last job handed to the miner
   std::atomic<std::shared_ptr<server::Server>> server_;
-  std::int64_t preUpdateStatusTime_ = 0;  // Unix ms; status timer thread only
+  // The start-up report and the status timer may overlap: one at a time.
+  std::mutex statusMu_;
+  std::int64_t preUpdateStatusTime_ = 0;  // Unix ms; under statusMu_
   std::int64_t preScanPath_ = 0;          // Unix s; scan timer thread only
   std::optional<utils::StopSignal> statusTimer_;
   std::optional<utils::StopSignal> scanTimer_;

@@ -3,7 +3,9 @@
 // under a request id before its request goes out, then waits for a delivery
 // or its time-out. Delivery and clean-up hold one lock, so a waiter is either
 // served before it gives up or not at all, and a reply that comes later finds
-// no waiter and is dropped.
+// no waiter and is dropped. A delivery wakes its own waiter only: with many
+// requests out, waking them all for each reply would make every reply cost
+// as much as the crowd waiting.
 
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +29,7 @@ class Wait {
     friend class Wait;
     struct Slot {
       std::optional<Value> value;  // set once, by Deliver
+      std::condition_variable delivered;
     };
     Ticket(std::uint32_t id, std::shared_ptr<Slot> slot) : id_(id), slot_(std::move(slot)) {}
     std::uint32_t id_;
@@ -45,7 +48,7 @@ class Wait {
   // waiter is gone on return.
   std::optional<Value> Await(const Ticket& ticket, std::chrono::milliseconds timeout) {
     std::unique_lock hold(lock_);
-    signal_.wait_for(hold, timeout, [&] { return ticket.slot_->value.has_value(); });
+    ticket.slot_->delivered.wait_for(hold, timeout, [&] { return ticket.slot_->value.has_value(); });
     if (auto it = waitMap_.find(ticket.id_); it != waitMap_.end() && it->second == ticket.slot_) waitMap_.erase(it);
     return std::move(ticket.slot_->value);
   }
@@ -62,14 +65,14 @@ class Wait {
     std::lock_guard hold(lock_);
     auto it = waitMap_.find(id);
     if (it == waitMap_.end()) return;
-    it->second->value = std::move(value);
+    const std::shared_ptr<typename Ticket::Slot> slot = std::move(it->second);
     waitMap_.erase(it);
-    signal_.notify_all();
+    slot->value = std::move(value);
+    slot->delivered.notify_one();
   }
 
  private:
   std::mutex lock_;
-  std::condition_variable signal_;
   std::unordered_map<std::uint32_t, std::shared_ptr<typename Ticket::Slot>> waitMap_;
 };
 

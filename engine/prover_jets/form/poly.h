@@ -82,6 +82,9 @@ constexpr Belt bsub(Belt a, Belt b) {
 
 constexpr Belt bneg(Belt a) { return Belt(a.value == 0 ? 0 : P - a.value); }
 
+// Any word reduced below p: 2^64 < 2p, so one subtraction does it.
+constexpr Belt reduce64(Belt x) { return Belt(x.value >= P ? x.value - P : x.value); }
+
 // Reduces any 128-bit value with 2^64 ≡ 2^32 - 1 and 2^96 ≡ -1; neither
 // correction can wrap twice, so the result is canonical.
 constexpr Belt reduce128(unsigned __int128 value) {

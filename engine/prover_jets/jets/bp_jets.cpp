@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <string_view>
-#include <vector>
 
 #include "prover_jets/form/math/bp_division.h"
 #include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/math/scratch.h"
+#include "prover_jets/form/math/series.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
@@ -28,10 +29,6 @@ using vm::jets::util::exit_with;
 using vm::jets::util::read;
 
 constexpr std::string_view TARGET = "prover_jets::jets::bp_jets";
-// The shorter factor's length from which bpmul multiplies through transforms.
-constexpr size_t TRANSFORM_PRODUCT_MIN = 64;
-constexpr size_t TRANSFORM_MAX = size_t{1} << 32;
-
 
 // A bpoly of `len` zero coefficients, filled by `fill` and then closed.
 template <class Fill>
@@ -119,22 +116,8 @@ JetResult bpmul_jet(Context& context, Noun subject) {
   const auto [a, b] = *sample;
   using form::math::bp_division::is_zero;
   if (is_zero(a) || is_zero(b)) return build(context, 1, [](std::span<Belt>) {});
-  return build(context, a.size() + b.size() - 1, [&](std::span<Belt> out) {
-    // Both ways give the same canonical coefficients; transforms win once
-    // both factors are long, and reach 2^32 coefficients.
-    if (std::min(a.size(), b.size()) >= TRANSFORM_PRODUCT_MIN && out.size() <= TRANSFORM_MAX) {
-      form::math::bp_transform::multiply(a, b, out);
-      return;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-      const Belt ai = a[i];
-      if (ai.value == 0) continue;
-      Belt* row = out.data() + i;
-      for (size_t j = 0; j < b.size(); ++j) {
-        row[j] = form::poly::badd(row[j], form::poly::bmul(ai, b[j]));
-      }
-    }
-  });
+  return build(context, a.size() + b.size() - 1,
+               [&](std::span<Belt> out) { form::math::series::product<Belt>(a, b, out); });
 }
 
 JetResult bp_hadamard_jet(Context& context, Noun subject) {
@@ -207,9 +190,10 @@ JetResult bp_coseword_jet(Context& context, Noun subject) {
   // The product's atom comes first: the stack bounds the order before the
   // heap buffer of the same size is taken.
   return build(context, order, [&](std::span<Belt> out) {
-    std::vector<Belt> shifted(order);
-    shift_into(p, offset, shifted);
-    form::math::bp_transform::ntt(shifted, *root, out);
+    const form::math::scratch::Buffer<Belt> shifted(order);
+    std::ranges::fill(shifted.span(), Belt(0));
+    shift_into(p, offset, shifted.span());
+    form::math::bp_transform::ntt(shifted.span(), *root, out);
   });
 }
 

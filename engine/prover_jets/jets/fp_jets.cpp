@@ -1,10 +1,11 @@
 #include "prover_jets/jets/fp_jets.h"
 
+#include <algorithm>
 #include <string_view>
-#include <vector>
 
 #include "prover_jets/form/math/bp_transform.h"
 #include "prover_jets/form/math/fpoly.h"
+#include "prover_jets/form/math/scratch.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
@@ -69,13 +70,14 @@ JetResult fp_coseword_jet(Context& context, Noun subject) {
   // The product's atom comes first: the stack bounds the order before the
   // heap buffer of the same size is taken.
   const hand::handle::FPolyHandle out = hand::handle::new_handle_mut_fpoly(context.stack, order);
-  std::vector<Felt> shifted(order);
+  const form::math::scratch::Buffer<Felt> shifted(order);
+  std::ranges::fill(shifted.span(), Felt::zero());
   Felt s = Felt::one();
   for (size_t i = 0; i < p->size(); ++i) {
-    shifted[i] = form::poly::fmul((*p)[i], s);
+    shifted.span()[i] = form::poly::fmul((*p)[i], s);
     s = form::poly::fmul(s, *offset);
   }
-  form::math::bp_transform::ntt(shifted, Felt(*root, Belt(0), Belt(0)), out.poly);
+  form::math::bp_transform::ntt(shifted.span(), Felt(*root, Belt(0), Belt(0)), out.poly);
   return hand::handle::finalize_poly(context.stack, out.len, out.dat);
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/ffi/c_interface.h"
 #include "engine/ffi/mining_task.h"
+#include "engine/ffi/thread_hold.h"
 #include "ffi/cpu.h"
 #include "ffi/miner.h"
 
@@ -287,20 +288,42 @@ TEST_F(MinerTest, TwoMinersKeepTheirOwnKernels) {
   EXPECT_EQ(raw_poke(second.handle, "count").output, jam_of(D(1)));
 }
 
-// Runs a long %mode step on a thread, cancels it once it runs, and returns
-// the step's status with whether its buffers were empty.
+// Runs a long %mode step on a thread and cancels it twice while its serf is
+// held inside the step's evaluation, so the first cancel provably finds it
+// running and the second provably comes before it ends. Returns the step's
+// status with whether its buffers were empty.
+//
+// A step of 2^40 counts still ends by itself within milliseconds, when the
+// small NockStack runs out; a busy machine can miss that window, so a step
+// that ended before it was caught is followed by a fresh one.
 struct Cancelled {
   int32_t status;
   bool empty;
 };
-Cancelled cancel_running_step(NockMiner* miner, std::string_view mode) {
-  Once once;
-  std::thread step([&] { mine_once(miner, Task{mode, uint64_t{1} << 40}.json(), text_of(D(7)), once); });
-  while (nock_miner_cancel(miner) == 0) std::this_thread::yield();
-  EXPECT_EQ(nock_miner_cancel(miner), 0);
-  EXPECT_EQ(nock_miner_is_cancelled(miner), 0);
-  step.join();
-  return {once.status, once.status == 0 && once.poke_len == 0 && once.nonce_len == 0};
+Cancelled cancel_running_step(const Miner& miner, std::string_view mode) {
+  const auto running = [&] { return miner.handle->cancel_token.running_status() > 0; };
+  for (;;) {
+    Once once;
+    std::atomic<bool> ended = false;
+    std::thread step([&] {
+      mine_once(miner.handle, Task{mode, uint64_t{1} << 40}.json(), text_of(D(7)), once);
+      ended = true;
+    });
+    while (!running() && !ended) std::this_thread::yield();
+    bool caught = false;
+    if (!ended) {
+      const ThreadHold serf(*miner.handle->serf_handle->serf_thread);
+      // Nothing else evaluates on this serf: a running evaluation is the step's.
+      caught = running();
+      if (caught) {
+        EXPECT_EQ(nock_miner_cancel(miner.handle), 1);
+        EXPECT_EQ(nock_miner_cancel(miner.handle), 0);
+        EXPECT_EQ(nock_miner_is_cancelled(miner.handle), 0);
+      }
+    }
+    step.join();
+    if (caught) return {once.status, once.status == 0 && once.poke_len == 0 && once.nonce_len == 0};
+  }
 }
 
 TEST_F(MinerTest, CancelEndsARunningStep) {
@@ -309,10 +332,10 @@ TEST_F(MinerTest, CancelEndsARunningStep) {
   EXPECT_EQ(nock_miner_cancel(nullptr), -1);
   EXPECT_EQ(nock_miner_is_cancelled(nullptr), -1);
 
-  const Cancelled spin = cancel_running_step(miner.handle, "spin");
+  const Cancelled spin = cancel_running_step(miner, "spin");
   EXPECT_EQ(spin.status, 0);
   EXPECT_TRUE(spin.empty);
-  EXPECT_EQ(cancel_running_step(miner.handle, "spin-hard").status, -4);
+  EXPECT_EQ(cancel_running_step(miner, "spin-hard").status, -4);
 
   Once after;
   mine_once(miner.handle, Task{"miss"}.json(), text_of(D(1)), after);

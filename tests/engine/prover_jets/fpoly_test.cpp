@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/prover_jets/division_shapes.h"
 #include "vm/panic.h"
 
 namespace prover_jets::form::math::fpoly {
@@ -107,6 +108,48 @@ TEST(Fpdiv, RemainderVanishesFromTheDivisorsDegreeUp) {
     for (size_t i = static_cast<size_t>(blen) - 1; i < a.size(); ++i) {
       EXPECT_EQ(poly::fsub(a[i], qb[i]), Felt::zero()) << alen << "/" << blen << " at " << i;
     }
+  }
+}
+
+// Long division step by step: both operands made monic, reversed, divided
+// highest first, the quotient scaled back.
+Felts long_division(const Felts& a, const Felts& b) {
+  size_t da = a.size() - 1;
+  while (da > 0 && a[da] == Felt::zero()) --da;
+  size_t db = b.size() - 1;
+  while (db > 0 && b[db] == Felt::zero()) --db;
+  const Felt la_inverse = poly::finv(a[da]);
+  const Felt lb_inverse = poly::finv(b[db]);
+  Felts rem(a.rbegin(), a.rend());
+  Felts divisor(b.rbegin(), b.rend());
+  for (Felt& c : rem) c = poly::fmul(c, la_inverse);
+  for (Felt& c : divisor) c = poly::fmul(c, lb_inverse);
+  const Felt pivot_inverse = poly::finv(divisor[0]);
+  Felts q(a.size() - b.size() + 1);
+  for (size_t i = 0; i < q.size(); ++i) {
+    q[i] = poly::fmul(rem[i], pivot_inverse);
+    for (size_t j = 0; j < divisor.size(); ++j) {
+      rem[i + j] = poly::fsub(rem[i + j], poly::fmul(q[i], divisor[j]));
+    }
+  }
+  const Felt c = poly::fmul(a[da], lb_inverse);
+  Felts out(q.rbegin(), q.rend());
+  for (Felt& coefficient : out) coefficient = poly::fmul(coefficient, c);
+  return out;
+}
+
+// Dividends and divisors that end in zeros, on the shapes around and past
+// NEWTON_MIN.
+TEST(Fpdiv, NewtonIterationGivesLongDivisionsWords) {
+  std::mt19937_64 random(10);
+  for (const auto& [qlen, blen] : testing::division_shapes(NEWTON_MIN)) {
+    Felts a = random_felts(random, qlen + blen - 1);
+    Felts b = random_felts(random, blen);
+    EXPECT_EQ(fpdiv_(a, b), long_division(a, b)) << qlen << " / " << blen;
+    a[a.size() - 1] = a[a.size() - 2] = Felt::zero();
+    EXPECT_EQ(fpdiv_(a, b), long_division(a, b)) << qlen << " / " << blen << ", a ending in 0";
+    b.back() = Felt::zero();
+    EXPECT_EQ(fpdiv_(a, b), Felts(qlen)) << qlen << " / " << blen << ", b ending in 0";
   }
 }
 

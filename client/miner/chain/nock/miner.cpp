@@ -191,12 +191,18 @@ void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
                           .result = output->result,
                           .nextNonce = output->nextNonce,
                           .minerName = options_.config->Load()->MinerName};
-    ++submissionsInFlight_;
+    WaitForSubmissionRoom();
     std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); })
         .detach();
   }
   state.nonce = utils::Base64Encode(output->nextNonce);
   hashRate_->IncrementHashCount(1);
+}
+
+void Miner::WaitForSubmissionRoom() {
+  std::unique_lock lock(stopMu_);
+  stopCv_.wait(lock, [this] { return submissionsInFlight_ < options_.maxSubmissionsInFlight || stopping_; });
+  ++submissionsInFlight_;
 }
 
 void Miner::submitNonce(Submission submission) {

@@ -39,6 +39,11 @@ struct MinerOptions {
   std::function<CpuTopology()> topology = DetectCpuTopology;
   SelfTestVector selfTest = BuiltInSelfTest();
   std::chrono::milliseconds pause{1000};  // every wait of the mining loop
+  // Found proofs whose submission has not finished. At the limit a mining
+  // thread waits for one to end before it submits the next, so a pool that
+  // answers slower than proofs are found holds the miner back instead of
+  // piling up one blocked thread per proof.
+  int maxSubmissionsInFlight = 64;
   std::int64_t speedLogPeriodMs = 180000;
 };
 
@@ -92,6 +97,9 @@ class Miner : public base::Miner {
   void Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool DrawNonce(ThreadState& state);
   void Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  // Counts one more submission in flight once there is room for it (or the
+  // miner is being destroyed, which waits for every submission anyway).
+  void WaitForSubmissionRoom();
   void submitNonce(Submission submission);
   void addMiner(std::int64_t thread, std::shared_ptr<pkg::nock::api::NockMiner> engineMiner);
   void removeMiner(std::int64_t thread);
@@ -108,7 +116,7 @@ class Miner : public base::Miner {
   std::mutex stopMu_;
   std::condition_variable stopCv_;
   std::atomic<bool> stopping_{false};
-  std::atomic<int> submissionsInFlight_{0};
+  int submissionsInFlight_ = 0;  // under stopMu_
   std::vector<std::thread> threads_;
   std::optional<utils::StopSignal> speedTimer_;
 };

@@ -23,8 +23,13 @@ struct DivisionSizes {
 // deg b + 1 remainder slots; 1 and 1 for a zero dividend.
 DivisionSizes division_sizes(std::span<const poly::Belt> a, std::span<const poly::Belt> b);
 
+// From this length of both the quotient and the divisor on, bpdvr divides
+// by Newton iteration with transform products instead of long division.
+inline constexpr size_t NEWTON_MIN = 128;
+
 // a = q·b + r. q and r come zeroed, sized by division_sizes; r is written
 // below deg b and stays zero above. Fatal for a zero divisor or wrong sizes.
+// Either way of dividing gives the same words.
 void bpdvr(std::span<const poly::Belt> a, std::span<const poly::Belt> b, std::span<poly::Belt> q,
            std::span<poly::Belt> r);
 

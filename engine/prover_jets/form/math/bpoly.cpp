@@ -15,10 +15,9 @@ namespace prover_jets::form::poly {
 // This is the unique inverse the Euclidean algorithm also finds, at a fixed
 // cost of a dozen products and one base-field inverse, with no scratch.
 Felt finv(const Felt& a) {
-  const auto reduce = [](Belt x) { return Belt(x.value >= P ? x.value - P : x.value); };
-  const Belt a0 = reduce(a[0]);
-  const Belt a1 = reduce(a[1]);
-  const Belt a2 = reduce(a[2]);
+  const Belt a0 = reduce64(a[0]);
+  const Belt a1 = reduce64(a[1]);
+  const Belt a2 = reduce64(a[2]);
   const Belt a02 = badd(a0, a2);
   const Belt c0 = bsub(bmul(a02, a02), bmul(bsub(a1, a2), a1));
   const Belt c1 = bsub(bmul(a2, bsub(a1, a2)), bmul(a1, a02));
@@ -65,14 +64,16 @@ std::optional<std::span<const uint64_t>> bit_reverse_table_get(uint64_t n) {
   return std::span<const uint64_t>(found->second);
 }
 
+uint64_t reverse_low_bits(uint64_t x, uint32_t k) {
+  // Reversing all 64 bits and shifting by 64 - k keeps the k low bits; a
+  // shift by 64 would be undefined, so k = 0 (always 0) is its own case.
+  return k == 0 ? 0 : reverse_bits(x) >> (64 - k);
+}
+
 std::vector<uint64_t> bit_reverse_indices(uint32_t k, uint64_t n) {
   std::vector<uint64_t> indices(n);
-  // Reversing all 64 bits and shifting by 64 - k keeps the k low bits; a
-  // shift by 64 would be undefined, so k = 0 (all indices 0) is its own case.
   const uint32_t bits = std::min<uint32_t>(k, 64);
-  for (uint64_t i = 0; i < n; ++i) {
-    indices[i] = bits == 0 ? 0 : reverse_bits(i) >> (64 - bits);
-  }
+  for (uint64_t i = 0; i < n; ++i) indices[i] = reverse_low_bits(i, bits);
   return indices;
 }
 

@@ -27,6 +27,9 @@ inline constexpr BitReverseTable BIT_REVERSE_TABLE{};
 // The table's permutation of n positions, or none for a length it lacks.
 std::optional<std::span<const uint64_t>> bit_reverse_table_get(uint64_t n);
 
+// x with its k low bits reversed (and the bits above dropped); k at most 64.
+uint64_t reverse_low_bits(uint64_t x, uint32_t k);
+
 // The n indices 0 .. n-1, each with its k low bits reversed; a
 // k above 64 counts as 64.
 std::vector<uint64_t> bit_reverse_indices(uint32_t k, uint64_t n);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "prover_jets/fatal.h"
+#include "prover_jets/form/math/series.h"
 
 namespace prover_jets::form::math::fpoly {
 namespace {
@@ -44,12 +45,18 @@ std::vector<Felt> fpdiv_(std::span<const Felt> a, std::span<const Felt> b) {
   // The inverse of b's last stored coefficient: 1 unless b ends in a zero,
   // and then zero, which leaves the quotient zero.
   const Felt pivot_inverse = poly::finv(divisor[0]);
-  for (size_t i = 0; i < qlen; ++i) {
-    const Felt t = poly::fmul(rem[i], pivot_inverse);
-    q[i] = t;
-    const size_t span = std::min(divisor.size(), a.size() - i);
-    for (size_t j = 0; j < span; ++j) {
-      rem[i + j] = poly::fsub(rem[i + j], poly::fmul(t, divisor[j]));
+  if (pivot_inverse == Felt::one() && std::min(qlen, b.size()) >= NEWTON_MIN) {
+    // Long division of the reversed operands by a divisor that starts with 1
+    // is their quotient as power series.
+    series::quotient<Felt>(rem, divisor, q);
+  } else {
+    for (size_t i = 0; i < qlen; ++i) {
+      const Felt t = poly::fmul(rem[i], pivot_inverse);
+      q[i] = t;
+      const size_t span = std::min(divisor.size(), a.size() - i);
+      for (size_t j = 0; j < span; ++j) {
+        rem[i + j] = poly::fsub(rem[i + j], poly::fmul(t, divisor[j]));
+      }
     }
   }
   std::ranges::reverse(q);

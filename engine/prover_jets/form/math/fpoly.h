@@ -3,12 +3,17 @@
 // first, Felt coefficients): the quotient of a division and the value at a
 // point. Neither touches a noun.
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 #include "prover_jets/form/poly.h"
 
 namespace prover_jets::form::math::fpoly {
+
+// From this length of both the quotient and the divisor on, fpdiv_ divides
+// by Newton iteration with transform products instead of long division.
+inline constexpr size_t NEWTON_MIN = 128;
 
 // The quotient of a by b, the remainder dropped: a.len - b.len + 1 Felts when
 // a.len >= b.len, else one. With b's last stored coefficient nonzero it is the

@@ -4,6 +4,7 @@
 
 #include "prover_jets/fatal.h"
 #include "prover_jets/form/math/bp_transform.h"
+#include "prover_jets/form/math/scratch.h"
 
 namespace prover_jets::form::math::prover {
 
@@ -28,7 +29,8 @@ bool precompute_ntts(const mary::MarySlice& polys, uint64_t a, uint64_t b, std::
   if (step > n) fatal("row longer than the transform");
   if (polys.dat.size() < step * polys.len) fatal("mary data shorter than its rows");
   if (out.size() / n < polys.len) fatal("transform output shorter than its rows");
-  std::vector<Belt> padded(n);
+  const scratch::Buffer<Belt> buffer(n);
+  const std::span<Belt> padded = buffer.span();
   for (uint64_t row = 0; row < polys.len; ++row) {
     const auto words = polys.dat.subspan(row * step, step);
     std::ranges::transform(words, padded.begin(), [](uint64_t word) { return Belt(word); });

@@ -1,27 +1,127 @@
-// The binding against the engine library itself, for the calls the library
-// offers without a kernel: targets and random nonces.
+// The binding against the engine library itself, with the stand-in kernel it
+// embeds: miners, mining steps and cancellation, targets and random nonces.
 #include <gtest/gtest.h>
 
-#include "client/fake_engine.h"
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
 #include "pkg/nock/api/nock_miner.h"
+#include "program/linked_engine.h"
 #include "utils/base64.h"
 
 namespace client::pkg::nock::api {
 namespace {
 
-// The fake's miner functions with the library's target, nonce and release calls.
-Engine LibraryEngine() {
-  Engine engine = test_support::FakeEngineTable();
-  engine.target_to_bytes_ffi = ::target_to_bytes_ffi;
-  engine.random_nonce_string_ffi = ::random_nonce_string_ffi;
-  engine.free_mining_result = ::free_mining_result;
-  engine.free_target_bytes_result = ::free_target_bytes_result;
-  engine.free_random_nonce_result = ::free_random_nonce_result;
-  return engine;
+// Noun texts (Base64 of jam bytes) of the stand-in kernel's inputs. The
+// version atom picks the kernel's answer: %find answers a proof for every
+// nonce, %miss no proof and the nonce plus one, %none no effects, %spin
+// counts to pow_len before it answers as %miss and sees a cancel at each step.
+constexpr std::string_view kFind = "wDdLcyMD";
+constexpr std::string_view kMiss = "wG9Lm5sD";
+constexpr std::string_view kNone = "wHd7cysD";
+constexpr std::string_view kSpin = "wJ+DS3MD";
+constexpr std::string_view kOne = "DA==";    // 1
+constexpr std::string_view kSeven = "+A==";  // 7
+constexpr std::string_view kEight = "EAQ=";  // 8
+
+std::string Task(std::string_view version, std::uint64_t powLen = 64) {
+  return R"({"block_header":")" + std::string(kOne) + R"(","job_id":1,"pow_len":)" + std::to_string(powLen) +
+         R"(,"target":")" + std::string(kSeven) + R"(","version":")" + std::string(version) + R"("})";
 }
 
-TEST(EngineLibraryTest, TargetBytesRoundTripThroughTheLibrary) {
-  const Engine engine = LibraryEngine();
+std::span<const std::uint8_t> BytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Bytes JamOf(std::string_view text) { return utils::Base64Decode(text).value(); }
+
+// The library's miners take their NockStack size from NOCK_MEM_RATIO: 1% of
+// the default serves the stand-in kernel.
+class EngineLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("NOCK_MEM_RATIO", "1", 1); }
+  void TearDown() override { unsetenv("NOCK_MEM_RATIO"); }
+
+  const Engine& engine = program::LinkedEngine();
+};
+
+TEST_F(EngineLibraryTest, CreationFailsWithoutRoomForAStack) {
+  setenv("NOCK_MEM_RATIO", "0", 1);
+  EXPECT_EQ(NewNockMiner(-1, engine).error(), "failed to create nock miner");
+}
+
+TEST_F(EngineLibraryTest, MiningOnceCopiesTheKernelsAnswer) {
+  auto miner = NewNockMiner(-1, engine);
+  ASSERT_TRUE(miner) << miner.error();
+  const struct {
+    std::string_view version, nonce;
+    bool proof;
+    std::optional<std::string_view> next;  // none: any non-empty nonce
+  } cases[] = {
+      {kFind, kSeven, true, kSeven},  // the winning nonce comes back with the proof
+      {kMiss, kSeven, false, kEight},
+      {kNone, kSeven, false, ""},
+      {kMiss, "", false, std::nullopt},  // no nonce: the engine draws one
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.version) + " from '" + std::string(c.nonce) + "'");
+    const auto output = miner->MiningOnce(BytesOf(Task(c.version)), BytesOf(c.nonce));
+    ASSERT_TRUE(output) << output.error();
+    EXPECT_EQ(!output->result.empty(), c.proof);
+    if (c.next) {
+      EXPECT_EQ(output->nextNonce, JamOf(*c.next));
+    } else {
+      EXPECT_FALSE(output->nextNonce.empty());
+    }
+  }
+  EXPECT_EQ(miner->MiningOnce(BytesOf("{}"), BytesOf(kSeven)).error(), "mining once operation failed");
+  miner->Close();
+  miner->Close();
+  EXPECT_EQ(miner->MiningOnce(BytesOf(Task(kFind)), BytesOf(kSeven)).error(), "miner is closed");
+}
+
+TEST_F(EngineLibraryTest, CancelSucceedsOnlyWhileAnAttemptRuns) {
+  auto miner = NewNockMiner(-1, engine);
+  ASSERT_TRUE(miner) << miner.error();
+  const std::string idle = "failed to cancel mining operation: error code 0";
+  EXPECT_EQ(miner->Cancel().error(), idle);
+
+  // Cancels polled while an attempt of 2^40 counts runs on another thread:
+  // until the kernel runs it, a cancel finds nothing running, fails with code
+  // 0 and is forgotten. The attempt still ends by itself within milliseconds,
+  // when the kernel's small stack runs out; a busy machine can miss that, so
+  // an attempt that ended uncancelled is followed by a fresh one.
+  for (bool cancelled = false; !cancelled;) {
+    std::atomic<bool> ended = false;
+    std::expected<MiningOutput, Error> attempt = std::unexpected<Error>("not run");
+    std::thread running([&] {
+      attempt = miner->MiningOnce(BytesOf(Task(kSpin, std::uint64_t{1} << 40)), BytesOf(kSeven));
+      ended = true;
+    });
+    while (!cancelled && !ended) {
+      const auto cancel = miner->Cancel();
+      cancelled = cancel.has_value();
+      if (!cancelled) {
+        EXPECT_EQ(cancel.error(), idle);
+      }
+    }
+    running.join();
+    // Interrupted or out of stack, the attempt ends as a step without effects.
+    ASSERT_TRUE(attempt) << attempt.error();
+    EXPECT_TRUE(attempt->result.empty());
+    EXPECT_TRUE(attempt->nextNonce.empty());
+  }
+
+  EXPECT_EQ(miner->Cancel().error(), idle);
+  const auto after = miner->MiningOnce(BytesOf(Task(kMiss)), BytesOf(kSeven));
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(after->nextNonce, JamOf(kEight));
+}
+
+TEST_F(EngineLibraryTest, TargetBytesRoundTripThroughTheLibrary) {
   std::vector<std::uint8_t> bytes(32);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xf0 - i);
   std::string text(2 * bytes.size() + 8, '\0');
@@ -32,8 +132,7 @@ TEST(EngineLibraryTest, TargetBytesRoundTripThroughTheLibrary) {
   EXPECT_EQ(TargetToBytes("not noun text", engine).error(), "failed to convert target to bytes");
 }
 
-TEST(EngineLibraryTest, RandomNoncesAreFreshNounTexts) {
-  const Engine engine = LibraryEngine();
+TEST_F(EngineLibraryTest, RandomNoncesAreFreshNounTexts) {
   const auto first = RandomNonce(engine);
   const auto second = RandomNonce(engine);
   ASSERT_TRUE(first && second);

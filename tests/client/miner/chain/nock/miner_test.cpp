@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -38,9 +39,24 @@ class RecordingService : public base::Service {
   std::shared_ptr<const server::line::Line> Line() override { return nullptr; }
   std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
                                                             constDef::CoinName coin) override {
-    std::lock_guard lock(mu);
+    std::unique_lock lock(mu);
+    mostInFlight = std::max(mostInFlight, ++inFlight);
+    answered.wait(lock, [this] { return !shut; });
+    --inFlight;
     requests.emplace_back(Bytes(bytes.begin(), bytes.end()), coin);
     return entity::BinaryMessage();
+  }
+  // While shut, requests wait as on a pool that has not answered yet.
+  void Shut() {
+    std::lock_guard lock(mu);
+    shut = true;
+  }
+  void Open() {
+    {
+      std::lock_guard lock(mu);
+      shut = false;
+    }
+    answered.notify_all();
   }
   void SendBinary(std::span<const std::uint8_t>) override {}
   void Status(utils::Map) override { ++statusCalls; }
@@ -50,6 +66,10 @@ class RecordingService : public base::Service {
   void SubmitProof(std::span<const std::uint8_t>) override {}
 
   std::mutex mu;
+  std::condition_variable answered;
+  bool shut = false;
+  int inFlight = 0;      // requests waiting for their answer
+  int mostInFlight = 0;  // the most that ever waited at once
   std::vector<std::pair<Bytes, constDef::CoinName>> requests;
   std::atomic<int> statusCalls{0};
 };
@@ -75,7 +95,10 @@ class NockMinerTest : public ::testing::Test {
       return 0;
     });
   }
-  void TearDown() override { miner_.reset(); }
+  void TearDown() override {
+    service_.Open();  // the miner's destruction waits for its submissions
+    miner_.reset();
+  }
 
   // The engine answers the self-test itself and hands every other attempt to
   // `rule`, after recording it.
@@ -103,6 +126,7 @@ class NockMinerTest : public ::testing::Test {
     options.topology = [] { return CpuTopology{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16}; };
     options.selfTest = std::move(vector);
     options.pause = std::chrono::milliseconds(5);
+    options.maxSubmissionsInFlight = submissionLimit_;
     miner_ = std::make_unique<Miner>(std::move(options));
     EXPECT_TRUE(miner_->Start());
     return *miner_;
@@ -136,6 +160,7 @@ class NockMinerTest : public ::testing::Test {
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   RecordingService service_;
   std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
+  int submissionLimit_ = MinerOptions{}.maxSubmissionsInFlight;
   std::unique_ptr<Miner> miner_;
   std::mutex seenMu_;
   std::deque<Seen> seen_;
@@ -321,6 +346,36 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
   EXPECT_EQ(request.result(), "\xde\xad");
   EXPECT_EQ(request.next_nonce(), "\x07\x07");
   EXPECT_EQ(request.miner_name(), "rig-7");
+}
+
+TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {
+  SetStep([](const nlohmann::json&, const std::string&, Bytes& poke, Bytes& next) {
+    poke = {0xde, 0xad};  // every attempt finds a proof
+    next = {7};
+    return 0;
+  });
+  submissionLimit_ = 4;
+  service_.Shut();
+  StartMiner();
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  const auto inFlight = [this] {
+    std::lock_guard lock(service_.mu);
+    return service_.inFlight;
+  };
+  ASSERT_TRUE(WaitFor([&] { return inFlight() == 4; }));
+  // The fifth proof waits for room, and the thread with it.
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() == 5; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(SeenCount(), 5u);
+  EXPECT_EQ(inFlight(), 4);
+
+  service_.Open();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return service_.requests.size() >= 50;
+  }));
+  std::lock_guard lock(service_.mu);
+  EXPECT_EQ(service_.mostInFlight, 4);
 }
 
 TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {

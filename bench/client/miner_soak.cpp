@@ -1,0 +1,115 @@
+// Memory under a flood of found proofs: the Nock miner on the engine
+// library's stand-in kernel, mining a job on which every attempt finds a
+// proof, each submitted through the wrapper's request call. The pool here
+// answers at once, or after a delay that keeps submissions in flight. Reports
+// the resident bytes the process gained per 1000 submissions once warm: about
+// 0 while memory stays bounded.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "logging/logging.h"
+#include "message/nock/message.pb.h"
+#include "miner/chain/nock/miner.h"
+#include "program/linked_engine.h"
+
+namespace {
+
+namespace nock = client::miner::chain::nock;
+namespace base = client::miner::base;
+
+// A pool that answers every request after `delay` and counts them.
+class CountingPool : public base::Service {
+ public:
+  explicit CountingPool(std::chrono::microseconds delay) : delay_(delay) {}
+
+  std::uint32_t GetUid() override { return 0; }
+  std::int64_t GetUploadPubKeyInterval() override { return 14400; }
+  std::shared_ptr<const client::miner::server::line::Line> Line() override { return nullptr; }
+  std::expected<client::entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t>,
+                                                                    client::constDef::CoinName) override {
+    std::this_thread::sleep_for(delay_);
+    {
+      std::lock_guard lock(mu_);
+      ++answered_;
+    }
+    grown_.notify_all();
+    return client::entity::BinaryMessage();
+  }
+  void SendBinary(std::span<const std::uint8_t>) override {}
+  void Status(client::utils::Map) override {}
+  std::int64_t StatusInterval() override { return 60000; }
+  void Stop() override {}
+  void Submit(client::utils::Map) override {}
+  void SubmitProof(std::span<const std::uint8_t>) override {}
+
+  // Waits until `count` more requests have been answered.
+  void Await(std::uint64_t count) {
+    std::unique_lock lock(mu_);
+    const std::uint64_t target = answered_ + count;
+    grown_.wait(lock, [&] { return answered_ >= target; });
+  }
+
+ private:
+  const std::chrono::microseconds delay_;
+  std::mutex mu_;
+  std::condition_variable grown_;
+  std::uint64_t answered_ = 0;
+};
+
+// The test pool's job for the stand-in kernel: version %find.
+std::shared_ptr<nock::MiningInfo> FindEverywhereJob() {
+  ::nock::MiningInfo info;
+  info.set_job_id(1);
+  info.set_height(1);
+  info.set_block_header("DA==");  // jam of 1
+  info.set_version("wDdLcyMD");   // jam of %find
+  info.set_target("+A==");        // jam of 7
+  info.set_pow_len(64);
+  client::entity::BinaryMessage message;
+  (void)message.WriteProtoMessage(info);
+  const auto bytes = message.Bytes();
+  auto job = std::make_shared<nock::MiningInfo>(client::program::LinkedEngine());
+  (void)job->Parse(client::entity::BinaryMessage::Reader(std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end())));
+  return job;
+}
+
+std::int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+void SubmissionFlood(benchmark::State& state) {
+  constexpr std::uint64_t kBatch = 1000;
+  setenv("NOCK_MEM_RATIO", "1", 1);  // the stand-in kernel needs little stack
+  client::logging::Init("", "miner.log", "warn", 0, false);
+  CountingPool pool(std::chrono::microseconds(state.range(0)));
+  nock::MinerOptions options;
+  options.service = &pool;
+  options.config = std::make_shared<client::config::SharedConfig>();
+  options.engine = &client::program::LinkedEngine();
+  options.threadsFlag = 1;
+  nock::Miner miner(std::move(options));
+  (void)miner.Start();
+  (void)miner.NewMiningInfo(FindEverywhereJob());
+  pool.Await(5 * kBatch);  // warm: threads, arenas and buffers in place
+  const std::int64_t warm = ResidentBytes();
+  for (auto _ : state) pool.Await(kBatch);
+  const double batches = static_cast<double>(state.iterations());
+  state.counters["resident_bytes_per_1000"] = static_cast<double>(ResidentBytes() - warm) / batches;
+  state.counters["resident_MiB"] = static_cast<double>(ResidentBytes()) / (1 << 20);
+  state.counters["submissions_per_s"] = benchmark::Counter(batches * kBatch, benchmark::Counter::kIsRate);
+}
+// Pool answer delay in microseconds: at once, and slow enough to keep the
+// submission limit full.
+BENCHMARK(SubmissionFlood)->Arg(0)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(5)->UseRealTime();
+
+}  // namespace

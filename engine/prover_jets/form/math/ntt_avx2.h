@@ -1,0 +1,19 @@
+#pragma once
+// The transform's butterfly stages with AVX2, four words at a time, for the
+// processors that have it; chosen at run time, so the program runs anywhere.
+
+#include <cstdint>
+
+#include "prover_jets/form/poly.h"
+
+namespace prover_jets::form::math::ntt_avx2 {
+
+// Whether the processor runs AVX2 code.
+bool supported();
+
+// The butterfly stages of the network on a (n = 2^k >= 2 words in bit-reversed
+// order) with the twiddles tw: the same words as the scalar stages. Only
+// where `supported()`.
+void run(poly::Belt* a, uint64_t n, uint64_t k, const poly::Belt* tw);
+
+}  // namespace prover_jets::form::math::ntt_avx2
