@@ -9,7 +9,6 @@
 namespace {
 
 using vm::hamt::Hamt;
-using vm::hamt::InPlaceHamt;
 using vm::mem::NockStack;
 using vm::noun::Cell;
 using vm::noun::D;
@@ -61,22 +60,8 @@ void BM_Insert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_InsertInPlace(benchmark::State& state) {
-  NockStack stack(1 << 27, 0);
-  std::vector<Noun> keys = make_keys(stack, 0, static_cast<uint64_t>(state.range(0)));
-  for (auto _ : state) {
-    stack.frame_push(0);
-    const auto table = InPlaceHamt<uint64_t>::new_(stack);
-    for (Noun& key : keys) table.insert_in_place(stack, &key, 1);
-    benchmark::DoNotOptimize(table.root());
-    stack.frame_pop();
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 BENCHMARK(BM_LookupHit)->Arg(1 << 10)->Arg(1 << 17);
 BENCHMARK(BM_LookupMiss)->Arg(1 << 10)->Arg(1 << 17);
 BENCHMARK(BM_Insert)->Arg(1 << 10)->Arg(1 << 17);
-BENCHMARK(BM_InsertInPlace)->Arg(1 << 10)->Arg(1 << 17);
 
 }  // namespace

@@ -6,8 +6,6 @@
 // The record has no lock: start-up fills it before any worker thread exists,
 // and later writers must guard their changes against concurrent readers.
 
-#include <yaml-cpp/yaml.h>
-
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +14,10 @@
 #include <vector>
 
 #include "utils/value.h"
+
+namespace YAML {
+class Node;
+}  // namespace YAML
 
 namespace client::config {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <nlohmann/json.hpp>
+
 #include "utils/json_value.h"
 
 namespace client::entity {
@@ -23,15 +25,33 @@ std::string Dump(const nlohmann::json& value) {
 
 }  // namespace
 
-Params::Params(nlohmann::json object) {
-  if (object.is_object()) values_ = std::move(object);
+Params::Params() : values_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+
+Params::Params(nlohmann::json object) : Params() {
+  if (object.is_object()) *values_ = std::move(object);
 }
 
-void Params::Set(std::string key, nlohmann::json value) { values_[std::move(key)] = std::move(value); }
+Params::Params(const Params& other) : values_(std::make_unique<nlohmann::json>(*other.values_)) {}
+
+Params::Params(Params&& other) : values_(std::make_unique<nlohmann::json>(std::move(*other.values_))) {}
+
+Params& Params::operator=(const Params& other) {
+  *values_ = *other.values_;
+  return *this;
+}
+
+Params& Params::operator=(Params&& other) {
+  *values_ = std::move(*other.values_);
+  return *this;
+}
+
+Params::~Params() = default;
+
+void Params::Set(std::string key, nlohmann::json value) { (*values_)[std::move(key)] = std::move(value); }
 
 const nlohmann::json* Params::Find(std::string_view key) const {
-  auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &*it;
+  auto it = values_->find(key);
+  return it == values_->end() ? nullptr : &*it;
 }
 
 const nlohmann::json* Params::FindLowered(std::string_view key) const { return Find(Lowered(key)); }
@@ -84,12 +104,12 @@ std::expected<Params, std::string> Params::GetHeaders() const {
   return Params(*headers);
 }
 
-void Params::SetHeaders(const Params& headers) { Set(std::string(kHeaderKey), headers.values_); }
+void Params::SetHeaders(const Params& headers) { Set(std::string(kHeaderKey), *headers.values_); }
 
 std::string Params::MarshalJSON() const {
   if (auto body = GetBody()) return *std::move(body);
   nlohmann::json visible = nlohmann::json::object();
-  for (const auto& [key, value] : values_.items()) {
+  for (const auto& [key, value] : values_->items()) {
     if (!key.starts_with('_')) visible[key] = value;
   }
   return Dump(visible);

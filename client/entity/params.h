@@ -4,24 +4,30 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace client::entity {
 
 class Params {
  public:
-  Params() = default;
+  Params();
   // Takes the members of a JSON object; any other value gives an empty map.
   explicit Params(nlohmann::json object);
+  Params(const Params& other);
+  Params(Params&& other);
+  Params& operator=(const Params& other);
+  Params& operator=(Params&& other);
+  ~Params();
 
   void Set(std::string key, nlohmann::json value);
   // The stored value under exactly this key, or null when absent.
   const nlohmann::json* Find(std::string_view key) const;
-  const nlohmann::json& Json() const { return values_; }
+  const nlohmann::json& Json() const { return *values_; }
 
   // Getters lower-case the key first, so entries stored under keys with
   // capitals are never found by them. A missing key gives the zero value.
@@ -48,7 +54,8 @@ class Params {
  private:
   const nlohmann::json* FindLowered(std::string_view key) const;
 
-  nlohmann::json values_ = nlohmann::json::object();
+  // Never null: the JSON type stays out of this widely included header.
+  std::unique_ptr<nlohmann::json> values_;
 };
 
 }  // namespace client::entity

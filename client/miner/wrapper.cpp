@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "logging/logging.h"

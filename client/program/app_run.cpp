@@ -19,6 +19,7 @@
 #include "program/profile_server.h"
 #include "summary/summary.h"
 #include "utils/file.h"
+#include "utils/yaml_file.h"
 
 namespace client::program {
 namespace {

@@ -22,30 +22,6 @@ std::expected<void, std::error_code> SafeCreateDir(const std::string& path) {
 
 namespace {
 
-std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("open " + path + ": " + std::generic_category().message(errno));
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected("read " + path + ": " + std::generic_category().message(err));
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
-}
-
-}  // namespace
-
-namespace {
-
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 // As many links in a row as the kernel follows.
@@ -116,14 +92,24 @@ std::expected<void, std::error_code> WriteFileAtomically(const std::string& path
   return {};
 }
 
-std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path) {
-  auto text = ReadWholeFile(path);
-  if (!text) return std::unexpected(text.error());
-  try {
-    return YAML::Load(*text);
-  } catch (const YAML::Exception& e) {
-    return std::unexpected("Parser " + path + " error. " + e.what());
+std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::generic_category().message(errno));
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return std::unexpected("read " + path + ": " + std::generic_category().message(err));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
   }
+  ::close(fd);
+  return text;
 }
 
 }  // namespace client::utils

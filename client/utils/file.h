@@ -1,7 +1,5 @@
 #pragma once
-// Directory and file helpers, and YAML loading into a settings record.
-
-#include <yaml-cpp/yaml.h>
+// Directory and file helpers.
 
 #include <expected>
 #include <string>
@@ -29,21 +27,8 @@ bool WriteAll(int fd, std::string_view bytes);
 std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                                          unsigned mode);
 
-// Reads the whole file and parses it as YAML. A read failure gives the
-// platform's error text; a parse failure "Parser <path> error. <message>".
-std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path);
-
-// Loads the YAML file into a record that knows how to read itself from a node
-// (record.FromYaml(node), giving std::expected<void, std::string>). A node
-// the record refuses fails like a parse error.
-template <class Record>
-std::expected<void, std::string> LoadConfigFromFile(const std::string& path, Record& destination) {
-  auto node = LoadYamlFile(path);
-  if (!node) return std::unexpected(node.error());
-  if (auto filled = destination.FromYaml(*node); !filled) {
-    return std::unexpected("Parser " + path + " error. " + filled.error());
-  }
-  return {};
-}
+// The whole file's bytes; an error text that names the path and the
+// platform's reason.
+std::expected<std::string, std::string> ReadWholeFile(const std::string& path);
 
 }  // namespace client::utils

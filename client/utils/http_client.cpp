@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <strings.h>
 
 #include "utils/gzip.h"
@@ -175,12 +176,22 @@ std::string HttpResponse::Header(std::string_view name) const {
   return {};
 }
 
-HttpClient::HttpClient() = default;
+struct HttpClient::Fields {
+  std::map<std::string, nlohmann::json> postData;
+  std::map<std::string, nlohmann::json> query;
+};
+
+HttpClient::HttpClient() : fields_(std::make_unique<Fields>()) {}
+HttpClient::~HttpClient() = default;
 
 void HttpClient::AddHeader(std::string key, std::string value) { headers_[std::move(key)] = std::move(value); }
 void HttpClient::SetCookie(std::string cookie) { headers_["Cookie"] = std::move(cookie); }
-void HttpClient::AddFormData(std::string key, nlohmann::json value) { postData_[std::move(key)] = std::move(value); }
-void HttpClient::AddQuery(std::string key, nlohmann::json value) { queryMap_[std::move(key)] = std::move(value); }
+void HttpClient::AddFormData(std::string key, nlohmann::json value) {
+  fields_->postData[std::move(key)] = std::move(value);
+}
+void HttpClient::AddQuery(std::string key, nlohmann::json value) {
+  fields_->query[std::move(key)] = std::move(value);
+}
 void HttpClient::SetPostDataType(int type) { postDataType_ = type; }
 void HttpClient::SetPostContents(std::string body) { postContents_ = std::move(body); }
 void HttpClient::SetTimeout(std::chrono::milliseconds timeout) { timeOut_ = timeout; }
@@ -188,25 +199,25 @@ void HttpClient::SetUseGZip(bool on) { useGZip_ = on; }
 void HttpClient::SetProxy(std::string url) { proxy_ = std::move(url); }
 void HttpClient::SetNotRedirect(bool on) { notRedirect_ = on; }
 
-std::string HttpClient::GetQuery() const { return EncodeFormPairs(queryMap_); }
+std::string HttpClient::GetQuery() const { return EncodeFormPairs(fields_->query); }
 
 std::string HttpClient::GetPostData() {
-  if (postData_.empty()) return {};
+  if (fields_->postData.empty()) return {};
   if (postDataType_ == kPostMultipart) {
-    MultipartForm form = EncodeMultipart(postData_);
+    MultipartForm form = EncodeMultipart(fields_->postData);
     headers_["Content-Type"] = form.content_type;
     return std::move(form.body);
   }
   std::string body;
   if (postDataType_ == kPostJson) {
-    nlohmann::json object(postData_);
+    nlohmann::json object(fields_->postData);
     body = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     headers_["Content-Type"] = "application/json; charset=utf-8";
   } else {
-    body = EncodeFormPairs(postData_);
+    body = EncodeFormPairs(fields_->postData);
     headers_["Content-Type"] = "application/x-www-form-urlencoded";
   }
-  postData_.clear();
+  fields_->postData.clear();
   return body;
 }
 

@@ -9,13 +9,14 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace client::utils {
 
@@ -39,6 +40,7 @@ class HttpClient {
  public:
   // A time-out of 30 s and a URL-encoded form body.
   HttpClient();
+  ~HttpClient();
 
   void AddHeader(std::string key, std::string value);
   void SetCookie(std::string cookie);
@@ -75,14 +77,16 @@ class HttpClient {
  private:
   std::expected<std::string, std::string> do_(const char* method, std::string url, std::string_view body);
 
-  std::map<std::string, nlohmann::json> postData_;
+  // The body fields and the query parameters, kept out of line so that this
+  // header does without the JSON library.
+  struct Fields;
+  std::unique_ptr<Fields> fields_;
   std::string postContents_;
   std::map<std::string, std::string> headers_;
   std::chrono::milliseconds timeOut_{30000};
   int postDataType_ = kPostForm;
   bool useGZip_ = false;
   std::string receiveCookie_;
-  std::map<std::string, nlohmann::json> queryMap_;
   std::string proxy_;
   std::optional<HttpResponse> response_;
   bool notRedirect_ = false;

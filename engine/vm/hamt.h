@@ -8,15 +8,11 @@
 // mug fills) a leaf is a bucket of any length. A trie is therefore at most six
 // stems deep.
 //
-// Two forms share that routing:
-//  - Hamt<T>, persistent: stems are popcount-compressed and never changed once
-//    built; insert copies the path from the root and returns a new trie, the old
-//    one stays valid. Nodes belong to the frame that allocated them; a trie kept
-//    across a frame pop is preserved first (`preserve`), and HamtIter walks its
-//    leaves.
-//  - InPlaceHamt<T>, a scratch table changed in place, with full 32-slot stems
-//    indexed directly by the chunk (jam's and cue's tables). It lives only as
-//    long as the frame that holds it.
+// A Hamt<T> is persistent: stems are popcount-compressed and never changed once
+// built; insert copies the path from the root and returns a new trie, the old
+// one stays valid. Nodes belong to the frame that allocated them; a trie kept
+// across a frame pop is preserved first (`preserve`), and HamtIter walks its
+// leaves.
 //
 // Values are any trivially copyable 8-byte type; preserving a Hamt<T> also needs
 // `preserve(T&, NockStack&)`. A full stack raises the NockStack's OutOfMemory.
@@ -52,7 +48,7 @@ struct Pair {
 };
 using RawPair = Pair<uint64_t>;
 
-// --- persistent layout ---------------------------------------------------------
+// --- layout --------------------------------------------------------------------
 union Entry;
 
 // A stem record: slot c is occupied iff `bitmap` bit c is set, and holds a child
@@ -76,24 +72,6 @@ union Entry {
   Leaf leaf;
 };
 static_assert(sizeof(Stem) == 16 && sizeof(Leaf) == 16 && sizeof(Entry) == 16);
-
-// --- in-place layout -----------------------------------------------------------
-struct InPlaceStem;
-
-// A child's address in the first word, or a leaf.
-union InPlaceEntry {
-  InPlaceStem* child;
-  Leaf leaf;
-};
-
-// 65 words: `bitmap` and `typemap` share word 0, then the 32 entries in slot
-// order. An entry is meaningful only while its `bitmap` bit is set.
-struct InPlaceStem {
-  uint32_t bitmap;
-  uint32_t typemap;
-  InPlaceEntry entries[32];
-};
-static_assert(sizeof(InPlaceStem) == 65 * 8);
 
 // A walk's fixed stack of at most six (stem, next slot) positions.
 class Path {
@@ -131,10 +109,6 @@ Stem* new_stem(NockStack& stack);
 std::optional<uint64_t> lookup(NockStack& stack, Stem* root, Noun* key);
 Stem* insert(NockStack& stack, Stem* root, Noun* key, uint64_t value);
 void preserve(Stem*& root, NockStack& stack, PreserveValue preserve_value);
-
-InPlaceStem* new_in_place_stem(NockStack& stack);
-std::optional<uint64_t> lookup_in_place(NockStack& stack, InPlaceStem* root, Noun* key);
-void insert_in_place(NockStack& stack, InPlaceStem* root, Noun* key, uint64_t value);
 
 // Leaves of a persistent trie in slot order, depth first.
 class Iter {
@@ -214,28 +188,6 @@ class HamtIter {
 
  private:
   raw::Iter iter_;
-};
-
-// A table changed in place, for the span of one frame.
-template <Word T>
-class InPlaceHamt {
- public:
-  // An empty table: one 65-word root stem whose word 0 is 0.
-  static InPlaceHamt new_(NockStack& stack) { return InPlaceHamt(raw::new_in_place_stem(stack)); }
-  static InPlaceHamt from_raw(InPlaceStem* root) { return InPlaceHamt(root); }
-  InPlaceStem* root() const { return root_; }
-
-  std::optional<T> lookup(NockStack& stack, Noun* key) const {
-    return raw::lookup_in_place(stack, root_, key).transform(raw::from_word<T>);
-  }
-  // Maps key to value, replacing the value of an equal key.
-  void insert_in_place(NockStack& stack, Noun* key, T value) const {
-    raw::insert_in_place(stack, root_, key, std::bit_cast<uint64_t>(value));
-  }
-
- private:
-  explicit InPlaceHamt(InPlaceStem* root) : root_(root) {}
-  InPlaceStem* root_;
 };
 
 }  // namespace vm::hamt

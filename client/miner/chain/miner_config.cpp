@@ -1,5 +1,6 @@
 #include "miner/chain/miner_config.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace client::miner::chain {

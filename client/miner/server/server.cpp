@@ -2,6 +2,8 @@
 
 #include "logging/logging.h"
 #include "miner/server/build.h"
+#include <nlohmann/json.hpp>
+
 
 namespace client::miner::server {
 namespace {

@@ -124,13 +124,20 @@ std::expected<void, HostError> append_tape(Noun tape, std::string& out) {
   return {};
 }
 
-std::expected<void, HostError> render_tank(Noun tank, std::string& out) {
+std::expected<void, HostError> render_tank(Noun tank, std::string& out, size_t max_bytes) {
+  const auto too_long = [max_bytes] {
+    return std::unexpected(HostError(HostError::Kind::ConversionError,
+                                     error::ConversionError{"text longer than " +
+                                                            std::to_string(max_bytes) + " bytes"}));
+  };
   std::vector<Step> work{{Step::Kind::Tank, tank, Noun(), false}};
   while (!work.empty()) {
+    if (out.size() > max_bytes) return too_long();
     const Step step = work.back();
     work.pop_back();
     if (auto done = render_step(step, out, work); !done) return done;
   }
+  if (out.size() > max_bytes) return too_long();
   return {};
 }
 

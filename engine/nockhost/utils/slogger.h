@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <string>
 
 #include "nockhost/utils/error.h"
@@ -31,8 +32,12 @@ vm::log::Level priority_level(uint64_t priority);
 
 // Appends the flat rendering of a tank: an atom as its bytes, [%leaf tape],
 // [%rose [p q r] items] as q, the items separated by p, then r, and
-// [%palm [p q r s] items] as q r, the items separated by p, then s.
-std::expected<void, error::HostError> render_tank(vm::noun::Noun tank, std::string& out);
+// [%palm [p q r s] items] as q r, the items separated by p, then s. Stops
+// with a ConversionError once the text passes `max_bytes`: a tank that shares
+// its subtrees can stand for far more text than memory holds.
+std::expected<void, error::HostError> render_tank(
+    vm::noun::Noun tank, std::string& out,
+    size_t max_bytes = std::numeric_limits<size_t>::max());
 // Appends a tape's bytes.
 std::expected<void, error::HostError> append_tape(vm::noun::Noun tape, std::string& out);
 

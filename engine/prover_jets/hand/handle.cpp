@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "prover_jets/utils.h"
+#include "prover_jets/fatal.h"
 #include "vm/bitslice.h"
 
 namespace prover_jets::hand::handle {
@@ -15,7 +15,7 @@ using vm::noun::IndirectAtom;
 // An atom of `words` zeroed data words and the top word 1 above them.
 std::pair<IndirectAtom, uint64_t*> new_data_atom(vm::mem::NockStack& stack, uint64_t words) {
   if (words >= vm::bitslice::MAX_WORDS) [[unlikely]] {
-    utils::fatal("data atom of " + std::to_string(words) + " words is too long");
+    fatal("data atom of " + std::to_string(words) + " words is too long");
   }
   auto [atom, data] = IndirectAtom::new_zeroed(stack, words + 1);
   data[words] = 1;
@@ -31,7 +31,7 @@ BPolyHandle new_handle_mut_bpoly(vm::mem::NockStack& stack, uint64_t len) {
 
 FPolyHandle new_handle_mut_fpoly(vm::mem::NockStack& stack, uint64_t len) {
   if (len > vm::bitslice::MAX_WORDS / 3) [[unlikely]] {
-    utils::fatal("fpoly of " + std::to_string(len) + " Felts is too long");
+    fatal("fpoly of " + std::to_string(len) + " Felts is too long");
   }
   auto [atom, data] = new_data_atom(stack, 3 * len);
   return {atom, {reinterpret_cast<Felt*>(data), len}, len};

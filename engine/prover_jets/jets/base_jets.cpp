@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/shape_jets.h"
-#include "prover_jets/utils.h"
 #include "vm/context.h"
 #include "vm/jets/bits/util.h"
 
@@ -148,7 +148,7 @@ bool levy_based(Noun list) {
     if (!is_based(cell.head())) return false;
     list = cell.tail();
   }
-  if (list.raw() != 0) utils::fatal("cell not found");
+  if (list.raw() != 0) fatal("cell not found");
   return true;
 }
 

@@ -11,9 +11,9 @@
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
+#include "prover_jets/hoon_list.h"
 #include "prover_jets/jets/fpntt_jets.h"
 #include "prover_jets/jets/kinds.h"
-#include "prover_jets/utils.h"
 #include "vm/context.h"
 
 namespace prover_jets::jets::bp_jets {
@@ -75,7 +75,7 @@ Noun transform(Context& context, BPolySlice p, Belt root) {
 JetResult bpoly_to_list(vm::mem::NockStack& stack, Noun bpoly) {
   const auto p = as::BPoly::from(bpoly);
   if (!p) return std::unexpected(p.error());
-  return utils::vec_to_hoon_list(stack, *p);
+  return hoon_list::vec_to_hoon_list(stack, *p);
 }
 
 JetResult bpoly_to_list_jet(Context& context, Noun subject) {
@@ -144,7 +144,7 @@ JetResult bpeval_lift_jet(Context& context, Noun subject) {
   Felt acc = Felt::zero();
   if (!form::math::bp_division::is_zero(p)) {
     // A lone nonzero coefficient is the Belt itself, not a Felt.
-    if (p.size() == 1) return utils::belt_to_atom(context.stack, p[0]);
+    if (p.size() == 1) return hoon_list::belt_to_atom(context.stack, p[0]);
     for (size_t i = p.size(); i-- > 0;) {
       acc = form::poly::fmul(acc, x);
       acc[0] = form::poly::badd(acc[0], p[i]);

@@ -5,8 +5,8 @@
 #include "prover_jets/form/math/bp_transform.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
+#include "prover_jets/hoon_list.h"
 #include "prover_jets/jets/kinds.h"
-#include "prover_jets/utils.h"
 #include "vm/context.h"
 
 namespace prover_jets::jets::fpntt_jets {
@@ -24,7 +24,7 @@ Noun felt_as_noun(vm::mem::NockStack& stack, const Felt& felt) {
 JetResult frep_jet(Context& context, Noun subject) {
   const auto sample = read<as::Noun>(subject, {6});
   if (!sample) return std::unexpected(sample.error());
-  const auto belts = utils::hoon_list_to_vecbelt(std::get<0>(*sample));
+  const auto belts = hoon_list::hoon_list_to_vecbelt(std::get<0>(*sample));
   if (!belts) return std::unexpected(belts.error());
   // The kernel packs exactly three; any other count is no Felt.
   if (belts->size() != 3) return std::unexpected(BAIL_EXIT);

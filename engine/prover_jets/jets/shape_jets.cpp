@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "prover_jets/utils.h"
+#include "prover_jets/hoon_list.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
 
@@ -33,7 +33,7 @@ std::expected<void, vm::jets::JetErr> do_leaf_sequence(Noun noun, std::vector<ui
 JetResult leaf_sequence(vm::mem::NockStack& stack, Noun noun) {
   std::vector<uint64_t> leaves;
   if (auto walked = do_leaf_sequence(noun, leaves); !walked) return std::unexpected(walked.error());
-  return utils::vec_to_hoon_list(stack, as_belts(leaves));
+  return hoon_list::vec_to_hoon_list(stack, as_belts(leaves));
 }
 
 std::vector<uint64_t> dyck_word(Noun noun) {
@@ -65,7 +65,7 @@ JetResult leaf_sequence_jet(Context& context, Noun subject) {
 JetResult dyck_jet(Context& context, Noun subject) {
   const auto sample = vm::jets::util::slot(subject, 6);
   if (!sample) return std::unexpected(sample.error());
-  return utils::vec_to_hoon_list(context.stack, as_belts(dyck_word(*sample)));
+  return hoon_list::vec_to_hoon_list(context.stack, as_belts(dyck_word(*sample)));
 }
 
 }  // namespace prover_jets::jets::shape_jets

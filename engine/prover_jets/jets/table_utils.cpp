@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/hand/convert.h"
-#include "prover_jets/utils.h"
 #include "vm/jets/util.h"
 
 namespace prover_jets::jets::table_utils {
@@ -44,14 +44,14 @@ std::expected<MegaExtChals, JetErr> init_mega_ext_chals(vm::noun::Noun list) {
 std::span<const uint64_t> get_row(const form::mary::MarySlice& mary, uint32_t i) {
   const uint64_t start = uint64_t{mary.step} * i;
   if (start + mary.step > mary.dat.size()) [[unlikely]] {
-    utils::fatal("row " + std::to_string(i) + " past the mary's " + std::to_string(mary.len));
+    fatal("row " + std::to_string(i) + " past the mary's " + std::to_string(mary.len));
   }
   return mary.dat.subspan(start, mary.step);
 }
 
 Felt grab_pelt(std::span<const uint64_t> row, size_t col) {
   if (col + 3 > row.size()) [[unlikely]] {
-    utils::fatal("Felt at column " + std::to_string(col) + " past a row of " +
+    fatal("Felt at column " + std::to_string(col) + " past a row of " +
                  std::to_string(row.size()));
   }
   return Felt(row[col], row[col + 1], row[col + 2]);
@@ -60,7 +60,7 @@ Felt grab_pelt(std::span<const uint64_t> row, size_t col) {
 void write_pelt(hand::handle::MaryHandle& mary, const Felt& felt, uint64_t row, uint64_t col) {
   const uint64_t index = uint64_t{mary.step} * row + col;
   if (index + 3 > mary.data.size()) [[unlikely]] {
-    utils::fatal("Felt write at word " + std::to_string(index) + " past a mary of " +
+    fatal("Felt write at word " + std::to_string(index) + " past a mary of " +
                  std::to_string(mary.data.size()));
   }
   for (size_t k = 0; k < 3; ++k) mary.data[index + k] = felt[k].value;

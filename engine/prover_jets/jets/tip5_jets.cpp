@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "prover_jets/hoon_list.h"
 #include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/shape_jets.h"
-#include "prover_jets/utils.h"
 #include "vm/bigint.h"
 #include "vm/interpreter.h"
 #include "vm/jets/util.h"
@@ -124,11 +124,11 @@ std::expected<State, JetErr> hoon_list_to_sponge(Noun list) {
 
 Noun word_list(vm::mem::NockStack& stack, std::span<const uint64_t> words) {
   std::vector<Belt> belts(words.begin(), words.end());
-  return utils::vec_to_hoon_list(stack, belts);
+  return hoon_list::vec_to_hoon_list(stack, belts);
 }
 
 std::expected<std::vector<uint64_t>, JetErr> belt_words(Noun list) {
-  const auto belts = utils::hoon_list_to_vecbelt(list);
+  const auto belts = hoon_list::hoon_list_to_vecbelt(list);
   if (!belts) return std::unexpected(belts.error());
   std::vector<uint64_t> words(belts->size());
   std::transform(belts->begin(), belts->end(), words.begin(), [](Belt b) { return b.value; });
@@ -176,7 +176,7 @@ JetResult hash_belts_list(vm::mem::NockStack& stack, Noun list) {
 }
 
 JetResult hash_pairs(vm::mem::NockStack& stack, Noun list) {
-  const auto items = utils::hoon_list_to_vecnoun(list);
+  const auto items = hoon_list::hoon_list_to_vecnoun(list);
   if (!items) return std::unexpected(items.error());
   if (items->empty()) return std::unexpected(BAIL_EXIT);
   // An unpaired last item has no settled hash: the arm's formula decides.
@@ -193,7 +193,7 @@ JetResult hash_pairs(vm::mem::NockStack& stack, Noun list) {
     if (!digest) return std::unexpected(digest.error());
     digests.push_back(digest_list(stack, *digest));
   }
-  return utils::vecnoun_to_hoon_list(stack, digests);
+  return hoon_list::vecnoun_to_hoon_list(stack, digests);
 }
 
 JetResult hash_ten_cell(vm::mem::NockStack& stack, Noun noun) {
@@ -230,7 +230,7 @@ JetResult hash_hashable(vm::mem::NockStack& stack, Noun hashable) {
     std::expected<void, JetErr> done;
     if (const auto* join = std::get_if<JoinList>(&step)) {
       const auto first = digests.end() - static_cast<std::ptrdiff_t>(join->count);
-      const Noun list = utils::vecnoun_to_hoon_list(stack, std::span<const Noun>(first, digests.end()));
+      const Noun list = hoon_list::vecnoun_to_hoon_list(stack, std::span<const Noun>(first, digests.end()));
       digests.erase(first, digests.end());
       done = push(hash_noun_varlen(stack, list));
     } else if (std::holds_alternative<JoinPair>(step)) {

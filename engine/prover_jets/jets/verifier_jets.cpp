@@ -5,9 +5,9 @@
 #include "prover_jets/form/mega.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
+#include "prover_jets/hoon_list.h"
 #include "prover_jets/jets/kinds.h"
 #include "prover_jets/jets/mega_jets.h"
-#include "prover_jets/utils.h"
 #include "vm/context.h"
 
 namespace prover_jets::jets::verifier_jets {
@@ -136,7 +136,7 @@ struct Field<Belt> {
     return as::BPoly::from(noun);
   }
   static std::expected<Belt, JetErr> element(Noun noun) { return as::Belt::from(noun); }
-  static Noun to_noun(vm::mem::NockStack& stack, Belt b) { return utils::belt_to_atom(stack, b); }
+  static Noun to_noun(vm::mem::NockStack& stack, Belt b) { return hoon_list::belt_to_atom(stack, b); }
 };
 
 template <>

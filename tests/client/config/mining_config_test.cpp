@@ -6,7 +6,7 @@
 
 #include "client/temp_dir.h"
 #include "logging/logging.h"
-#include "utils/file.h"
+#include "utils/yaml_file.h"
 
 namespace client::config {
 namespace {

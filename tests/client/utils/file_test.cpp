@@ -7,21 +7,7 @@
 namespace client::utils {
 namespace {
 
-struct Record {
-  std::string name;
-  std::expected<void, std::string> FromYaml(const YAML::Node& node) {
-    name = node["name"].as<std::string>("");
-    return {};
-  }
-};
-
-class FileTest : public TempDirTest {
- protected:
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name) << text;
-    return (dir_ / name).string();
-  }
-};
+using FileTest = TempDirTest;
 
 TEST_F(FileTest, SafeCreateDirMakesOneLevelOnly) {
   const auto missingParent = (dir_ / "a" / "b").string();
@@ -30,21 +16,6 @@ TEST_F(FileTest, SafeCreateDirMakesOneLevelOnly) {
   EXPECT_TRUE(SafeCreateDir((dir_ / "a").string()).has_value());
   EXPECT_TRUE(PathExists((dir_ / "a").string()));
   EXPECT_TRUE(SafeCreateDir((dir_ / "a").string()).has_value());
-}
-
-TEST_F(FileTest, LoadConfigFromFileReadsYamlAndNamesParseErrors) {
-  Record record;
-  ASSERT_TRUE(LoadConfigFromFile(Write("good.yaml", "name: miner-1\n"), record).has_value());
-  EXPECT_EQ(record.name, "miner-1");
-
-  const std::string bad = Write("bad.yaml", "name: [unclosed\n");
-  auto result = LoadConfigFromFile(bad, record);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error().starts_with("Parser " + bad + " error. ")) << result.error();
-
-  auto missing = LoadConfigFromFile((dir_ / "none.yaml").string(), record);
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos);
 }
 
 }  // namespace

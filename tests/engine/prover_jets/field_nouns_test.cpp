@@ -6,7 +6,7 @@
 #include "engine/vm/nock_fixture.h"
 #include "prover_jets/hand/convert.h"
 #include "prover_jets/hand/handle.h"
-#include "prover_jets/utils.h"
+#include "prover_jets/hoon_list.h"
 #include "vm/jets.h"
 
 namespace prover_jets::hand {
@@ -147,31 +147,31 @@ TEST_F(FieldNouns, OverlongHandleIsFatalWithoutRevision) {
 }
 
 TEST_F(FieldNouns, ListsOfBeltsConvertBothWays) {
-  EXPECT_TRUE(utils::hoon_list_to_vecbelt(D(0)).value().empty());
-  const auto belts = utils::hoon_list_to_vecbelt(T(1, 2, big({P}), 0));
+  EXPECT_TRUE(hoon_list::hoon_list_to_vecbelt(D(0)).value().empty());
+  const auto belts = hoon_list::hoon_list_to_vecbelt(T(1, 2, big({P}), 0));
   ASSERT_TRUE(belts.has_value());
   EXPECT_EQ(*belts, (std::vector<Belt>{Belt(1), Belt(2), Belt(P)}));
 
   const Noun malformed[] = {T(1, 2), T(big({0, 1}), 0), T(T(1, 2), 0)};
   for (const Noun list : malformed) {
-    EXPECT_EQ(utils::hoon_list_to_vecbelt(list).error(), vm::jets::BAIL_EXIT) << list;
+    EXPECT_EQ(hoon_list::hoon_list_to_vecbelt(list).error(), vm::jets::BAIL_EXIT) << list;
   }
 
   const std::vector<Belt> wide = {Belt(uint64_t{1} << 63), Belt(3)};
-  const Noun list = utils::vec_to_hoon_list(context.stack, wide);
+  const Noun list = hoon_list::vec_to_hoon_list(context.stack, wide);
   EXPECT_TRUE(equal(list, T(big({uint64_t{1} << 63}), 3, 0)));
   EXPECT_TRUE(list.as_cell_unchecked().head().is_indirect());
-  EXPECT_TRUE(equal(utils::vec_to_hoon_list(context.stack, {}), D(0)));
+  EXPECT_TRUE(equal(hoon_list::vec_to_hoon_list(context.stack, {}), D(0)));
 }
 
 TEST_F(FieldNouns, ListsOfNounsConvertBothWays) {
   const Noun list = T(T(1, 2), 3, 0);
-  const auto nouns = utils::hoon_list_to_vecnoun(list);
+  const auto nouns = hoon_list::hoon_list_to_vecnoun(list);
   ASSERT_TRUE(nouns.has_value());
   ASSERT_EQ(nouns->size(), 2u);
-  EXPECT_TRUE(equal(utils::vecnoun_to_hoon_list(context.stack, *nouns), list));
-  EXPECT_EQ(utils::hoon_list_to_vecnoun(T(1, 2)).error(), vm::jets::BAIL_EXIT);
-  EXPECT_TRUE(equal(utils::vecnoun_to_hoon_list(context.stack, {}), D(0)));
+  EXPECT_TRUE(equal(hoon_list::vecnoun_to_hoon_list(context.stack, *nouns), list));
+  EXPECT_EQ(hoon_list::hoon_list_to_vecnoun(T(1, 2)).error(), vm::jets::BAIL_EXIT);
+  EXPECT_TRUE(equal(hoon_list::vecnoun_to_hoon_list(context.stack, {}), D(0)));
 }
 
 }  // namespace

@@ -44,89 +44,16 @@ std::pair<uint64_t, uint64_t> atoms_with_mugs(uint32_t same, uint32_t differ) {
 
 uint32_t chunk(uint32_t mug, uint32_t level) { return (mug >> (5 * level)) & 31; }
 
-// The two forms behind one interface, so that shared behaviour is tested once.
-struct Persistent {
-  static constexpr const char* name = "persistent";
-  explicit Persistent(NockStack& stack) : hamt(Hamt<Noun>::new_(stack)) {}
-  void insert(NockStack& stack, Noun key, Noun value) { hamt = hamt.insert(stack, &key, value); }
-  std::optional<Noun> lookup(NockStack& stack, Noun key) const { return hamt.lookup(stack, &key); }
-  Hamt<Noun> hamt;
-};
-
-struct InPlace {
-  static constexpr const char* name = "in place";
-  explicit InPlace(NockStack& stack) : table(InPlaceHamt<Noun>::new_(stack)) {}
-  void insert(NockStack& stack, Noun key, Noun value) { table.insert_in_place(stack, &key, value); }
-  std::optional<Noun> lookup(NockStack& stack, Noun key) const { return table.lookup(stack, &key); }
-  InPlaceHamt<Noun> table;
-};
-
-template <class Form>
-struct HamtFormTest : ::testing::Test {
-  NockStack stack{1 << 22, 0};
-  Noun big(uint64_t low) { return IndirectAtom::new_from_u64(stack, TWO_63 | low); }
-  bool equal(Noun a, Noun b) { return unifying_equality::unifying_equality(stack, &a, &b); }
-  bool maps(const Form& form, Noun key, Noun value) {
-    const auto found = form.lookup(stack, key);
-    return found && equal(*found, value);
-  }
-};
-
-using Forms = ::testing::Types<Persistent, InPlace>;
-TYPED_TEST_SUITE(HamtFormTest, Forms);
-
-TYPED_TEST(HamtFormTest, EmptyTableFindsNothing) {
-  TypeParam form(this->stack);
-  for (const Noun key :
-       {Noun(D(0)), Noun(D(42)), this->big(7), Noun(Cell::new_(this->stack, D(1), D(2)))}) {
-    EXPECT_FALSE(form.lookup(this->stack, key).has_value()) << key;
-  }
-}
-
-TYPED_TEST(HamtFormTest, EqualKeysFromDifferentCopiesShareOneEntry) {
-  TypeParam form(this->stack);
-  form.insert(this->stack, Cell::new_(this->stack, this->big(1), D(2)), D(10));
-  form.insert(this->stack, Cell::new_(this->stack, this->big(1), D(2)), D(20));
-  EXPECT_TRUE(this->maps(form, Cell::new_(this->stack, this->big(1), D(2)), D(20)));
-  EXPECT_FALSE(form.lookup(this->stack, Cell::new_(this->stack, this->big(1), D(3))).has_value());
-}
-
-TYPED_TEST(HamtFormTest, KeysAgreeingOnThirtyMugBitsShareTheBucket) {
-  const auto [a, b] = atoms_with_mugs(LOW_30_BITS, MUG_BITS);
-  TypeParam form(this->stack);
-  form.insert(this->stack, D(a), D(1));
-  form.insert(this->stack, D(b), D(2));
-  form.insert(this->stack, D(a), D(3));
-  EXPECT_TRUE(this->maps(form, D(a), D(3)));
-  EXPECT_TRUE(this->maps(form, D(b), D(2)));
-}
-
-TYPED_TEST(HamtFormTest, ManyKeysAgreeWithAReferenceMap) {
-  TypeParam form(this->stack);
-  std::map<uint64_t, uint64_t> model;
-  std::mt19937_64 random(7);
-  for (int i = 0; i < 3000; ++i) {
-    const uint64_t id = random() % 1000;
-    const Noun key = id % 2 ? Noun(this->big(id)) : Noun(Cell::new_(this->stack, D(id), D(0)));
-    form.insert(this->stack, key, D(i));
-    model[id] = i;
-  }
-  for (uint64_t id = 0; id < 1000; ++id) {
-    const Noun key = id % 2 ? Noun(this->big(id)) : Noun(Cell::new_(this->stack, D(id), D(0)));
-    const auto found = form.lookup(this->stack, key);
-    ASSERT_EQ(found.has_value(), model.contains(id)) << id;
-    if (found) {
-      EXPECT_TRUE(this->equal(*found, D(model[id]))) << id;
-    }
-  }
-}
-
 struct HamtTest : ::testing::Test {
   NockStack stack{1 << 24, 0};
   Noun big(uint64_t low) { return IndirectAtom::new_from_u64(stack, TWO_63 | low); }
   bool equal(Noun a, Noun b) { return unifying_equality::unifying_equality(stack, &a, &b); }
+  std::optional<Noun> lookup(Hamt<Noun> hamt, Noun key) { return hamt.lookup(stack, &key); }
+  Hamt<Noun> insert(Hamt<Noun> hamt, Noun key, Noun value) {
+    return hamt.insert(stack, &key, value);
+  }
   bool maps(Hamt<Noun> hamt, Noun key, Noun value) {
-    const auto found = hamt.lookup(stack, &key);
+    const auto found = lookup(hamt, key);
     return found && equal(*found, value);
   }
   template <class T>
@@ -137,6 +64,51 @@ struct HamtTest : ::testing::Test {
     return result;
   }
 };
+
+TEST_F(HamtTest, EmptyTrieFindsNothing) {
+  const Hamt<Noun> hamt = Hamt<Noun>::new_(stack);
+  for (const Noun key : {Noun(D(0)), Noun(D(42)), big(7), Noun(Cell::new_(stack, D(1), D(2)))}) {
+    EXPECT_FALSE(lookup(hamt, key).has_value()) << key;
+  }
+}
+
+TEST_F(HamtTest, EqualKeysFromDifferentCopiesShareOneEntry) {
+  Hamt<Noun> hamt = Hamt<Noun>::new_(stack);
+  hamt = insert(hamt, Cell::new_(stack, big(1), D(2)), D(10));
+  hamt = insert(hamt, Cell::new_(stack, big(1), D(2)), D(20));
+  EXPECT_TRUE(maps(hamt, Cell::new_(stack, big(1), D(2)), D(20)));
+  EXPECT_FALSE(lookup(hamt, Cell::new_(stack, big(1), D(3))).has_value());
+}
+
+TEST_F(HamtTest, KeysAgreeingOnThirtyMugBitsShareTheBucket) {
+  const auto [a, b] = atoms_with_mugs(LOW_30_BITS, MUG_BITS);
+  Hamt<Noun> hamt = Hamt<Noun>::new_(stack);
+  hamt = insert(hamt, D(a), D(1));
+  hamt = insert(hamt, D(b), D(2));
+  hamt = insert(hamt, D(a), D(3));
+  EXPECT_TRUE(maps(hamt, D(a), D(3)));
+  EXPECT_TRUE(maps(hamt, D(b), D(2)));
+}
+
+TEST_F(HamtTest, ManyKeysAgreeWithAReferenceMap) {
+  Hamt<Noun> hamt = Hamt<Noun>::new_(stack);
+  std::map<uint64_t, uint64_t> model;
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 3000; ++i) {
+    const uint64_t id = random() % 1000;
+    const Noun key = id % 2 ? Noun(big(id)) : Noun(Cell::new_(stack, D(id), D(0)));
+    hamt = insert(hamt, key, D(i));
+    model[id] = i;
+  }
+  for (uint64_t id = 0; id < 1000; ++id) {
+    const Noun key = id % 2 ? Noun(big(id)) : Noun(Cell::new_(stack, D(id), D(0)));
+    const auto found = lookup(hamt, key);
+    ASSERT_EQ(found.has_value(), model.contains(id)) << id;
+    if (found) {
+      EXPECT_TRUE(equal(*found, D(model[id]))) << id;
+    }
+  }
+}
 
 TEST_F(HamtTest, NullHandleReadsAsEmpty) {
   Noun key = D(5);
@@ -224,25 +196,6 @@ TEST_F(HamtTest, MugsDifferingInTheSecondChunkSplitAtLevelOne) {
   EXPECT_EQ(child.typemap, 0u);
   EXPECT_TRUE(maps(hamt, D(a), D(1)));
   EXPECT_TRUE(maps(hamt, D(b), D(2)));
-}
-
-TEST_F(HamtTest, InPlaceMugsDifferingInTheSecondChunkSplitAtLevelOne) {
-  const uint32_t second_chunk = 31u << 5;
-  const auto [a, b] = atoms_with_mugs(MUG_BITS & ~second_chunk, second_chunk);
-  const auto table = InPlaceHamt<uint64_t>::new_(stack);
-  Noun key_a = D(a), key_b = D(b);
-  table.insert_in_place(stack, &key_a, 1);
-  table.insert_in_place(stack, &key_b, 2);
-  const InPlaceStem& root = *table.root();
-  const uint32_t slot = chunk(atom_mug(a), 0);
-  EXPECT_EQ(root.bitmap, uint32_t{1} << slot);
-  EXPECT_EQ(root.typemap, uint32_t{1} << slot);
-  const InPlaceStem& child = *root.entries[slot].child;
-  EXPECT_EQ(child.bitmap,
-            (uint32_t{1} << chunk(atom_mug(a), 1)) | (uint32_t{1} << chunk(atom_mug(b), 1)));
-  EXPECT_EQ(child.entries[chunk(atom_mug(b), 1)].leaf.len, 1u);
-  EXPECT_EQ(table.lookup(stack, &key_a), 1u);
-  EXPECT_EQ(table.lookup(stack, &key_b), 2u);
 }
 
 TEST_F(HamtTest, IteratorGivesEachLeafOnceInSlotOrder) {
@@ -416,17 +369,12 @@ TEST_F(HamtTest, InsertIntoAnOverfullUpperLeafIsFatal) {
   entry->leaf = {2, pairs};
   auto* root = reinterpret_cast<Stem*>(stack.raw_alloc(2));
   *root = {bit, 0, entry};
-  auto in_place = InPlaceHamt<uint64_t>::new_(stack);
-  in_place.root()->bitmap = bit;
-  in_place.root()->entries[chunk(atom_mug(a), 0)].leaf = {2, pairs};
 
   // A third key routed to the same slot; the search above stopped at b.
   uint64_t third = b + 1;
   while (chunk(atom_mug(third), 0) != chunk(atom_mug(a), 0)) ++third;
   Noun key = D(third);
   EXPECT_THAT([&] { Hamt<uint64_t>::from_raw(root).insert(stack, &key, 3); },
-              panics_with("assertion failed: leaf.len == 1"));
-  EXPECT_THAT([&] { in_place.insert_in_place(stack, &key, 3); },
               panics_with("assertion failed: leaf.len == 1"));
 }
 

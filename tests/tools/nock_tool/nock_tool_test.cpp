@@ -288,6 +288,9 @@ TEST_F(NockToolTest, EvalPrintsSloggedTanksFlatOnStandardError) {
     EXPECT_EQ(result.out, "7\n") << c.tank;
     EXPECT_EQ(result.err, c.err) << c.tank;
   }
+  const ToolRun limited = run({"--max-output=1", "eval", "0", "[11 [%slog 1 0 %abc] 1 7]"});
+  EXPECT_EQ(limited.out, "7\n");
+  EXPECT_EQ(limited.err, "nock-tool: slog: text longer than 1 bytes\n");
 }
 
 TEST_F(NockToolTest, OutputPastTheLimitIsRefused) {

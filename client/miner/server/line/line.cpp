@@ -1,6 +1,7 @@
 #include "miner/server/line/line.h"
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "utils/json_path.h"
@@ -22,13 +23,14 @@ std::string RelayWsUrl(std::string_view relayUrl) {
   return url + "/ws";
 }
 
-Line::Line(nlohmann::json info, LineSettings settings) : info_(std::move(info)), settings_(std::move(settings)) {}
+Line::Line(nlohmann::json info, LineSettings settings)
+    : info_(std::make_shared<const nlohmann::json>(std::move(info))), settings_(std::move(settings)) {}
 
-std::string Line::Info() const { return info_.dump(); }
+std::string Line::Info() const { return info_->dump(); }
 
-std::string Line::Text(std::string_view path) const { return utils::JsonTextAt(info_, path); }
+std::string Line::Text(std::string_view path) const { return utils::JsonTextAt(*info_, path); }
 
-std::int64_t Line::Int(std::string_view path) const { return utils::JsonIntAt(info_, path); }
+std::int64_t Line::Int(std::string_view path) const { return utils::JsonIntAt(*info_, path); }
 
 std::string Line::GetType() const { return Text("type"); }
 std::string Line::GetChain() const { return Text("chain"); }
@@ -59,7 +61,7 @@ std::int64_t Line::GetUploadPublicKeyInterval() const {
 std::string Line::GetSubmitUrl() const { return Text("submit.url"); }
 
 nlohmann::json Line::GetExtraParams() const {
-  const nlohmann::json* value = utils::JsonAtPath(info_, "extraParams");
+  const nlohmann::json* value = utils::JsonAtPath(*info_, "extraParams");
   return value == nullptr ? nlohmann::json() : *value;
 }
 

@@ -4,7 +4,8 @@
 // holders recognise a change by the object's identity.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -69,7 +70,7 @@ class Line {
   std::string Text(std::string_view path) const;
   std::int64_t Int(std::string_view path) const;
 
-  nlohmann::json info_;
+  std::shared_ptr<const nlohmann::json> info_;  // never null
   LineSettings settings_;
 };
 

@@ -1,6 +1,7 @@
 #include "miner/server/line/line_list.h"
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 
 #include "miner/server/build.h"
 #include "utils/base64.h"
@@ -50,13 +51,13 @@ std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorP
   if (!cipher) return std::nullopt;
   const auto plain = utils::XxteaDecrypt(*cipher, utils::XxteaKeyFromText(profile.listKey));
   if (!plain) return std::nullopt;
-  LineList list{std::string(plain->begin(), plain->end()), {}};
-  list.value = utils::ParseJsonWithin(list.text, kMaxLineListDepth);
-  if (!list.value.is_object()) return std::nullopt;
-  const std::string expected = SessionValue(profile.sessionCheck, utils::JsonTextAt(list.value, "lines.0.url"),
-                                            utils::JsonIntAt(list.value, "serverTime"));
+  std::string text(plain->begin(), plain->end());
+  auto value = std::make_shared<const nlohmann::json>(utils::ParseJsonWithin(text, kMaxLineListDepth));
+  if (!value->is_object()) return std::nullopt;
+  const std::string expected = SessionValue(profile.sessionCheck, utils::JsonTextAt(*value, "lines.0.url"),
+                                            utils::JsonIntAt(*value, "serverTime"));
   if (reply.session != expected) return std::nullopt;
-  return list;
+  return LineList{std::move(text), std::move(value)};
 }
 
 std::string SessionValue(std::string_view layout, std::string_view url, std::int64_t serverTime) {

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <nlohmann/json.hpp>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ inline constexpr std::size_t kMaxLineListDepth = 32;
 // An accepted list: its deciphered text and that text parsed.
 struct LineList {
   std::string text;
-  nlohmann::json value;
+  std::shared_ptr<const nlohmann::json> value;  // never null
 };
 
 // Deciphers and checks a reply; nothing when the body is not strict Base64,

@@ -139,8 +139,8 @@ void Manager::Update() {
 
 void Manager::AcceptLocked(const LineList& list) {
   preUpdate_ = Now();
-  interval_ = std::max(utils::JsonIntAt(list.value, "interval"), kMinInterval);
-  RecordLineTypes(list.value);
+  interval_ = std::max(utils::JsonIntAt(*list.value, "interval"), kMinInterval);
+  RecordLineTypes(*list.value);
   if (preLinesBody_.empty() || preLinesBody_ != list.text) {
     preLinesBody_ = list.text;
     SwitchLocked();

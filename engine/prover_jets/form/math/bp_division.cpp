@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/series.h"
-#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::bp_division {
 
@@ -76,10 +76,10 @@ void newton_division(std::span<const Belt> a, std::span<const Belt> b, std::span
 }  // namespace
 
 void bpdvr(std::span<const Belt> a, std::span<const Belt> b, std::span<Belt> q, std::span<Belt> r) {
-  if (is_zero(b)) utils::fatal("divide by zero\r");
+  if (is_zero(b)) fatal("divide by zero\r");
   const DivisionSizes sizes = division_sizes(a, b);
   if (q.size() != sizes.quotient || r.size() != sizes.remainder) {
-    utils::fatal("division buffers of the wrong size");
+    fatal("division buffers of the wrong size");
   }
   if (is_zero(a)) return;
   // Zero coefficients above the degrees take no part.

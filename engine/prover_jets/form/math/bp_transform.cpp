@@ -4,11 +4,11 @@
 #include <bit>
 #include <vector>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/bpoly.h"
 #include "prover_jets/form/math/field.h"
 #include "prover_jets/form/math/ntt_avx2.h"
 #include "prover_jets/form/math/scratch.h"
-#include "prover_jets/utils.h"
 // The network template includes nothing of its own.
 #include "prover_jets/form/math/ntt_network.h"
 
@@ -50,7 +50,7 @@ void network(std::span<const T> input, const T& root, std::span<T> output) {
 }
 
 void check_lengths(size_t input, size_t output) {
-  if (output != input) utils::fatal("transform output length differs from its input");
+  if (output != input) fatal("transform output length differs from its input");
 }
 
 struct ScalarLanes {
@@ -148,7 +148,7 @@ bool lanes_supported(Lanes lanes) { return lanes == Lanes::Scalar || ntt_avx2::s
 
 void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output, Lanes lanes) {
   check_lengths(input.size(), output.size());
-  if (!lanes_supported(lanes)) utils::fatal("transform lanes this processor lacks");
+  if (!lanes_supported(lanes)) fatal("transform lanes this processor lacks");
   const uint64_t n = input.size();
   fast_ntt(input.data(), output.data(), n, Twiddles(root, n), lanes);
 }
@@ -196,11 +196,11 @@ struct ProductDomain {
 // Fatal unless the product of a and b has out's length.
 ProductDomain product_domain(size_t a, size_t b, size_t out) {
   if (a == 0 || b == 0 || out != a + b - 1) {
-    utils::fatal("product length differs from its factors'");
+    fatal("product length differs from its factors'");
   }
   const uint64_t n = std::bit_ceil(out);
   const auto root = Belt::ordered_root(n);
-  if (!root) utils::fatal("product too long for a transform");
+  if (!root) fatal("product too long for a transform");
   return {n, *root};
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/series.h"
-#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::fpoly {
 namespace {
@@ -66,7 +66,7 @@ std::vector<Felt> fpdiv_(std::span<const Felt> a, std::span<const Felt> b) {
 
 Felt fpeval(std::span<const Felt> coefficients, const Felt& x) {
   if (coefficients.empty()) {
-    utils::fatal("coefficients.len() must be greater than or equal to 1, got " +
+    fatal("coefficients.len() must be greater than or equal to 1, got " +
                  std::to_string(coefficients.size()));
   }
   Felt acc = coefficients.back();

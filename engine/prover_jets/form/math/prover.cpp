@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "prover_jets/fatal.h"
 #include "prover_jets/form/math/bp_transform.h"
 #include "prover_jets/form/math/scratch.h"
-#include "prover_jets/utils.h"
 
 namespace prover_jets::form::math::prover {
 
@@ -26,9 +26,9 @@ bool precompute_ntts(const mary::MarySlice& polys, uint64_t a, uint64_t b, std::
   if (!domain) return false;
   const uint64_t n = domain->size;
   const uint64_t step = polys.step;
-  if (step > n) utils::fatal("row longer than the transform");
-  if (polys.dat.size() < step * polys.len) utils::fatal("mary data shorter than its rows");
-  if (out.size() / n < polys.len) utils::fatal("transform output shorter than its rows");
+  if (step > n) fatal("row longer than the transform");
+  if (polys.dat.size() < step * polys.len) fatal("mary data shorter than its rows");
+  if (out.size() / n < polys.len) fatal("transform output shorter than its rows");
   const scratch::Buffer<Belt> buffer(n);
   const std::span<Belt> padded = buffer.span();
   for (uint64_t row = 0; row < polys.len; ++row) {

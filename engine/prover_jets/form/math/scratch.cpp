@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "prover_jets/utils.h"
+#include "prover_jets/fatal.h"
 
 namespace prover_jets::form::math::scratch {
 namespace {
@@ -41,11 +41,11 @@ class Arena {
   }
 
   void release(uint64_t* words) {
-    if (taken_.empty()) utils::fatal("scratch released more often than taken");
+    if (taken_.empty()) fatal("scratch released more often than taken");
     const Taken last = taken_.back();
     uint64_t* expected =
         last.overflow != nullptr ? last.overflow : region_.get() + top_ - last.words;
-    if (words != expected) utils::fatal("scratch released out of order");
+    if (words != expected) fatal("scratch released out of order");
     taken_.pop_back();
     demand_ -= last.words;
     if (last.overflow != nullptr) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/websocket/pool_fixture.h"

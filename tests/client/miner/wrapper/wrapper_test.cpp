@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "client/temp_dir.h"
 #include "client/miner/wrapper/wrapper_fixture.h"

@@ -7,7 +7,6 @@
 
 #include "engine/prover_jets/jets/table_fixture.h"
 #include "prover_jets/form/math/gen_trace.h"
-#include "prover_jets/jets/table_utils.h"
 
 namespace prover_jets::jets::compute_table_jets_v2 {
 namespace {
@@ -32,9 +31,7 @@ class ComputeExtendTest : public testing::TableFixture {
   const Felt alf{3, 5, 7};
 
   JetResult extend(uint64_t len, Noun queue) {
-    std::vector<Felt> chals(14, Felt(2, 0, 0));
-    chals[table_utils::ALF] = alf;
-    return call(compute_v2_extend_jet, T(zero_table(11, len), chal_list(chals), T(queue, 0)));
+    return call(compute_v2_extend_jet, T(zero_table(11, len), ext_chals(alf), T(queue, 0)));
   }
 
   // Row `row` holds, slot by slot, the tree data of the noun given for it and
@@ -159,12 +156,8 @@ class ComputeMegaTest : public testing::TableFixture {
   // Challenges under which every compression is the triple's n and a group
   // G_g is the Felt at column 11 + 27g.
   static std::vector<Felt> plain_chals(const Felt& z) {
-    std::vector<Felt> ch(26);
-    ch[14] = ch[17] = Felt::one();
+    std::vector<Felt> ch = plain_mega_chals(z);
     ch[13] = Felt(40, 0, 0);
-    ch[23] = z;
-    ch[24] = Felt(500, 0, 0);
-    ch[25] = Felt(1000, 0, 0);
     return ch;
   }
   struct Row {

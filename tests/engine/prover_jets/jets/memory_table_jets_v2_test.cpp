@@ -8,7 +8,6 @@
 
 #include "engine/prover_jets/jets/table_fixture.h"
 #include "prover_jets/form/math/gen_trace.h"
-#include "prover_jets/jets/table_utils.h"
 
 namespace prover_jets::jets::memory_table_jets_v2 {
 namespace {
@@ -29,12 +28,6 @@ constexpr uint64_t FULL = 44;
 
 class MemoryTableTest : public testing::TableFixture {
  protected:
-  // Extension challenges: alf at 13, the others arbitrary.
-  Noun ext_chals(const Felt& alf) {
-    std::vector<Felt> chals(14, Felt(9, 8, 7));
-    chals[table_utils::ALF] = alf;
-    return chal_list(chals);
-  }
   JetResult extend(uint64_t len, Noun first, Noun second, const Felt& alf) {
     return call(memory_v2_extend_jet, T(zero_table(14, len), ext_chals(alf), roots(first, second)));
   }
@@ -156,20 +149,12 @@ TEST_F(MemoryTableTest, BrokenSamplesExit) {
   check_events(cases);
 }
 
+// Under plain_mega_chals a node's compression is its n, an entry n + axis, and
+// the cons compression n(cell) + n(head).
 class MemoryMegaTest : public MemoryTableTest {
  protected:
   JetResult mega(Noun table_arg, std::span<const Felt> chals, Noun first) {
     return call(memory_v2_mega_extend_jet, T(table_arg, chal_list(chals), roots(first, D(0))));
-  }
-  // Challenges making a node's compression its n, an entry n + axis, and the
-  // cons compression n(cell) + n(head).
-  static std::vector<Felt> plain_chals(const Felt& z) {
-    std::vector<Felt> ch(26);
-    ch[14] = ch[17] = Felt::one();
-    ch[23] = z;
-    ch[24] = Felt(500, 0, 0);
-    ch[25] = Felt(1000, 0, 0);
-    return ch;
   }
 };
 
@@ -182,7 +167,7 @@ TEST_F(MemoryMegaTest, FirstRowsFromTheRoots) {
   rows[14] = 20;
   rows[23] = 30;
   rows[FULL + 14] = 40;
-  const std::vector<Felt> ch = plain_chals(z);
+  const std::vector<Felt> ch = plain_mega_chals(z);
   const Felt z2 = fmul(z, z);
   for (const bool cell_root : {true, false}) {
     const auto product = mega(table(FULL, rows), ch, cell_root ? T(1, 2) : D(1));
@@ -206,7 +191,7 @@ TEST_F(MemoryMegaTest, FlagsEnqueueHeadsAndTails) {
   std::vector<uint64_t> rows(3 * FULL, 0);
   rows[6] = 2;  // row 0 enqueues head and tail; row 1 neither
   rows[7] = 3;
-  const auto product = mega(table(FULL, rows), plain_chals(z), D(0));
+  const auto product = mega(table(FULL, rows), plain_mega_chals(z), D(0));
   ASSERT_TRUE(product);
   const auto m = product_mary(*product);
   EXPECT_EQ(felt_at(m, 1, 3), fpow(z, 3));
@@ -254,7 +239,7 @@ TEST_F(MemoryMegaTest, QueueEmptiesOnAConsistentTable) {
 }
 
 TEST_F(MemoryMegaTest, BrokenSamplesExit) {
-  const std::vector<Felt> ch = plain_chals(Felt(3, 0, 0));
+  const std::vector<Felt> ch = plain_mega_chals(Felt(3, 0, 0));
   const Noun chals = chal_list(ch);
   const testing::EventCase cases[] = {
       {"one row", memory_v2_mega_extend_jet, T(zero_table(FULL, 1), chals, roots(D(0), D(0))), EXIT, ""},

@@ -9,6 +9,7 @@
 #include "engine/prover_jets/jets/prover_jet_fixture.h"
 #include "prover_jets/form/poly.h"
 #include "prover_jets/hand/convert.h"
+#include "prover_jets/jets/table_utils.h"
 #include "vm/jets/util.h"
 
 namespace prover_jets::testing {
@@ -24,6 +25,22 @@ class TableFixture : public ProverJetFixture {
       for (size_t k = 0; k < 3; ++k) items.push_back(word(f[k].value));
     }
     return list(items);
+  }
+  // Extension challenges: alf at table_utils::ALF, the others arbitrary.
+  vm::noun::Noun ext_chals(const Felt& alf) {
+    std::vector<Felt> chals(14, Felt(9, 8, 7));
+    chals[jets::table_utils::ALF] = alf;
+    return chal_list(chals);
+  }
+  // Mega-extension challenges that keep the compressions plain: ones at 14 and
+  // 17, z at 23, 500 and 1000 at 24 and 25, zeros elsewhere.
+  static std::vector<Felt> plain_mega_chals(const Felt& z) {
+    std::vector<Felt> ch(26);
+    ch[14] = ch[17] = Felt::one();
+    ch[23] = z;
+    ch[24] = Felt(500, 0, 0);
+    ch[25] = Felt(1000, 0, 0);
+    return ch;
   }
   // The mary [step [len dat]] of the words, which fill len whole rows.
   vm::noun::Noun mary(uint64_t step, std::span<const uint64_t> words) {

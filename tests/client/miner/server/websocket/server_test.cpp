@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"

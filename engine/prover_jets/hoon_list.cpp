@@ -1,10 +1,6 @@
-#include "prover_jets/utils.h"
+#include "prover_jets/hoon_list.h"
 
-#include <utility>
-
-#include "vm/panic.h"
-
-namespace prover_jets::utils {
+namespace prover_jets::hoon_list {
 namespace {
 
 using vm::jets::BAIL_EXIT;
@@ -24,10 +20,6 @@ std::expected<void, vm::jets::JetErr> each_item(Noun list, Take take) {
 }
 
 }  // namespace
-
-void fatal(std::string message, std::source_location where) {
-  throw vm::Panic(std::move(message), where, "None");
-}
 
 std::expected<std::vector<form::poly::Belt>, vm::jets::JetErr> hoon_list_to_vecbelt(Noun list) {
   std::vector<form::poly::Belt> belts;
@@ -70,4 +62,4 @@ Noun vecnoun_to_hoon_list(vm::mem::NockStack& stack, std::span<const Noun> nouns
   return list;
 }
 
-}  // namespace prover_jets::utils
+}  // namespace prover_jets::hoon_list

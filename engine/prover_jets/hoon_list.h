@@ -1,11 +1,9 @@
 #pragma once
-// Helpers shared by the prover jets: Hoon lists to and from heap vectors, and
-// the fatal error of an invariant breach inside a prover routine.
+// Hoon lists to and from heap vectors, for the prover jets: lists of Belts
+// (each item a one-word atom) and lists of nouns taken as they are.
 
 #include <expected>
-#include <source_location>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "prover_jets/form/poly.h"
@@ -13,11 +11,7 @@
 #include "vm/mem.h"
 #include "vm/noun.h"
 
-namespace prover_jets::utils {
-
-// Throws vm::Panic with `message`; the prover's messages carry no build revision.
-[[noreturn]] void fatal(std::string message,
-                        std::source_location where = std::source_location::current());
+namespace prover_jets::hoon_list {
 
 // The list's items, each a direct atom or a one-word indirect atom, taken as
 // they are (no reduction modulo p). BAIL_EXIT for an improper list, a cell
@@ -39,4 +33,4 @@ vm::noun::Noun vec_to_hoon_list(vm::mem::NockStack& stack, std::span<const form:
 vm::noun::Noun vecnoun_to_hoon_list(vm::mem::NockStack& stack,
                                     std::span<const vm::noun::Noun> nouns);
 
-}  // namespace prover_jets::utils
+}  // namespace prover_jets::hoon_list

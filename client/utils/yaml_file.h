@@ -1,0 +1,28 @@
+#pragma once
+// YAML files: loading one, and filling a settings record from it.
+
+#include <yaml-cpp/yaml.h>
+
+#include <expected>
+#include <string>
+
+namespace client::utils {
+
+// Reads the whole file and parses it as YAML. A read failure gives the
+// platform's error text; a parse failure "Parser <path> error. <message>".
+std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path);
+
+// Loads the YAML file into a record that knows how to read itself from a node
+// (record.FromYaml(node), giving std::expected<void, std::string>). A node
+// the record refuses fails like a parse error.
+template <class Record>
+std::expected<void, std::string> LoadConfigFromFile(const std::string& path, Record& destination) {
+  auto node = LoadYamlFile(path);
+  if (!node) return std::unexpected(node.error());
+  if (auto filled = destination.FromYaml(*node); !filled) {
+    return std::unexpected("Parser " + path + " error. " + filled.error());
+  }
+  return {};
+}
+
+}  // namespace client::utils
