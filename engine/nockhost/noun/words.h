@@ -4,7 +4,9 @@
 // their first touch then faults once per 2 MiB instead of once per 4 KiB.
 // Contents start undefined.
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace nockhost::noun::words {
 
@@ -15,5 +17,17 @@ void release(uint64_t* buffer, uint64_t words);
 // Advises the whole 2 MiB pages inside `memory` onto huge pages, before their
 // first touch. Only a hint.
 void advise_huge_pages(void* memory, uint64_t bytes);
+
+// push_back for the long lists of the slab walks: the vector doubles, and
+// its new storage goes onto huge pages before it is touched.
+template <class T>
+void append(std::vector<T>& list, const T& value) {
+  if (list.size() == list.capacity()) [[unlikely]] {
+    const size_t capacity = std::max<size_t>(64, list.capacity() * 2);
+    list.reserve(capacity);
+    advise_huge_pages(list.data(), capacity * sizeof(T));
+  }
+  list.push_back(value);
+}
 
 }  // namespace nockhost::noun::words
