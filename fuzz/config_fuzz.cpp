@@ -8,7 +8,7 @@
 #include <string>
 
 #include "config/mining_config.h"
-#include "utils/file.h"
+#include "utils/yaml_file.h"
 
 namespace {
 
