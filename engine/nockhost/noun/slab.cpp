@@ -139,6 +139,12 @@ void NounSlab::set_root(Noun root) {
 
 namespace {
 
+// The forwarding word naming the copy at `to`, written over a copied noun's
+// second word.
+uint64_t forwarding_word(const uint64_t* to) {
+  return vm::noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(to) >> 3);
+}
+
 // The words copy_into overwrites with forwarding words while it walks, put
 // back when it ends, however it ends: the source is only lent to the walk.
 // The log lives in blocks that never move, each twice the one before, so a
@@ -160,7 +166,7 @@ class Forwardings {
   void forward(uint64_t* from, const uint64_t* to) {
     if (cursor_ == end_) [[unlikely]] grow();
     *cursor_++ = {from + 1, from[1]};
-    from[1] = vm::noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(to) >> 3);
+    from[1] = forwarding_word(to);
   }
 
  private:
@@ -186,8 +192,8 @@ class Forwardings {
   Overwritten* end_ = nullptr;
 };
 
-// The copy a forwarding word names, tagged as `noun`; none for a noun not
-// copied yet.
+// The copy named by the forwarding word in the noun's second word (an atom's
+// size, a cell's head), tagged as `noun`; none for a noun not copied yet.
 std::optional<Noun> forwarded_copy(Noun noun, const uint64_t* memory) {
   const Noun second = Noun::from_raw(memory[1]);
   if (!second.is_forwarding()) return std::nullopt;
@@ -244,10 +250,8 @@ Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {
       continue;
     }
     uint64_t* from = item.source.as_allocated_unchecked().to_raw_pointer();
-    // The size word of an atom, the head of a cell; a forwarding word once copied.
-    const Noun second = Noun::from_raw(from[1]);
-    if (second.is_forwarding()) {
-      *item.destination = tagged_like(item.source, reinterpret_cast<uint64_t*>(second.raw() << 3));
+    if (const auto done = forwarded_copy(item.source, from)) {
+      *item.destination = *done;
       continue;
     }
     const uint64_t words = allocation_words(item.source.as_allocated_unchecked());
@@ -259,7 +263,7 @@ Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {
       work.push_back({cell.tail(), cell.tail_pointer()});
       work.push_back({cell.head(), cell.head_pointer()});
     }
-    from[1] = vm::noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(to) >> 3);
+    from[1] = forwarding_word(to);
     *item.destination = copy;
   }
   release();
