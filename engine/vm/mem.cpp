@@ -306,10 +306,6 @@ Noun forwarded(Noun noun, uint64_t forwarding) {
                         (noun.is_cell() ? noun::CELL_TAG : noun::INDIRECT_TAG));
 }
 
-uint64_t forwarding_word(const uint64_t* copy) {
-  return noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(copy) >> 3);
-}
-
 template <class View>
 void preserve_view(View& view, NockStack& stack, View (Noun::*as_view)() const) {
   Noun noun = view;
@@ -339,7 +335,7 @@ void preserve(Noun& root, NockStack& stack) {
       const uint64_t words = memory[1] + 2;
       uint64_t* copy = stack.raw_alloc_in_previous_frame(words);
       std::memcpy(copy, memory, words * 8);
-      memory[1] = forwarding_word(copy);
+      memory[1] = noun::forwarding_word(copy);
       *work.destination = noun::IndirectAtom::from_raw_pointer(copy);
     } else {
       const noun::Cell cell = noun.as_cell_unchecked();
@@ -348,7 +344,7 @@ void preserve(Noun& root, NockStack& stack) {
       *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
       *work.destination = noun::Cell::from_raw_pointer(copy);
       work = {cell.head(), &copy->head};
-      memory[1] = forwarding_word(&copy->metadata);
+      memory[1] = noun::forwarding_word(&copy->metadata);
       continue;
     }
     if (stack.stack_is_empty()) return;

@@ -80,6 +80,12 @@ inline void check_aligned(const void* memory) {
   if (reinterpret_cast<uintptr_t>(memory) & 7) [[unlikely]] fail_unaligned(memory);
 }
 
+// The forwarding word naming the copy at `copy`, written over the second word
+// (an atom's size, a cell's head) of a noun copied out of its memory.
+inline uint64_t forwarding_word(const uint64_t* copy) {
+  return FORWARDING_TAG | (reinterpret_cast<uint64_t>(copy) >> 3);
+}
+
 class DirectAtom;
 class IndirectAtom;
 class Atom;

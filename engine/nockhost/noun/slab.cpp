@@ -139,12 +139,6 @@ void NounSlab::set_root(Noun root) {
 
 namespace {
 
-// The forwarding word naming the copy at `to`, written over a copied noun's
-// second word.
-uint64_t forwarding_word(const uint64_t* to) {
-  return vm::noun::FORWARDING_TAG | (reinterpret_cast<uint64_t>(to) >> 3);
-}
-
 // The words copy_into overwrites with forwarding words while it walks, put
 // back when it ends, however it ends: the source is only lent to the walk.
 // The log lives in blocks that never move, each twice the one before, so a
@@ -166,7 +160,7 @@ class Forwardings {
   void forward(uint64_t* from, const uint64_t* to) {
     if (cursor_ == end_) [[unlikely]] grow();
     *cursor_++ = {from + 1, from[1]};
-    from[1] = forwarding_word(to);
+    from[1] = vm::noun::forwarding_word(to);
   }
 
  private:
@@ -263,7 +257,7 @@ Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {
       work.push_back({cell.tail(), cell.tail_pointer()});
       work.push_back({cell.head(), cell.head_pointer()});
     }
-    from[1] = forwarding_word(to);
+    from[1] = vm::noun::forwarding_word(to);
     *item.destination = copy;
   }
   release();
