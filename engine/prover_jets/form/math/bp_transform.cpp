@@ -55,12 +55,11 @@ void check_lengths(size_t input, size_t output) {
 
 struct ScalarLanes {
   static void butterflies(Belt* low, Belt* high, const Belt* tw, uint64_t count) {
-    for (uint64_t i = 0; i < count; ++i) {
-      const Belt t = poly::bmul(tw[i], high[i]);
-      const Belt u = low[i];
-      low[i] = poly::badd(u, t);
-      high[i] = poly::bsub(u, t);
-    }
+    for (uint64_t i = 0; i < count; ++i) ntt_network::butterfly(low[i], high[i], tw[i]);
+  }
+
+  static void first_stages(Belt* a, uint64_t block, const Belt* tw) {
+    ntt_network::plain_first_stages<ScalarLanes>(a, block, tw);
   }
 };
 

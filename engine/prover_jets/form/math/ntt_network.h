@@ -7,8 +7,11 @@
 // operations, so the output is the plain network's word for word, raw input
 // words included; only the order in which independent butterflies run differs.
 //
-// `Lanes` supplies the butterflies of one row: for i < count,
-//   t = bmul(tw[i], high[i]); u = low[i]; low[i] = badd(u, t); high[i] = bsub(u, t).
+// `Lanes` supplies the stages of one block:
+//   butterflies(low, high, tw, count), count a multiple of four: for i < count,
+//     t = bmul(tw[i], high[i]); u = low[i]; low[i] = badd(u, t); high[i] = bsub(u, t);
+//   first_stages(a, block, tw): the stages of half-width 1 .. min(8, block/2)
+//     on a block of `block` words (a power of two >= 2).
 // The template is instantiated once per instruction set, each in its own
 // source file compiled for it, so it includes nothing of its own.
 
@@ -20,37 +23,55 @@ inline constexpr uint64_t LOG_BLOCK = 12;
 // of one cache line each.
 inline constexpr uint64_t GROUP = 8;
 inline constexpr uint64_t COLUMNS = 8;
+// The half-width of the first stage after `first_stages`.
+inline constexpr uint64_t FIRST_STAGES_END = 16;
+
+// One butterfly of the network.
+inline void butterfly(poly::Belt& low, poly::Belt& high, poly::Belt tw) {
+  const poly::Belt t = poly::bmul(tw, high);
+  const poly::Belt u = low;
+  low = poly::badd(u, t);
+  high = poly::bsub(u, t);
+}
+
+// Stages 0 and 1 on the four words at q: their twiddles are 1, 1 and w4, and
+// a product by 1 is the reduction below p.
+inline void first_two_stages_of_quad(poly::Belt* q, poly::Belt w4) {
+  const poly::Belt t1 = poly::reduce64(q[1]);
+  const poly::Belt t3 = poly::reduce64(q[3]);
+  const poly::Belt s0 = poly::badd(q[0], t1);
+  const poly::Belt s1 = poly::bsub(q[0], t1);
+  const poly::Belt s2 = poly::badd(q[2], t3);
+  const poly::Belt s3 = poly::bsub(q[2], t3);
+  const poly::Belt u2 = poly::reduce64(s2);
+  const poly::Belt u3 = poly::bmul(w4, s3);
+  q[0] = poly::badd(s0, u2);
+  q[2] = poly::bsub(s0, u2);
+  q[1] = poly::badd(s1, u3);
+  q[3] = poly::bsub(s1, u3);
+}
+
+// `first_stages` a quad of words at a time, then row by row.
+template <class Lanes>
+void plain_first_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
+  if (block == 2) {
+    butterfly(a[0], a[1], tw[1]);
+    return;
+  }
+  for (uint64_t i = 0; i < block; i += 4) first_two_stages_of_quad(a + i, tw[3]);
+  for (uint64_t half = 4; half < block && half < FIRST_STAGES_END; half <<= 1) {
+    for (uint64_t g = 0; g < block; g += 2 * half) {
+      Lanes::butterflies(a + g, a + g + half, tw + half, half);
+    }
+  }
+}
 
 template <class Lanes>
 struct Network {
-  // Stages 0 and 1 together on `count` words: their twiddles are 1, 1 and w4,
-  // and a product by 1 is the reduction below p.
-  static void first_two_stages(poly::Belt* a, uint64_t count, poly::Belt w4) {
-    for (uint64_t i = 0; i < count; i += 4) {
-      poly::Belt* q = a + i;
-      const poly::Belt t1 = poly::reduce64(q[1]);
-      const poly::Belt t3 = poly::reduce64(q[3]);
-      const poly::Belt s0 = poly::badd(q[0], t1);
-      const poly::Belt s1 = poly::bsub(q[0], t1);
-      const poly::Belt s2 = poly::badd(q[2], t3);
-      const poly::Belt s3 = poly::bsub(q[2], t3);
-      const poly::Belt u2 = poly::reduce64(s2);
-      const poly::Belt u3 = poly::bmul(w4, s3);
-      q[0] = poly::badd(s0, u2);
-      q[2] = poly::bsub(s0, u2);
-      q[1] = poly::badd(s1, u3);
-      q[3] = poly::bsub(s1, u3);
-    }
-  }
-
   // The stages of half-width 1 .. block/2 on one block of `block` words.
   static void block_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
-    if (block == 2) {
-      Lanes::butterflies(a, a + 1, tw + 1, 1);
-      return;
-    }
-    first_two_stages(a, block, tw[3]);
-    for (uint64_t half = 4; half < block; half <<= 1) {
+    Lanes::first_stages(a, block, tw);
+    for (uint64_t half = FIRST_STAGES_END; half < block; half <<= 1) {
       for (uint64_t g = 0; g < block; g += 2 * half) {
         Lanes::butterflies(a + g, a + g + half, tw + half, half);
       }
