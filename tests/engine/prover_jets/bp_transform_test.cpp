@@ -60,6 +60,34 @@ TEST(Ntt, FastTransformGivesTheLiteralNetworksWords) {
   }
 }
 
+// Raw words among zeros, with the root 1, whose products are reductions
+// alone: raw words then survive butterflies and reach the output, where
+// random input would almost never keep one past the first stage. A lone raw
+// first word reaches the last output; more raw words meet in between.
+TEST(Ntt, FastTransformKeepsTheLiteralNetworksRawWords) {
+  std::mt19937_64 random(4);
+  const uint64_t top = ~uint64_t{0};
+  for (const uint32_t k : {2u, 4u, 5u, 6u, 7u, 12u, 13u, 16u, 20u}) {
+    const uint64_t n = uint64_t{1} << k;
+    std::vector<Belt> lone(n);
+    lone[0] = Belt(top);
+    std::vector<Belt> scattered = lone;
+    for (int i = 0; i < 16; ++i) scattered[random() % n] = Belt(P + random() % (top - P + 1));
+    for (const std::vector<Belt>* input : {&lone, &scattered}) {
+      std::vector<Belt> expected(n);
+      literal_ntt(*input, Belt(1), expected);
+      if (input == &lone) {
+        ASSERT_EQ(expected[n - 1].value, top);
+      }
+      for (const Lanes lanes : every_lanes()) {
+        std::vector<Belt> got(n);
+        ntt(*input, Belt(1), got, lanes);
+        EXPECT_EQ(got, expected) << "n " << n << " lanes " << static_cast<int>(lanes);
+      }
+    }
+  }
+}
+
 TEST(Ntt, AsksForLanesOfTheSameLength) {
   const std::vector<Belt> input(4);
   std::vector<Belt> output(8);

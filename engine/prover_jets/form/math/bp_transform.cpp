@@ -90,17 +90,23 @@ void bit_reverse_copy(const Belt* in, Belt* out, uint64_t n, uint32_t k) {
 // The twiddles of every stage of a transform of n >= 2 words with `root`:
 // tw[h + j] = (root^(n/2h))^j for the stage of half-width h and j < h. Each
 // is the canonical power, the same word the literal network's running
-// product gives; the top stage's are taken in eight interleaved chains, and
-// each lower stage's are every other one of the stage above.
-void fill_twiddles(Belt root, uint64_t n, Belt* tw) {
+// product gives; the top stage's are taken in interleaved chains (a few
+// AVX2 vectors of them with those lanes), and each lower stage's are every
+// other one of the stage above.
+void fill_twiddles(Belt root, uint64_t n, Belt* tw, Lanes lanes) {
   const uint64_t half = n / 2;
   Belt* top = tw + half;
   const Belt w = poly::bpow(root, 1);
-  const uint64_t chains = std::min<uint64_t>(8, half);
+  const bool vectors = lanes == Lanes::Avx2 && half >= ntt_avx2::POWER_CHAINS;
+  const uint64_t chains = vectors ? ntt_avx2::POWER_CHAINS : std::min<uint64_t>(8, half);
   top[0] = Belt(1);
   for (uint64_t j = 1; j < chains; ++j) top[j] = poly::bmul(top[j - 1], w);
   const Belt step = poly::bpow(w, chains);
-  for (uint64_t j = chains; j < half; ++j) top[j] = poly::bmul(top[j - chains], step);
+  if (vectors) {
+    ntt_avx2::extend_powers(top, half, step);
+  } else {
+    for (uint64_t j = chains; j < half; ++j) top[j] = poly::bmul(top[j - chains], step);
+  }
   for (uint64_t h = half / 2; h >= 1; h /= 2) {
     for (uint64_t j = 0; j < h; ++j) tw[h + j] = tw[2 * h + 2 * j];
   }
@@ -109,8 +115,8 @@ void fill_twiddles(Belt root, uint64_t n, Belt* tw) {
 // A transform's twiddles, in the thread's scratch.
 class Twiddles {
  public:
-  Twiddles(Belt root, uint64_t n) : words_(n) {
-    if (n >= 2) fill_twiddles(root, n, words_.span().data());
+  Twiddles(Belt root, uint64_t n, Lanes lanes = fastest_lanes()) : words_(n) {
+    if (n >= 2) fill_twiddles(root, n, words_.span().data(), lanes);
   }
   const Belt* data() const { return words_.span().data(); }
 
@@ -149,7 +155,7 @@ void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output, Lanes l
   check_lengths(input.size(), output.size());
   if (!lanes_supported(lanes)) fatal("transform lanes this processor lacks");
   const uint64_t n = input.size();
-  fast_ntt(input.data(), output.data(), n, Twiddles(root, n), lanes);
+  fast_ntt(input.data(), output.data(), n, Twiddles(root, n, lanes), lanes);
 }
 
 void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output) {

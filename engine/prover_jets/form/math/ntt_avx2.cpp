@@ -170,6 +170,15 @@ void run_stages(Belt* a, uint64_t n, uint64_t k, const Belt* tw) {
   ntt_network::Network<Avx2Lanes>::run(a, n, k, tw);
 }
 
+// Eight vectors of chains: each product waits on the one a chain before it,
+// so fewer would leave the multipliers idle.
+[[gnu::flatten]] void extend_power_chains(Belt* powers, uint64_t count, Belt step) {
+  const V factor = splat(step.value);
+  for (uint64_t j = POWER_CHAINS; j < count; j += 4) {
+    store(powers + j, mul(load(powers + j - POWER_CHAINS), factor).value);
+  }
+}
+
 }  // namespace
 }  // namespace prover_jets::form::math::ntt_avx2
 
@@ -180,5 +189,9 @@ namespace prover_jets::form::math::ntt_avx2 {
 bool supported() { return __builtin_cpu_supports("avx2"); }
 
 void run(poly::Belt* a, uint64_t n, uint64_t k, const poly::Belt* tw) { run_stages(a, n, k, tw); }
+
+void extend_powers(poly::Belt* powers, uint64_t count, poly::Belt step) {
+  extend_power_chains(powers, count, step);
+}
 
 }  // namespace prover_jets::form::math::ntt_avx2

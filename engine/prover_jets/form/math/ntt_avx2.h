@@ -16,4 +16,12 @@ bool supported();
 // where `supported()`.
 void run(poly::Belt* a, uint64_t n, uint64_t k, const poly::Belt* tw);
 
+// How many powers `extend_powers` takes as given.
+inline constexpr uint64_t POWER_CHAINS = 32;
+
+// With powers[j] = w^j for j < POWER_CHAINS (canonical) and step =
+// w^POWER_CHAINS, fills in the canonical powers of w below count, a multiple
+// of POWER_CHAINS: the same words bmul gives. Only where `supported()`.
+void extend_powers(poly::Belt* powers, uint64_t count, poly::Belt step);
+
 }  // namespace prover_jets::form::math::ntt_avx2
