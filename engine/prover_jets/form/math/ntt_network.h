@@ -20,9 +20,9 @@ namespace prover_jets::form::math::ntt_network {
 // The stages that run block by block: blocks of 2^12 words (32 KiB).
 inline constexpr uint64_t LOG_BLOCK = 12;
 // The later stages go GROUP at a time over COLUMNS adjacent columns: 2^8 rows
-// of one cache line each.
+// of two cache lines each.
 inline constexpr uint64_t GROUP = 8;
-inline constexpr uint64_t COLUMNS = 8;
+inline constexpr uint64_t COLUMNS = 16;
 // The half-width of the first stage after `first_stages`.
 inline constexpr uint64_t FIRST_STAGES_END = 16;
 
