@@ -119,8 +119,9 @@ void transpose(V r[4]) {
 }
 
 // The first four stages on 16 words held as four rows: stages 0 and 1 on
-// the rows turned into columns (word j of each quad in one vector), then
-// stages 2 and 3 on the rows as they are.
+// the rows turned into columns (word j of each quad in one vector), as the
+// scalar quad takes them (twiddles 1, 1 and w4, a product by 1 being the
+// reduction below p), then stages 2 and 3 on the rows as they are.
 void first_four_stages(V r[4], V w4, V tw4, V tw8, V tw12) {
   transpose(r);
   V s[4];
