@@ -266,6 +266,7 @@ class JamTable {
   void prefetch_slot(uint32_t hash) const {
     __builtin_prefetch(&slots_[home(hash)]);
     __builtin_prefetch(&slots_[(home(hash) + 4) & mask_]);
+    __builtin_prefetch(&slots_[(home(hash) + 8) & mask_]);
   }
   // Calls f on every noun entered. The nouns lie far apart: each is asked
   // for a few slots ahead.
