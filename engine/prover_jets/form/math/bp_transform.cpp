@@ -54,6 +54,9 @@ void check_lengths(size_t input, size_t output) {
 }
 
 struct ScalarLanes {
+  // Past 8, wider columns measure slower with these lanes.
+  static constexpr uint64_t COLUMNS = 8;
+
   static void butterflies(Belt* low, Belt* high, const Belt* tw, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) ntt_network::butterfly(low[i], high[i], tw[i]);
   }

@@ -139,6 +139,9 @@ void first_four_stages(V r[4], V w4, V tw4, V tw8, V tw12) {
 // Each entry point has every helper above inlined into it: called out of
 // line, a butterfly passes its vectors through memory.
 struct Avx2Lanes {
+  // Four vectors to a row: wider rows than the scalar lanes' measure faster.
+  static constexpr uint64_t COLUMNS = 16;
+
   [[gnu::flatten]] static void butterflies(Belt* low, Belt* high, const Belt* tw, uint64_t count) {
     for (uint64_t i = 0; i < count; i += 4) {
       V u = load(low + i);

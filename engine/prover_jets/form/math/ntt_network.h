@@ -7,7 +7,8 @@
 // operations, so the output is the plain network's word for word, raw input
 // words included; only the order in which independent butterflies run differs.
 //
-// `Lanes` supplies the stages of one block:
+// `Lanes` supplies COLUMNS, the width of the columns its later stages take
+// (a multiple of four), and the stages of one block:
 //   butterflies(low, high, tw, count), count a multiple of four: for i < count,
 //     t = bmul(tw[i], high[i]); u = low[i]; low[i] = badd(u, t); high[i] = bsub(u, t);
 //   first_stages(a, block, tw): the stages of half-width 1 .. min(8, block/2)
@@ -19,10 +20,9 @@ namespace prover_jets::form::math::ntt_network {
 
 // The stages that run block by block: blocks of 2^12 words (32 KiB).
 inline constexpr uint64_t LOG_BLOCK = 12;
-// The later stages go GROUP at a time over COLUMNS adjacent columns: 2^8 rows
-// of two cache lines each.
+// The later stages go GROUP at a time over Lanes::COLUMNS adjacent columns:
+// 2^8 rows of one or two cache lines each.
 inline constexpr uint64_t GROUP = 8;
-inline constexpr uint64_t COLUMNS = 16;
 // The half-width of the first stage after `first_stages`.
 inline constexpr uint64_t FIRST_STAGES_END = 16;
 
@@ -68,6 +68,8 @@ void plain_first_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
 
 template <class Lanes>
 struct Network {
+  static constexpr uint64_t COLUMNS = Lanes::COLUMNS;
+
   // The stages of half-width 1 .. block/2 on one block of `block` words.
   static void block_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
     Lanes::first_stages(a, block, tw);
