@@ -56,13 +56,15 @@ void check_lengths(size_t input, size_t output) {
 struct ScalarLanes {
   // Past 8, wider columns measure slower with these lanes.
   static constexpr uint64_t COLUMNS = 8;
+  // Stages 0 and 1 by quads; the rest row by row measure faster.
+  static constexpr uint64_t FIRST_STAGES_END = 4;
 
   static void butterflies(Belt* low, Belt* high, const Belt* tw, uint64_t count) {
     for (uint64_t i = 0; i < count; ++i) ntt_network::butterfly(low[i], high[i], tw[i]);
   }
 
   static void first_stages(Belt* a, uint64_t block, const Belt* tw) {
-    ntt_network::plain_first_stages<ScalarLanes>(a, block, tw);
+    ntt_network::first_two_stages(a, block, tw);
   }
 };
 

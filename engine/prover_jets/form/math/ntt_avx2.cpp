@@ -141,6 +141,8 @@ void first_four_stages(V r[4], V w4, V tw4, V tw8, V tw12) {
 struct Avx2Lanes {
   // Four vectors to a row: wider rows than the scalar lanes' measure faster.
   static constexpr uint64_t COLUMNS = 16;
+  // The first four stages in registers, sixteen words at a time.
+  static constexpr uint64_t FIRST_STAGES_END = 16;
 
   [[gnu::flatten]] static void butterflies(Belt* low, Belt* high, const Belt* tw, uint64_t count) {
     for (uint64_t i = 0; i < count; i += 4) {
@@ -153,8 +155,11 @@ struct Avx2Lanes {
   }
 
   [[gnu::flatten]] static void first_stages(Belt* a, uint64_t block, const Belt* tw) {
-    if (block < ntt_network::FIRST_STAGES_END) {
-      ntt_network::plain_first_stages<Avx2Lanes>(a, block, tw);
+    // A block of 2, 4 or 8 words: every stage here, the last of 8 words a
+    // vector wide.
+    if (block < FIRST_STAGES_END) {
+      ntt_network::first_two_stages(a, block, tw);
+      if (block == 8) butterflies(a, a + 4, tw + 4, 4);
       return;
     }
     const V w4 = splat(tw[3].value);

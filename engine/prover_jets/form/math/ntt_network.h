@@ -8,11 +8,12 @@
 // words included; only the order in which independent butterflies run differs.
 //
 // `Lanes` supplies COLUMNS, the width of the columns its later stages take
-// (a multiple of four), and the stages of one block:
+// (a multiple of four), FIRST_STAGES_END, a power of two >= 4, and the
+// stages of one block:
 //   butterflies(low, high, tw, count), count a multiple of four: for i < count,
 //     t = bmul(tw[i], high[i]); u = low[i]; low[i] = badd(u, t); high[i] = bsub(u, t);
-//   first_stages(a, block, tw): the stages of half-width 1 .. min(8, block/2)
-//     on a block of `block` words (a power of two >= 2).
+//   first_stages(a, block, tw): the stages of half-width below
+//     FIRST_STAGES_END on a block of `block` words (a power of two >= 2).
 // The template is instantiated once per instruction set, each in its own
 // source file compiled for it, so it includes nothing of its own.
 
@@ -23,8 +24,6 @@ inline constexpr uint64_t LOG_BLOCK = 12;
 // The later stages go GROUP at a time over Lanes::COLUMNS adjacent columns:
 // 2^8 rows of one or two cache lines each.
 inline constexpr uint64_t GROUP = 8;
-// The half-width of the first stage after `first_stages`.
-inline constexpr uint64_t FIRST_STAGES_END = 16;
 
 // One butterfly of the network.
 inline void butterfly(poly::Belt& low, poly::Belt& high, poly::Belt tw) {
@@ -51,19 +50,15 @@ inline void first_two_stages_of_quad(poly::Belt* q, poly::Belt w4) {
   q[3] = poly::bsub(s1, u3);
 }
 
-// `first_stages` a quad of words at a time, then row by row.
-template <class Lanes>
-void plain_first_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
+// The stages of half-width 1 and 2 on a block of `block` words (only the
+// first when block is 2), a quad of words at a time.
+inline void first_two_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
   if (block == 2) {
     butterfly(a[0], a[1], tw[1]);
     return;
   }
-  for (uint64_t i = 0; i < block; i += 4) first_two_stages_of_quad(a + i, tw[3]);
-  for (uint64_t half = 4; half < block && half < FIRST_STAGES_END; half <<= 1) {
-    for (uint64_t g = 0; g < block; g += 2 * half) {
-      Lanes::butterflies(a + g, a + g + half, tw + half, half);
-    }
-  }
+  const poly::Belt w4 = tw[3];
+  for (uint64_t i = 0; i < block; i += 4) first_two_stages_of_quad(a + i, w4);
 }
 
 template <class Lanes>
@@ -73,7 +68,7 @@ struct Network {
   // The stages of half-width 1 .. block/2 on one block of `block` words.
   static void block_stages(poly::Belt* a, uint64_t block, const poly::Belt* tw) {
     Lanes::first_stages(a, block, tw);
-    for (uint64_t half = FIRST_STAGES_END; half < block; half <<= 1) {
+    for (uint64_t half = Lanes::FIRST_STAGES_END; half < block; half <<= 1) {
       for (uint64_t g = 0; g < block; g += 2 * half) {
         Lanes::butterflies(a + g, a + g + half, tw + half, half);
       }
