@@ -807,6 +807,16 @@ Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
 
 using Fault = CueFault;
 
+// The 64 bits of `input` from `cursor` on, bits past the end as 0.
+uint64_t bits_at(BitSlice input, uint64_t cursor) {
+  const auto words = input.words();
+  const uint64_t word = cursor >> 6;
+  const uint64_t shift = cursor & 63;
+  // Two shifts, as a shift by 64 is undefined.
+  if (word + 1 < words.size()) [[likely]] return (words[word] >> shift) | (words[word + 1] << (63 - shift) << 1);
+  return word < words.size() ? words[word] >> shift : 0;
+}
+
 // The input and a cursor that never passes its end. A strict reader checks
 // every length against the input before it reads or allocates; a lenient one
 // reads the bits past the end as 0 and fails only where a length code is due.
@@ -818,12 +828,36 @@ class BitReader {
 
   uint64_t cursor() const { return cursor_; }
   uint64_t remaining() const { return length_ - cursor_; }
+  // The next 64 bits, those past the end as 0; the cursor stays.
+  uint64_t peek() const {
+    const uint64_t window = bits_at(input_, cursor_);
+    if constexpr (STRICT) return window & low_bits(remaining());
+    return window;
+  }
   uint64_t read(uint64_t n) {
-    if constexpr (!STRICT) return next_up_to_n_bits(cursor_, input_, n);
     const uint64_t present = std::min(n, remaining());
-    uint64_t at = cursor_;
+    const uint64_t bits = bits_at(input_, cursor_) & low_bits(present);
     cursor_ += present;
-    return next_up_to_n_bits(at, input_, present);
+    return bits;
+  }
+  void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
+
+  // The value of a mat that starts `offset` < 64 bits into `window`, the next
+  // bits, when the tag before it, the mat and its value lie in the window and
+  // in the input: then the cursor moves past the mat. Such a mat reads the same
+  // in either reader, so everything else is left to rub and read_atom.
+  std::optional<uint64_t> short_mat(uint64_t window, uint64_t offset) {
+    const uint64_t code = window >> offset;
+    if (code == 0) return std::nullopt;
+    // c zeros, a 1, the low c - 1 bits of the length b, then b value bits;
+    // mat(0) is the 1 alone (c = 0, b = 0).
+    const uint64_t c = static_cast<uint64_t>(std::countr_zero(code));
+    const uint64_t top = (uint64_t{1} << c) >> 1;
+    const uint64_t b = top | (((code >> c) & (2 * top - (c != 0))) >> 1);
+    const uint64_t end = offset + 2 * c + b + (c == 0);
+    if (end > 64 || end > remaining()) return std::nullopt;
+    cursor_ += end;
+    return (code >> (2 * c)) & low_bits(b);
   }
 
   // A length code. A lenient reader stops looking for its 1 bit past 64
@@ -837,8 +871,7 @@ class BitReader {
       if (!found) return std::unexpected(Fault::Exhausted);
       zeros = *found;
     } else {
-      uint64_t ahead = cursor_;
-      const uint64_t window = next_up_to_n_bits(ahead, input_, 64);
+      const uint64_t window = peek();
       if (window != 0) {
         zeros = static_cast<uint64_t>(std::countr_zero(window));
       } else if (remaining() <= 64 || !input_[cursor_ + 64]) {
@@ -865,13 +898,11 @@ class BitReader {
   }
 
  private:
-  void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
   // The zeros before the next 1 bit; none without one.
   std::optional<uint64_t> zeros_ahead() const {
     const uint64_t limit = remaining();
     for (uint64_t seen = 0; seen < limit; seen += 64) {
-      uint64_t at = cursor_ + seen;
-      const uint64_t window = next_up_to_n_bits(at, input_, std::min<uint64_t>(64, limit - seen));
+      const uint64_t window = bits_at(input_, cursor_ + seen) & low_bits(limit - seen);
       if (window != 0) return seen + static_cast<uint64_t>(std::countr_zero(window));
     }
     return std::nullopt;
@@ -993,14 +1024,32 @@ struct PreviousFrame {
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
 };
 
-// The position a backreference read at `here` names, its check pending.
-template <class Reader>
-std::expected<uint64_t, Fault> read_backreference(Reader& in, CueTable& table, uint64_t here) {
+// The atom at the cursor; `window` holds the next bits, its tag first.
+template <class Reader, noun::NounAllocator A>
+std::expected<Atom, Fault> read_atom_noun(Reader& in, A& allocator, uint64_t window) {
+  if (const auto value = in.short_mat(window, 1)) return Atom::new_from_u64(allocator, *value);
+  in.skip(1);
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
-  if (*bits > 64) return std::unexpected(Fault::LongBackreference);
-  if (*bits > in.remaining()) return std::unexpected(Fault::Exhausted);
-  const uint64_t position = in.read(*bits);
+  return in.read_atom(allocator, *bits);
+}
+
+// The position the backreference at the cursor names, its check pending;
+// `window` holds the next bits, its tag first.
+template <class Reader>
+std::expected<uint64_t, Fault> read_backreference(Reader& in, CueTable& table, uint64_t window) {
+  const uint64_t here = in.cursor();
+  uint64_t position;
+  if (const auto value = in.short_mat(window, 2)) {
+    position = *value;
+  } else {
+    in.skip(2);
+    const auto bits = in.rub();
+    if (!bits) return std::unexpected(bits.error());
+    if (*bits > 64) return std::unexpected(Fault::LongBackreference);
+    if (*bits > in.remaining()) return std::unexpected(Fault::Exhausted);
+    position = in.read(*bits);
+  }
   if (!table.check_later(position, here)) return std::unexpected(Fault::BadBackreference);
   return position;
 }
@@ -1074,19 +1123,20 @@ std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uin
     const uint64_t start = in.cursor();
     Noun done;
     bool deferred = false;
-    if (in.read(1) == 0) {
-      const auto bits = in.rub();
-      if (!bits) return fail(bits.error());
-      const auto atom = in.read_atom(allocator, *bits);
+    // A tag read past the end is an atom's, whose length code then fails.
+    const uint64_t window = in.peek();
+    if ((window & 1) == 0) {
+      const auto atom = read_atom_noun(in, allocator, window);
       if (!atom) return fail(atom.error());
       table.enter_atom(start, *atom);
       done = *atom;
-    } else if (in.read(1) == 1) {
-      const auto position = read_backreference(in, table, start);
+    } else if ((window & 2) != 0) {
+      const auto position = read_backreference(in, table, window);
       if (!position) return fail(position.error());
       done = Noun::from_raw(*position);
       deferred = true;
     } else {
+      in.skip(2);
       const auto [cell, memory] = Cell::new_uninit(allocator);
       memory->metadata = reinterpret_cast<uint64_t>(open);
       memory->tail = Noun::from_raw(table.open_cell(start));
@@ -1138,14 +1188,10 @@ uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
   if (n > 64) panic("next_up_to_n_bits: at most 64 bits at a time");
   const uint64_t length = input.size();
   if (cursor >= length) return 0;
-  const auto words = input.words();
-  const uint64_t word = cursor >> 6;
-  const uint64_t shift = cursor & 63;
-  uint64_t bits = words[word] >> shift;
-  if (shift != 0 && word + 1 < words.size()) bits |= words[word + 1] << (64 - shift);
   const uint64_t present = std::min(n, length - cursor);
+  const uint64_t bits = bits_at(input, cursor) & low_bits(present);
   cursor += present;
-  return bits & low_bits(present);
+  return bits;
 }
 
 Atom jam(NockStack& stack, Noun noun) {
