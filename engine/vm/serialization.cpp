@@ -850,7 +850,9 @@ class BitReader {
     const uint64_t code = window >> offset;
     if (code == 0) return std::nullopt;
     // c zeros, a 1, the low c - 1 bits of the length b, then b value bits;
-    // mat(0) is the 1 alone (c = 0, b = 0).
+    // mat(0) is the 1 alone. `top` is b's top bit, and for c = 0 both it and
+    // the mask of the c bits from the 1 on are 0, so that b is 0 without a
+    // branch.
     const uint64_t c = static_cast<uint64_t>(std::countr_zero(code));
     const uint64_t top = (uint64_t{1} << c) >> 1;
     const uint64_t b = top | (((code >> c) & (2 * top - (c != 0))) >> 1);

@@ -390,6 +390,7 @@ class RandomStream {
 
  private:
   uint64_t below(uint64_t n) { return random_() % n; }
+  // The low n <= 64 bits of `value`.
   void write(uint64_t value, uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) bits_.push_back(((value >> i) & 1) != 0);
   }
@@ -432,7 +433,7 @@ class RandomStream {
       mat(std::min<uint64_t>(length(), 66));
     } else {
       write(below(2), 1);
-      write(0, 55 + below(16));
+      bits_.insert(bits_.end(), 55 + below(16), false);
       write(1, 1);
       for (uint64_t i = below(80); i > 0; --i) write(random_(), 1);
     }
