@@ -1126,6 +1126,8 @@ std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uin
       if (!position) return fail(position.error());
       // The root is never a backreference: nothing starts before it.
       if (open == nullptr) return fail(Fault::BadBackreference);
+      // A tail slot holds its cell's index until the cell finishes, below,
+      // well before the backreference's check can fill it.
       Noun* slot = (open->metadata & IN_TAIL) != 0 ? &open->tail : &open->head;
       if (!backreferences.add(*position, start, slot)) return fail(Fault::BadBackreference);
       done = Noun::from_raw(*position);
