@@ -168,7 +168,26 @@ Likeness compare_briefly(Noun a, Noun b) {
   return Likeness::Equal;
 }
 
-// What jam has written: (noun, position) slots keyed by mug, linear probing.
+// Multiplicative hashing: the high bits of the product are well mixed, and a
+// slot's home is taken from them.
+constexpr uint64_t GOLDEN = 0x9e37'79b9'7f4a'7c15;
+uint64_t hash_word(uint64_t word) { return word * GOLDEN; }
+uint64_t hash_pair(uint64_t head, uint64_t tail) {
+  const uint64_t mixed = (head ^ std::rotl(tail, 29)) * GOLDEN;
+  return (mixed ^ (mixed >> 29)) * GOLDEN;
+}
+
+// An atom's key in jam's tables: a direct atom's 31 high bits of its
+// multiplicative hash, an indirect atom's mug. A direct atom never equals an
+// indirect one.
+uint32_t atom_hash(NockStack& stack, Atom atom) {
+  if (atom.is_direct()) return static_cast<uint32_t>(hash_word(atom.as_noun().raw()) >> 33);
+  const auto mug = mug::get_mug(atom);
+  return mug ? *mug : mug::mug_u32(stack, atom);
+}
+
+// What jam has written: (noun, position) slots keyed by a 31-bit hash, equal
+// for equal nouns, with linear probing: a cell's mug, or an atom's `atom_hash`.
 // An empty slot holds the atom 0, which is never entered.
 //
 // A table kept on the work stack sits at the base of the work frame's
@@ -179,6 +198,10 @@ Likeness compare_briefly(Noun a, Noun b) {
 class JamTable {
  public:
   enum class Home : uint8_t { Allocations, WorkStack };
+
+  // A slot holds a hash and a position below 2^33 bits in one word.
+  static constexpr uint64_t POSITION_BITS = 33;
+  static constexpr uint64_t POSITION_LIMIT = (uint64_t{1} << POSITION_BITS) - 1;
 
   JamTable(NockStack& stack, Home where) : stack_(stack), home_(where) {
     constexpr uint64_t initial_slots = 1 << 10;
@@ -194,20 +217,18 @@ class JamTable {
   }
 
   // The position of a noun equal to `key`.
-  std::optional<uint64_t> find(Noun key, uint32_t mug) {
-    const uint64_t check = check_bits(mug);
-    for (uint64_t i = home(mug);; i = (i + 1) & mask_) {
+  std::optional<uint64_t> find(Noun key, uint32_t hash) {
+    for (uint64_t i = home(hash);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
       if (slot.noun.raw() == 0) return std::nullopt;
-      if ((slot.checked_position & ~POSITION_MASK) != check) continue;
-      if (slot.noun.is_same(key)) return slot.checked_position & POSITION_MASK;
-      if (mug_of(slot.noun) != mug) continue;
+      if (slot.hash() != hash) continue;
+      if (slot.noun.is_same(key)) return slot.position();
       if (key.is_atom()) {
-        if (atoms_equal(key, slot.noun)) return slot.checked_position & POSITION_MASK;
+        if (atoms_equal(key, slot.noun)) return slot.position();
         continue;
       }
       switch (compare_briefly(key, slot.noun)) {
-        case Likeness::Equal: return slot.checked_position & POSITION_MASK;
+        case Likeness::Equal: return slot.position();
         case Likeness::Unequal: continue;
         case Likeness::Unknown: gave_up_ = true; return std::nullopt;
       }
@@ -217,10 +238,8 @@ class JamTable {
   // on the suffixes of a long list, whose mugs cycle.
   bool gave_up() const { return gave_up_; }
   bool empty() const { return count_ == 0; }
-  // For a key that find has just missed.
-  void insert(Noun key, uint32_t mug, uint64_t position) {
-    // 2^56 bits would be 2^50 words of output, beyond any address space.
-    if (position > POSITION_MASK) panic("jam: output position beyond 2^56 bits");
+  // For a key that find has just missed, at a position of at most POSITION_LIMIT.
+  void insert(Noun key, uint32_t hash, uint64_t position) {
     if ((count_ + 1) * 5 > (mask_ + 1) * 4) {
       if (home_ == Home::Allocations) {
         grow_in_allocations();
@@ -228,7 +247,7 @@ class JamTable {
         grow_on_work_stack();
       }
     }
-    place({key, check_bits(mug) | position}, mug);
+    place({key, uint64_t{hash} << POSITION_BITS | position});
     ++count_;
   }
 
@@ -237,33 +256,41 @@ class JamTable {
     if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
   }
 
-  // Starts loading the slot where a noun of this mug would be found.
-  void prefetch_slot(uint32_t mug) const { __builtin_prefetch(&slots_[home(mug)]); }
-  // Calls f on every noun entered.
+  // Starts loading the nouns of this hash that `key` would be compared with.
+  void prefetch_likes(Noun key, uint32_t hash) const {
+    for (uint64_t i = home(hash); slots_[i].noun.raw() != 0; i = (i + 1) & mask_) {
+      if (slots_[i].hash() == hash && !slots_[i].noun.is_same(key)) prefetch(slots_[i].noun);
+    }
+  }
+  // Starts loading the slot where a noun of this hash would be found.
+  void prefetch_slot(uint32_t hash) const {
+    __builtin_prefetch(&slots_[home(hash)]);
+    __builtin_prefetch(&slots_[(home(hash) + 4) & mask_]);
+    __builtin_prefetch(&slots_[(home(hash) + 8) & mask_]);
+  }
+  // Calls f on every noun entered. The nouns lie far apart: each is asked
+  // for a few slots ahead.
   template <class F>
   void for_each_noun(F f) const {
+    constexpr uint64_t ahead = 16;
     for (uint64_t i = 0; i <= mask_; ++i) {
+      if (i + ahead <= mask_) prefetch(slots_[i + ahead].noun);
       if (slots_[i].noun.raw() != 0) f(slots_[i].noun);
     }
   }
 
-  uint32_t mug_of(Noun noun) {
-    const auto mug = mug::get_mug(noun);
-    return mug ? *mug : mug::mug_u32(stack_, noun);
-  }
-
  private:
-  // A slot's home is given by the high mug bits, so a table keeps its
-  // entries in mug order and doubling it writes the new one front to back. The
-  // top 8 bits of the position word hold 8 low mug bits, so most probes never
-  // touch the noun's memory.
+  // A slot's home is given by the high hash bits, so a table keeps its
+  // entries in hash order and doubling it writes the new one front to back.
+  // The slot holds its noun's hash, so neither a probe nor a doubling touches
+  // the noun's memory.
   struct Slot {
     Noun noun;
-    uint64_t checked_position;
+    uint64_t hash_position;
+    uint32_t hash() const { return static_cast<uint32_t>(hash_position >> POSITION_BITS); }
+    uint64_t position() const { return hash_position & POSITION_LIMIT; }
   };
-  static constexpr uint64_t POSITION_MASK = (uint64_t{1} << 56) - 1;
-  static uint64_t check_bits(uint32_t mug) { return uint64_t{mug & 0xff} << 56; }
-  uint64_t home(uint32_t mug) const { return (uint64_t{mug} << 33) >> shift_; }
+  uint64_t home(uint32_t hash) const { return (uint64_t{hash} << 33) >> shift_; }
 
   void use(Slot* slots, uint64_t count) {
     std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));
@@ -271,17 +298,14 @@ class JamTable {
     mask_ = count - 1;
     shift_ = static_cast<uint64_t>(std::countl_zero(mask_));
   }
-  void place(Slot entry, uint32_t mug) {
-    uint64_t i = home(mug);
+  void place(Slot entry) {
+    uint64_t i = home(entry.hash());
     while (slots_[i].noun.raw() != 0) i = (i + 1) & mask_;
     slots_[i] = entry;
   }
   void rehash(const Slot* old, uint64_t old_slots) {
-    // The mugs sit in the nouns, far apart: ask for them a few slots ahead.
-    constexpr uint64_t ahead = 16;
     for (uint64_t i = 0; i < old_slots; ++i) {
-      if (i + ahead < old_slots) prefetch(old[i + ahead].noun);
-      if (old[i].noun.raw() != 0) place(old[i], mug_of(old[i].noun));
+      if (old[i].noun.raw() != 0) place(old[i]);
     }
   }
   void grow_in_allocations() {
@@ -341,7 +365,7 @@ struct JamTables {
   JamTable cells;
 };
 
-void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
+void write_atom(NockStack& stack, JamTables& tables, BitWriter& out, Atom atom) {
   const uint64_t bits = met0_usize(atom);
   const uint64_t position = out.cursor();
   // A position at least as long as the atom is never worth a backreference;
@@ -351,13 +375,13 @@ void write_atom(JamTables& tables, BitWriter& out, Atom atom) {
     write_tagged(out, ATOM_TAG, atom);
     return;
   }
-  const uint32_t mug = tables.atoms.mug_of(atom);
+  const uint32_t hash = atom_hash(stack, atom);
   // Only atoms longer than their position are entered, so a hit is shorter.
-  if (const auto earlier = tables.atoms.find(atom, mug)) {
+  if (const auto earlier = tables.atoms.find(atom, hash)) {
     write_tagged(out, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
     return;
   }
-  if (may_enter) tables.atoms.insert(atom, mug, position);
+  if (may_enter) tables.atoms.insert(atom, hash, position);
   write_tagged(out, ATOM_TAG, atom);
 }
 
@@ -405,8 +429,8 @@ class WalkedList {
 // The walk by mug: depth first, deciding at each cell whether it repeats one
 // written earlier by comparing it with those of its mug. On ordinary nouns the
 // fastest walk. None once a comparison goes too deep, as it would on a long
-// list whose suffixes' mugs cycle, each costing the whole list; the frame then
-// holds garbage.
+// list whose suffixes' mugs cycle, each costing the whole list, or once the
+// output passes the positions a table slot holds; the frame then holds garbage.
 //
 // The table is far bigger than any cache, so the walk runs in two stages a
 // window apart. The walker goes ahead in stream order: it marks each cell it
@@ -458,6 +482,12 @@ class MugWalk {
     for (;;) {
       while (tail_ - head_ < WINDOW && pending_ > 0) take();
       if (head_ == tail_) return out_.finish();
+      if (tail_ - head_ > WINDOW / 2) {
+        const Taken& middle = window_[(tail_ - WINDOW / 2) % WINDOW];
+        if (middle.walked_into) tables_.cells.prefetch_likes(middle.noun, middle.mug);
+      }
+      // Past the positions a slot can hold, the walk by keys takes over.
+      if (out_.cursor() > JamTable::POSITION_LIMIT) return std::nullopt;
       if (!write(window_[head_ % WINDOW])) return std::nullopt;
     }
   }
@@ -483,13 +513,14 @@ class MugWalk {
     *stack_.push<Noun>() = cell.tail();
     *stack_.push<Noun>() = cell.head();
     pending_ += 2;
+
   }
 
   // Writes the oldest noun taken; false when a comparison gave up. A noun
   // leaves the window only once the table or the dropped list holds it.
   bool write(const Taken& taken) {
     if (taken.noun.is_atom()) {
-      write_atom(tables_, out_, taken.noun.as_atom_unchecked());
+      write_atom(stack_, tables_, out_, taken.noun.as_atom_unchecked());
       ++head_;
       return true;
     }
@@ -561,15 +592,6 @@ constexpr uint64_t NO_KEY = uint64_t{1} << 62;
 uint64_t checked_position(uint64_t position) {
   if (position > MAX_POSITION) panic("jam: output position beyond 2^56 bits");
   return position;
-}
-
-// Multiplicative hashing: the high bits of the product are well mixed, and a
-// slot's home is taken from them.
-constexpr uint64_t GOLDEN = 0x9e37'79b9'7f4a'7c15;
-uint64_t hash_word(uint64_t word) { return word * GOLDEN; }
-uint64_t hash_pair(uint64_t head, uint64_t tail) {
-  const uint64_t mixed = (head ^ std::rotl(tail, 29)) * GOLDEN;
-  return (mixed ^ (mixed >> 29)) * GOLDEN;
 }
 
 // An open-addressed table with linear probing in the work frame's
