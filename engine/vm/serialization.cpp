@@ -829,6 +829,16 @@ Error fail_error() { return Error::non_deterministic(Mote::Fail, noun::D(0)); }
 
 using Fault = CueFault;
 
+// The 64 bits of `input` from `cursor` on, bits past the end as 0.
+uint64_t bits_at(BitSlice input, uint64_t cursor) {
+  const auto words = input.words();
+  const uint64_t word = cursor >> 6;
+  const uint64_t shift = cursor & 63;
+  // Two shifts, as a shift by 64 is undefined.
+  if (word + 1 < words.size()) [[likely]] return (words[word] >> shift) | (words[word + 1] << (63 - shift) << 1);
+  return word < words.size() ? words[word] >> shift : 0;
+}
+
 // The input and a cursor that never passes its end. A strict reader checks
 // every length against the input before it reads or allocates; a lenient one
 // reads the bits past the end as 0 and fails only where a length code is due.
@@ -840,12 +850,38 @@ class BitReader {
 
   uint64_t cursor() const { return cursor_; }
   uint64_t remaining() const { return length_ - cursor_; }
+  // The next 64 bits, those past the end as 0; the cursor stays.
+  uint64_t peek() const {
+    const uint64_t window = bits_at(input_, cursor_);
+    if constexpr (STRICT) return window & low_bits(remaining());
+    return window;
+  }
   uint64_t read(uint64_t n) {
-    if constexpr (!STRICT) return next_up_to_n_bits(cursor_, input_, n);
     const uint64_t present = std::min(n, remaining());
-    uint64_t at = cursor_;
+    const uint64_t bits = bits_at(input_, cursor_) & low_bits(present);
     cursor_ += present;
-    return next_up_to_n_bits(at, input_, present);
+    return bits;
+  }
+  void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
+
+  // The value of a mat that starts `offset` < 64 bits into `window`, the next
+  // bits, when the tag before it, the mat and its value lie in the window and
+  // in the input: then the cursor moves past the mat. Such a mat reads the same
+  // in either reader, so everything else is left to rub and read_atom.
+  std::optional<uint64_t> short_mat(uint64_t window, uint64_t offset) {
+    const uint64_t code = window >> offset;
+    if (code == 0) return std::nullopt;
+    // c zeros, a 1, the low c - 1 bits of the length b, then b value bits;
+    // mat(0) is the 1 alone. `top` is b's top bit, and for c = 0 both it and
+    // the mask of the c bits from the 1 on are 0, so that b is 0 without a
+    // branch.
+    const uint64_t c = static_cast<uint64_t>(std::countr_zero(code));
+    const uint64_t top = (uint64_t{1} << c) >> 1;
+    const uint64_t b = top | (((code >> c) & (2 * top - (c != 0))) >> 1);
+    const uint64_t end = offset + 2 * c + b + (c == 0);
+    if (end > 64 || end > remaining()) return std::nullopt;
+    cursor_ += end;
+    return (code >> (2 * c)) & low_bits(b);
   }
 
   // A length code. A lenient reader stops looking for its 1 bit past 64
@@ -859,8 +895,7 @@ class BitReader {
       if (!found) return std::unexpected(Fault::Exhausted);
       zeros = *found;
     } else {
-      uint64_t ahead = cursor_;
-      const uint64_t window = next_up_to_n_bits(ahead, input_, 64);
+      const uint64_t window = peek();
       if (window != 0) {
         zeros = static_cast<uint64_t>(std::countr_zero(window));
       } else if (remaining() <= 64 || !input_[cursor_ + 64]) {
@@ -887,13 +922,11 @@ class BitReader {
   }
 
  private:
-  void skip(uint64_t n) { cursor_ += std::min(n, remaining()); }
   // The zeros before the next 1 bit; none without one.
   std::optional<uint64_t> zeros_ahead() const {
     const uint64_t limit = remaining();
     for (uint64_t seen = 0; seen < limit; seen += 64) {
-      uint64_t at = cursor_ + seen;
-      const uint64_t window = next_up_to_n_bits(at, input_, std::min<uint64_t>(64, limit - seen));
+      const uint64_t window = bits_at(input_, cursor_ + seen) & low_bits(limit - seen);
       if (window != 0) return seen + static_cast<uint64_t>(std::countr_zero(window));
     }
     return std::nullopt;
@@ -910,10 +943,6 @@ class BitReader {
 // second bitmap marks the nouns that are done: an atom at once, a cell once its
 // tail is, so that a backreference into a cell being decoded is refused. An
 // open cell's entry holds its position until it is done.
-//
-// A backreference's directory word is one miss away, so it is checked a few
-// backreferences later, fetched meanwhile: a cell that finishes while a pending
-// check names it was open when it was named.
 class CueTable {
  public:
   CueTable(NockStack& stack, uint64_t* directory) : stack_(stack), words_(reinterpret_cast<Word*>(directory)) {}
@@ -926,43 +955,17 @@ class CueTable {
   }
   // Returns the open cell's index.
   uint64_t open_cell(uint64_t position) { return enter(position, Noun::from_raw(position)); }
-  // False when a pending check names the cell.
-  bool finish_cell(uint64_t index, Noun cell) {
-    const uint64_t position = entry(index).raw();
-    for (uint64_t i = 0; i < pending_count_; ++i) {
-      if (pending_[i] == position) return false;
-    }
-    mark_done(position);
+  uint64_t open_cell_position(uint64_t index) const { return entry(index).raw(); }
+  void finish_cell(uint64_t index, Noun cell) {
+    mark_done(open_cell_position(index));
     entry(index) = cell;
-    return true;
   }
 
-  // Whether a backreference read at `here` may name `position`; false as soon
-  // as it or an earlier one is known not to name a done noun.
-  bool check_later(uint64_t position, uint64_t here) {
-    // A word not yet filled holds no start.
-    if (position >= here || (position >> 6) >= filled_) return false;
-    __builtin_prefetch(&words_[position >> 6]);
-    if (pending_count_ < PENDING) {
-      pending_[pending_count_++] = position;
-      return true;
-    }
-    const bool earlier_done = is_done(pending_[oldest_]);
-    pending_[oldest_] = position;
-    oldest_ = (oldest_ + 1) % PENDING;
-    return earlier_done;
-  }
-  // Whether every pending check names a done noun.
-  bool settle() {
-    for (uint64_t i = 0; i < pending_count_; ++i) {
-      if (!is_done(pending_[i])) return false;
-    }
-    pending_count_ = 0;
-    oldest_ = 0;
-    return true;
-  }
-
-  // The index of the noun at a checked position.
+  // Whether a backreference read at `here` may name `position`: something
+  // starts there only if it is earlier, in a word already filled.
+  bool may_name(uint64_t position, uint64_t here) const { return position < here && (position >> 6) < filled_; }
+  bool is_done(uint64_t position) const { return ((words_[position >> 6].done >> (position & 63)) & 1) != 0; }
+  // The index of the noun at a position where one starts.
   uint64_t index(uint64_t position) const {
     const Word& starts = words_[position >> 6];
     return starts.before + static_cast<uint64_t>(std::popcount(starts.starts & low_bits(position & 63)));
@@ -989,10 +992,6 @@ class CueTable {
     return count_++;
   }
   void mark_done(uint64_t position) { words_[position >> 6].done |= uint64_t{1} << (position & 63); }
-  bool is_done(uint64_t position) const { return ((words_[position >> 6].done >> (position & 63)) & 1) != 0; }
-
-  // Enough to cover a miss with the backreferences read meanwhile.
-  static constexpr uint64_t PENDING = 8;
 
   NockStack& stack_;
   Word* words_;
@@ -1000,9 +999,87 @@ class CueTable {
   uint64_t count_ = 0;
   Noun* first_ = nullptr;
   std::ptrdiff_t step_ = 1;
-  uint64_t pending_[PENDING] = {};
-  uint64_t pending_count_ = 0;
-  uint64_t oldest_ = 0;
+};
+
+// Backreferences on their way. The noun a backreference names is two misses
+// away, its position's directory word and then its entry; each is asked for
+// at once and used a few backreferences later, so that the misses overlap.
+// Meanwhile the head or tail the backreference fills holds its position.
+//
+// A check waiting for its directory word is still open to refusal: a cell that
+// finishes while a waiting check names it was open when it was named.
+class Backreferences {
+ public:
+  explicit Backreferences(const CueTable& table) : table_(table) {}
+
+  // The backreference read at `here` naming `position`, which fills `slot`.
+  // False as soon as it or an earlier one is known not to name a done noun.
+  bool add(uint64_t position, uint64_t here, Noun* slot) {
+    if (!table_.may_name(position, here)) return false;
+    __builtin_prefetch(table_.directory_word(position));
+    bool earlier_done = true;
+    if (checks_ == CHECKS) {
+      earlier_done = check(next_check_);
+    } else {
+      ++checks_;
+    }
+    check_positions_[next_check_] = position;
+    check_slots_[next_check_] = slot;
+    next_check_ = (next_check_ + 1) % CHECKS;
+    return earlier_done;
+  }
+  // Whether a waiting check names `position`.
+  bool checking(uint64_t position) const {
+    for (uint64_t i = 0; i < checks_; ++i) {
+      if (check_positions_[i] == position) return true;
+    }
+    return false;
+  }
+  // Checks and fills everything on its way; false when a check fails.
+  bool settle() {
+    for (uint64_t i = 0; i < checks_; ++i) {
+      if (!check(i)) return false;
+    }
+    checks_ = 0;
+    next_check_ = 0;
+    for (uint64_t i = 0; i < fills_; ++i) fill(i);
+    fills_ = 0;
+    next_fill_ = 0;
+    return true;
+  }
+
+ private:
+  // Enough of each to cover a miss with the backreferences read meanwhile.
+  static constexpr uint64_t CHECKS = 8;
+  static constexpr uint64_t FILLS = 8;
+
+  // The waiting check `i`; once passed, its slot waits for the entry.
+  bool check(uint64_t i) {
+    const uint64_t position = check_positions_[i];
+    if (!table_.is_done(position)) return false;
+    const uint64_t index = table_.index(position);
+    __builtin_prefetch(&table_.entry(index));
+    if (fills_ == FILLS) {
+      fill(next_fill_);
+    } else {
+      ++fills_;
+    }
+    fill_slots_[next_fill_] = check_slots_[i];
+    fill_indexes_[next_fill_] = index;
+    next_fill_ = (next_fill_ + 1) % FILLS;
+    return true;
+  }
+  void fill(uint64_t i) { *fill_slots_[i] = table_.entry(fill_indexes_[i]); }
+
+  const CueTable& table_;
+  uint64_t check_positions_[CHECKS] = {};
+  Noun* check_slots_[CHECKS] = {};
+  uint64_t checks_ = 0;
+  uint64_t next_check_ = 0;
+  Noun* fill_slots_[FILLS] = {};
+  uint64_t fill_indexes_[FILLS] = {};
+  uint64_t fills_ = 0;
+  uint64_t next_fill_ = 0;
 };
 
 // Nouns go straight into the caller's frame, so the result needs no copy.
@@ -1015,100 +1092,69 @@ struct PreviousFrame {
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
 };
 
-// The position a backreference read at `here` names, its check pending.
+// The atom at the cursor; `window` holds the next bits, its tag first.
+template <class Reader, noun::NounAllocator A>
+std::expected<Atom, Fault> read_atom_noun(Reader& in, A& allocator, uint64_t window) {
+  if (const auto value = in.short_mat(window, 1)) return Atom::new_from_u64(allocator, *value);
+  in.skip(1);
+  const auto bits = in.rub();
+  if (!bits) return std::unexpected(bits.error());
+  return in.read_atom(allocator, *bits);
+}
+
+// The position the backreference at the cursor names; `window` holds the next
+// bits, its tag first.
 template <class Reader>
-std::expected<uint64_t, Fault> read_backreference(Reader& in, CueTable& table, uint64_t here) {
+std::expected<uint64_t, Fault> read_backreference(Reader& in, uint64_t window) {
+  if (const auto position = in.short_mat(window, 2)) return *position;
+  in.skip(2);
   const auto bits = in.rub();
   if (!bits) return std::unexpected(bits.error());
   if (*bits > 64) return std::unexpected(Fault::LongBackreference);
   if (*bits > in.remaining()) return std::unexpected(Fault::Exhausted);
-  const uint64_t position = in.read(*bits);
-  if (!table.check_later(position, here)) return std::unexpected(Fault::BadBackreference);
-  return position;
+  return in.read(*bits);
 }
 
 // Open cells form a chain through their memory, so decoding needs no work
-// stack: the metadata word holds the enclosing open cell and flags, the tail
-// word holds the cell's table index until the cell is done. A cell's head and
-// tail are written when they are finished.
-//
-// A backreference's noun sits far back in the table, two misses away; the head
-// or tail it fills holds its position for a while. Done cells with such a child
-// form a second chain through their metadata words, and a few of them at a time
-// are put right, their misses overlapping.
+// stack: the metadata word holds the enclosing open cell and whether the head
+// is done, the tail word holds the cell's table index until the cell is done.
+// A cell's head and tail are written when they are finished.
 constexpr uint64_t IN_TAIL = 1;
-constexpr uint64_t HEAD_DEFERRED = 2;
-constexpr uint64_t TAIL_DEFERRED = 4;
-constexpr uint64_t FLAGS = 7;
 
-CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~FLAGS); }
-
-class DeferredCells {
- public:
-  void add(CellMemory* cell, uint64_t flags) {
-    cell->metadata = reinterpret_cast<uint64_t>(chain_) | flags;
-    chain_ = cell;
-    ++count_;
-  }
-  bool full() const { return count_ == BATCH; }
-
-  // Puts the named nouns in place, all positions checked: first each position's
-  // directory word is asked for, then each noun.
-  void resolve(const CueTable& table) {
-    Noun* slots[2 * BATCH];
-    uint64_t count = 0;
-    for (CellMemory* cell = chain_; cell != nullptr;) {
-      CellMemory* next = chained(cell);
-      if ((cell->metadata & HEAD_DEFERRED) != 0) slots[count++] = &cell->head;
-      if ((cell->metadata & TAIL_DEFERRED) != 0) slots[count++] = &cell->tail;
-      cell->metadata = 0;
-      cell = next;
-    }
-    for (uint64_t i = 0; i < count; ++i) __builtin_prefetch(table.directory_word(slots[i]->raw()));
-    for (uint64_t i = 0; i < count; ++i) {
-      *slots[i] = Noun::from_raw(table.index(slots[i]->raw()));
-      __builtin_prefetch(&table.entry(slots[i]->raw()));
-    }
-    for (uint64_t i = 0; i < count; ++i) *slots[i] = table.entry(slots[i]->raw());
-    chain_ = nullptr;
-    count_ = 0;
-  }
-
- private:
-  // Enough misses to overlap, few enough cells to stay in cache.
-  static constexpr uint64_t BATCH = 16;
-
-  CellMemory* chain_ = nullptr;
-  uint64_t count_ = 0;
-};
+CellMemory* chained(const CellMemory* cell) { return reinterpret_cast<CellMemory*>(cell->metadata & ~IN_TAIL); }
 
 // `items` counts the nouns read, each cell twice (opened and done).
 template <class Reader, noun::NounAllocator A>
 std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uint64_t& items) {
   CellMemory* open = nullptr;
-  DeferredCells deferred_cells;
-  // A fault stands only if no earlier backreference, still pending, failed.
+  Backreferences backreferences(table);
+  // A fault stands only if no earlier backreference, still waiting, failed.
   const auto fail = [&](Fault fault) -> std::expected<Noun, Fault> {
-    return std::unexpected(table.settle() ? fault : Fault::BadBackreference);
+    return std::unexpected(backreferences.settle() ? fault : Fault::BadBackreference);
   };
   for (;;) {
     ++items;
     const uint64_t start = in.cursor();
+    // A tag read past the end is an atom's, whose length code then fails.
+    const uint64_t window = in.peek();
     Noun done;
-    bool deferred = false;
-    if (in.read(1) == 0) {
-      const auto bits = in.rub();
-      if (!bits) return fail(bits.error());
-      const auto atom = in.read_atom(allocator, *bits);
+    if ((window & 1) == 0) {
+      const auto atom = read_atom_noun(in, allocator, window);
       if (!atom) return fail(atom.error());
       table.enter_atom(start, *atom);
       done = *atom;
-    } else if (in.read(1) == 1) {
-      const auto position = read_backreference(in, table, start);
+    } else if ((window & 2) != 0) {
+      const auto position = read_backreference(in, window);
       if (!position) return fail(position.error());
+      // The root is never a backreference: nothing starts before it.
+      if (open == nullptr) return fail(Fault::BadBackreference);
+      // A tail slot holds its cell's index until the cell finishes, below,
+      // well before the backreference's check can fill it.
+      Noun* slot = (open->metadata & IN_TAIL) != 0 ? &open->tail : &open->head;
+      if (!backreferences.add(*position, start, slot)) return fail(Fault::BadBackreference);
       done = Noun::from_raw(*position);
-      deferred = true;
     } else {
+      in.skip(2);
       const auto [cell, memory] = Cell::new_uninit(allocator);
       memory->metadata = reinterpret_cast<uint64_t>(open);
       memory->tail = Noun::from_raw(table.open_cell(start));
@@ -1119,30 +1165,19 @@ std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uin
       CellMemory* finished = open;
       open = chained(finished);
       ++items;
-      if (!table.finish_cell(finished->tail.raw(), Cell::from_raw_pointer(finished))) {
-        return std::unexpected(Fault::BadBackreference);
-      }
+      const uint64_t index = finished->tail.raw();
+      if (backreferences.checking(table.open_cell_position(index))) return std::unexpected(Fault::BadBackreference);
+      table.finish_cell(index, Cell::from_raw_pointer(finished));
       finished->tail = done;
-      const uint64_t flags = (finished->metadata & HEAD_DEFERRED) | (deferred ? TAIL_DEFERRED : 0);
       finished->metadata = 0;
-      if (flags != 0) {
-        deferred_cells.add(finished, flags);
-        if (deferred_cells.full()) {
-          if (!table.settle()) return std::unexpected(Fault::BadBackreference);
-          deferred_cells.resolve(table);
-        }
-      }
       done = Cell::from_raw_pointer(finished);
-      deferred = false;
     }
     if (open == nullptr) {
-      if (!table.settle()) return std::unexpected(Fault::BadBackreference);
-      deferred_cells.resolve(table);
-      // The root is never a backreference: nothing starts before it.
+      if (!backreferences.settle()) return std::unexpected(Fault::BadBackreference);
       return done;
     }
     open->head = done;
-    open->metadata |= IN_TAIL | (deferred ? HEAD_DEFERRED : 0);
+    open->metadata |= IN_TAIL;
   }
 }
 
@@ -1160,14 +1195,10 @@ uint64_t next_up_to_n_bits(uint64_t& cursor, BitSlice input, uint64_t n) {
   if (n > 64) panic("next_up_to_n_bits: at most 64 bits at a time");
   const uint64_t length = input.size();
   if (cursor >= length) return 0;
-  const auto words = input.words();
-  const uint64_t word = cursor >> 6;
-  const uint64_t shift = cursor & 63;
-  uint64_t bits = words[word] >> shift;
-  if (shift != 0 && word + 1 < words.size()) bits |= words[word + 1] << (64 - shift);
   const uint64_t present = std::min(n, length - cursor);
+  const uint64_t bits = bits_at(input, cursor) & low_bits(present);
   cursor += present;
-  return bits & low_bits(present);
+  return bits;
 }
 
 Atom jam(NockStack& stack, Noun noun) {

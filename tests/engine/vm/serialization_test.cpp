@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/vm/cue_reference.h"
 #include "engine/vm/jam_reference.h"
 #include "vm/mug.h"
 #include "vm/unifying_equality.h"
@@ -374,6 +375,126 @@ TEST_F(SerializationTest, NounsWithCyclingMugsJamAsTheReference) {
   const Noun shared = cell(pair, cell(D(1000), D(1000)));
   const Noun repeats = cell(zeros, cell(shared, cell(shared, cell(cell(pair, cell(D(1000), D(1000))), zeros))));
   for (const Noun noun : {zeros, chain, repeats}) expect_as_reference(noun);
+}
+
+// Random streams of the format's pieces, well formed or not: tags, values of
+// every length around one word, length codes of up to 70 zeros and
+// backreferences to earlier starts (open cells among them) or to anything.
+class RandomStream {
+ public:
+  explicit RandomStream(std::mt19937_64& random) : random_(random) {
+    const uint64_t pieces = 1 + random_() % 300;
+    for (uint64_t i = 0; i < pieces; ++i) piece();
+  }
+  const std::vector<bool>& bits() const { return bits_; }
+
+ private:
+  uint64_t below(uint64_t n) { return random_() % n; }
+  // The low n <= 64 bits of `value`.
+  void write(uint64_t value, uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i) bits_.push_back(((value >> i) & 1) != 0);
+  }
+  // mat of a value of `length` bits, random but for its top bit.
+  void mat(uint64_t length) {
+    if (length == 0) return write(1, 1);
+    const uint64_t c = met0_u64_to_usize(length);
+    write(uint64_t{1} << c, c + 1);
+    write(length, c - 1);
+    for (uint64_t i = 0; i + 1 < length; ++i) write(random_(), 1);
+    write(1, 1);
+  }
+  void mat_of(uint64_t value) {
+    const uint64_t length = met0_u64_to_usize(value);
+    if (length == 0) return write(1, 1);
+    const uint64_t c = met0_u64_to_usize(length);
+    write(uint64_t{1} << c, c + 1);
+    write(length, c - 1);
+    write(value, length);
+  }
+  // Short, about the window's edge, or long.
+  uint64_t length() {
+    const uint64_t kind = below(10);
+    if (kind < 5) return below(9);
+    if (kind < 9) return 44 + below(26);
+    return below(140);
+  }
+  void piece() {
+    const uint64_t kind = below(20);
+    if (kind < 8) {
+      starts_.push_back(bits_.size());
+      write(0b01, 2);
+    } else if (kind < 14) {
+      starts_.push_back(bits_.size());
+      write(0, 1);
+      mat(length());
+    } else if (kind < 19) {
+      write(0b11, 2);
+      if (!starts_.empty() && below(3) != 0) return mat_of(starts_[below(starts_.size())]);
+      mat(std::min<uint64_t>(length(), 66));
+    } else {
+      write(below(2), 1);
+      bits_.insert(bits_.end(), 55 + below(16), false);
+      write(1, 1);
+      for (uint64_t i = below(80); i > 0; --i) write(random_(), 1);
+    }
+  }
+
+  std::mt19937_64& random_;
+  std::vector<bool> bits_;
+  std::vector<uint64_t> starts_;
+};
+
+// Where cue_checked builds: the test's stack.
+struct StackBuilder final : NounBuilder {
+  explicit StackBuilder(NockStack& stack) : stack(stack) {}
+  uint64_t* alloc_cell() override { return stack.alloc_cell(); }
+  uint64_t* alloc_indirect(uint64_t words) override { return stack.alloc_indirect(words); }
+  NockStack& stack;
+};
+
+// Both readers against a bit-at-a-time cue, on whole and cut-short random
+// streams: the same noun and count of items, or the same fault. The strict
+// reader's input goes on past the length it is given.
+TEST_F(SerializationTest, CueReadsRandomStreamsAsTheReference) {
+  std::mt19937_64 random(13);
+  for (int round = 0; round < 3000; ++round) {
+    stack.frame_push(0);
+    std::vector<bool> stream = RandomStream(random).bits();
+    const uint64_t length = stream.size();
+    while (stream.size() % 64 != 0 || stream.size() < length + 64) stream.push_back((random() & 1) != 0);
+    std::vector<uint64_t> words(stream.size() / 64);
+    for (uint64_t i = 0; i < stream.size(); ++i) words[i / 64] |= uint64_t{stream[i]} << (i % 64);
+    const auto first = [&](uint64_t bits) { return std::vector<bool>(stream.begin(), stream.begin() + bits); };
+    for (const uint64_t bits : {length, random() % (length + 1)}) {
+      uint64_t items = 0;
+      uint64_t expected_items = 0;
+      StackBuilder builder(stack);
+      const auto result = cue_checked(BitSlice(words.data(), words.size()), bits, builder, items);
+      const auto expected = testing::CueReference(stack, first(bits), true).cue(expected_items);
+      ASSERT_EQ(result.has_value(), expected.has_value()) << "strict, round " << round << ", " << bits << " bits";
+      if (!expected) {
+        EXPECT_EQ(result.error(), expected.error()) << "strict, round " << round;
+        continue;
+      }
+      EXPECT_TRUE(equal(*result, *expected)) << "strict, round " << round;
+      EXPECT_EQ(items, expected_items) << "strict, round " << round;
+    }
+    for (const uint64_t count : {words.size(), random() % (words.size() + 1)}) {
+      uint64_t items = 0;
+      const auto result = cue_bitslice(stack, BitSlice(words.data(), count));
+      const auto expected = testing::CueReference(stack, first(count * 64), false).cue(items);
+      ASSERT_EQ(result.has_value(), expected.has_value()) << "lenient, round " << round << ", " << count << " words";
+      if (!expected) {
+        const bool long_backreference = expected.error() == CueFault::LongBackreference;
+        EXPECT_EQ(result.error(), long_backreference ? Error::non_deterministic(Mote::Fail, D(0))
+                                                     : Error::deterministic(Mote::Exit, D(0)))
+            << "lenient, round " << round;
+        continue;
+      }
+      EXPECT_TRUE(equal(*result, *expected)) << "lenient, round " << round;
+    }
+    stack.frame_pop();
+  }
 }
 
 TEST(SerializationLongListTest, MillionZerosJamAsTheirClosedForm) {
