@@ -206,19 +206,7 @@ class NockStack {
   template <class T>
   T* push() {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0);
-    constexpr uint64_t words = sizeof(T) / 8;
-    if (pushes_upward()) {
-      if (stack_offset_ + words > push_boundary()) [[unlikely]] fail_push(Side::West, words);
-      T* entry = reinterpret_cast<T*>(start_ + stack_offset_);
-      stack_offset_ += words;
-      return entry;
-    }
-    const uint64_t boundary = push_boundary();
-    if (stack_offset_ < words || stack_offset_ - words < boundary) [[unlikely]] {
-      fail_push(Side::East, words);
-    }
-    stack_offset_ -= words;
-    return reinterpret_cast<T*>(start_ + stack_offset_);
+    return reinterpret_cast<T*>(push_words(sizeof(T) / 8));
   }
   template <class T>
   T* top() {
@@ -236,7 +224,24 @@ class NockStack {
   }
   template <class T>
   void pop() {
-    constexpr uint64_t words = sizeof(T) / 8;
+    pop_words(sizeof(T) / 8);
+  }
+  // An entry of `words` words; its lowest word.
+  uint64_t* push_words(uint64_t words) {
+    if (pushes_upward()) {
+      if (stack_offset_ + words > push_boundary()) [[unlikely]] fail_push(Side::West, words);
+      uint64_t* entry = start_ + stack_offset_;
+      stack_offset_ += words;
+      return entry;
+    }
+    const uint64_t boundary = push_boundary();
+    if (stack_offset_ < words || stack_offset_ - words < boundary) [[unlikely]] {
+      fail_push(Side::East, words);
+    }
+    stack_offset_ -= words;
+    return start_ + stack_offset_;
+  }
+  void pop_words(uint64_t words) {
     if (pushes_upward()) {
       if (stack_offset_ < empty_stack_offset() + words) [[unlikely]] {
         panic("Stack underflow during pop_west");

@@ -212,7 +212,7 @@ class JamTable {
     uint64_t* first = stack_.push<uint64_t>();
     step_ = stack_.push<uint64_t>() - first;
     base_ = step_ > 0 ? first : first + 1;
-    push_words(initial_slots * 2 - 2);
+    stack_.push_words(initial_slots * 2 - 2);
     use(reinterpret_cast<Slot*>(block(0, initial_slots * 2)), initial_slots);
   }
 
@@ -253,7 +253,7 @@ class JamTable {
 
   // Gives a table on the work stack back; nothing may lie above it.
   void release() {
-    if (home_ == Home::WorkStack) pop_words((mask_ + 1) * 2);
+    if (home_ == Home::WorkStack) stack_.pop_words((mask_ + 1) * 2);
   }
 
   // Starts loading the nouns of this hash that `key` would be compared with.
@@ -320,12 +320,6 @@ class JamTable {
   uint64_t* block(uint64_t offset, uint64_t words) const {
     return step_ > 0 ? base_ + offset : base_ - offset - words;
   }
-  void push_words(uint64_t words) {
-    for (uint64_t i = 0; i < words; ++i) stack_.push<uint64_t>();
-  }
-  void pop_words(uint64_t words) {
-    for (uint64_t i = 0; i < words; ++i) stack_.pop<uint64_t>();
-  }
   // From [old table][work] to [new table][work]: the new table and a copy of
   // the work entries are built above, then moved down to the base.
   void grow_on_work_stack() {
@@ -334,7 +328,7 @@ class JamTable {
     const uint64_t new_words = old_words * 2;
     const uint64_t* top = stack_.start() + stack_.stack_offset();
     const uint64_t work = static_cast<uint64_t>(step_ > 0 ? top - block(old_words, 0) : block(old_words, 0) - top);
-    push_words(new_words + work);
+    stack_.push_words(new_words + work);
     const Slot* old = reinterpret_cast<const Slot*>(block(0, old_words));
     uint64_t* saved_work = block(old_words + work + new_words, work);
     std::memcpy(saved_work, block(old_words, work), work * 8);
@@ -343,7 +337,7 @@ class JamTable {
     std::memmove(block(0, new_words), slots_, new_words * 8);
     std::memmove(block(new_words, work), saved_work, work * 8);
     slots_ = reinterpret_cast<Slot*>(block(0, new_words));
-    pop_words(old_words + work);
+    stack_.pop_words(old_words + work);
   }
 
   NockStack& stack_;
