@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <array>
 #include <cstring>
 #include <optional>
 
@@ -145,13 +144,20 @@ bool mugs_differ(Noun a, Noun b) {
 }
 
 Likeness compare_briefly(Noun a, Noun b) {
-  // Each cell looked at adds at most two pairs.
-  std::array<std::pair<Noun, Noun>, 2 * COMPARE_BUDGET + 1> pending;
+  // Each cell looked at adds at most two pairs. Raw words, so that the
+  // array is left unset.
+  struct Pair {
+    uint64_t x;
+    uint64_t y;
+  };
+  Pair pending[2 * COMPARE_BUDGET + 1];
   uint64_t count = 0;
   uint64_t cells = 0;
-  pending[count++] = {a, b};
+  pending[count++] = {a.raw(), b.raw()};
   while (count > 0) {
-    const auto [x, y] = pending[--count];
+    const Noun x = Noun::from_raw(pending[count - 1].x);
+    const Noun y = Noun::from_raw(pending[count - 1].y);
+    --count;
     if (x.is_same(y)) continue;
     if (x.is_cell() != y.is_cell()) return Likeness::Unequal;
     if (x.is_atom()) {
@@ -162,8 +168,8 @@ Likeness compare_briefly(Noun a, Noun b) {
     if (++cells > COMPARE_BUDGET) return Likeness::Unknown;
     const Cell p = x.as_cell_unchecked();
     const Cell q = y.as_cell_unchecked();
-    pending[count++] = {p.tail(), q.tail()};
-    pending[count++] = {p.head(), q.head()};
+    pending[count++] = {p.tail().raw(), q.tail().raw()};
+    pending[count++] = {p.head().raw(), q.head().raw()};
   }
   return Likeness::Equal;
 }
@@ -220,7 +226,10 @@ class JamTable {
   std::optional<uint64_t> find(Noun key, uint32_t hash) {
     for (uint64_t i = home(hash);; i = (i + 1) & mask_) {
       Slot& slot = slots_[i];
-      if (slot.noun.raw() == 0) return std::nullopt;
+      if (slot.noun.raw() == 0) {
+        missed_at_ = i;
+        return std::nullopt;
+      }
       if (slot.hash() != hash) continue;
       if (slot.noun.is_same(key)) return slot.position();
       if (key.is_atom()) {
@@ -240,15 +249,19 @@ class JamTable {
   bool empty() const { return count_ == 0; }
   // For a key that find has just missed, at a position of at most POSITION_LIMIT.
   void insert(Noun key, uint32_t hash, uint64_t position) {
-    if ((count_ + 1) * 5 > (mask_ + 1) * 4) {
-      if (home_ == Home::Allocations) {
-        grow_in_allocations();
-      } else {
-        grow_on_work_stack();
-      }
-    }
-    place({key, uint64_t{hash} << POSITION_BITS | position});
+    const Slot entry{key, uint64_t{hash} << POSITION_BITS | position};
     ++count_;
+    if (count_ * 5 <= (mask_ + 1) * 4) {
+      // The empty slot where the miss ended.
+      slots_[missed_at_] = entry;
+      return;
+    }
+    if (home_ == Home::Allocations) {
+      grow_in_allocations();
+    } else {
+      grow_on_work_stack();
+    }
+    place(entry);
   }
 
   // Gives a table on the work stack back; nothing may lie above it.
@@ -303,9 +316,21 @@ class JamTable {
     while (slots_[i].noun.raw() != 0) i = (i + 1) & mask_;
     slots_[i] = entry;
   }
+  // The old slots come nearly in home order, so most land in or just past
+  // the run of slots last filled: a home inside that run, all of whose slots
+  // are taken, is probed from its end.
   void rehash(const Slot* old, uint64_t old_slots) {
+    uint64_t run_start = 0;
+    uint64_t run_length = 0;
     for (uint64_t i = 0; i < old_slots; ++i) {
-      if (old[i].noun.raw() != 0) place(old[i]);
+      if (old[i].noun.raw() == 0) continue;
+      const uint64_t entry_home = home(old[i].hash());
+      const bool in_run = ((entry_home - run_start) & mask_) < run_length;
+      if (!in_run) run_start = entry_home;
+      uint64_t at = in_run ? (run_start + run_length) & mask_ : entry_home;
+      while (slots_[at].noun.raw() != 0) at = (at + 1) & mask_;
+      slots_[at] = old[i];
+      run_length = ((at - run_start) & mask_) + 1;
     }
   }
   void grow_in_allocations() {
@@ -346,6 +371,7 @@ class JamTable {
   uint64_t mask_ = 0;
   uint64_t shift_ = 64;
   uint64_t count_ = 0;
+  uint64_t missed_at_ = 0;
   bool gave_up_ = false;
   // The lightweight stack's base and growth direction (+1 or -1 words).
   uint64_t* base_ = nullptr;

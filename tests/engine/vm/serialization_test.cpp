@@ -311,6 +311,23 @@ TEST_F(SerializationTest, SharedAndCopiedSubtreesJamAsTheReference) {
   }
 }
 
+// Hundreds of thousands of distinct cells, with subtrees reused by pointer
+// and as copies: jam's cell table doubles many times over, each time moving
+// slots whose runs hold homes out of order and wrap past the table's end.
+TEST_F(SerializationTest, NounOfManyDistinctCellsJamsAsTheReference) {
+  std::mt19937_64 random(13);
+  std::vector<Noun> subtrees{D(0), D(1)};
+  for (int i = 0; i < 300'000; ++i) {
+    const Noun head = subtrees[subtrees.size() - 1 - random() % std::min<uint64_t>(subtrees.size(), 64)];
+    const Noun tail = random() % 8 == 0 ? subtrees[random() % subtrees.size()] : D(random() % 100'000);
+    const Noun built = cell(head, tail);
+    subtrees.push_back(random() % 16 == 0 ? deep_copy(stack, cell(D(i % 50), D(i % 7))) : built);
+  }
+  Noun root = D(0);
+  for (uint64_t i = subtrees.size() - 20'000; i < subtrees.size(); ++i) root = cell(subtrees[i], root);
+  expect_as_reference(root);
+}
+
 // More dropped copies than one chunk of the list that keeps them for
 // unmarking holds.
 TEST_F(SerializationTest, ThousandsOfCopiesLeaveNoMark) {
