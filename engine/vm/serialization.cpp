@@ -533,7 +533,6 @@ class MugWalk {
     *stack_.push<Noun>() = cell.tail();
     *stack_.push<Noun>() = cell.head();
     pending_ += 2;
-
   }
 
   // Writes the oldest noun taken; false when a comparison gave up. A noun
