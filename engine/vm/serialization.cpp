@@ -20,8 +20,6 @@ using noun::Cell;
 using noun::CellMemory;
 using noun::IndirectAtom;
 
-// The low n bits set, n <= 64.
-
 // ---------------------------------------------------------------- writing --
 
 // Starts loading an allocated noun's memory; jam's walk is bound by such loads.
@@ -275,11 +273,11 @@ class JamTable {
       if (slots_[i].hash() == hash && !slots_[i].noun.is_same(key)) prefetch(slots_[i].noun);
     }
   }
-  // Starts loading the slot where a noun of this hash would be found.
+  // Starts loading the slots where a noun of this hash would be found: three
+  // lines of them, as probes run past the home line when the table is full.
   void prefetch_slot(uint32_t hash) const {
-    __builtin_prefetch(&slots_[home(hash)]);
-    __builtin_prefetch(&slots_[(home(hash) + 4) & mask_]);
-    __builtin_prefetch(&slots_[(home(hash) + 8) & mask_]);
+    const uint64_t at = home(hash);
+    for (uint64_t line = 0; line < 3; ++line) __builtin_prefetch(&slots_[(at + 4 * line) & mask_]);
   }
   // Calls f on every noun entered. The nouns lie far apart: each is asked
   // for a few slots ahead.
