@@ -8,10 +8,11 @@
 //
 // Atoms are kept in normal form: a value below 2^63 is always direct, and an
 // indirect atom has no high zero data word. The metadata word caches the mug in
-// its low 31 bits (0: none yet); jam marks the cells it has walked in its top
-// bit while it runs, and clears every mark before it returns or fails. Nouns
-// are immutable once built, apart from that cache, jam's marks and the
-// reference rewrites of preservation and unifying equality.
+// its low 31 bits (0: none yet); jam marks the cells it has walked, and notes
+// where it wrote them, in its high half while it runs, and clears every mark
+// and note before it returns or fails. Nouns are immutable once built, apart
+// from that cache, jam's marks and notes and the reference rewrites of
+// preservation and unifying equality.
 //
 // The views DirectAtom, IndirectAtom, Atom, Cell and Allocated are the same word
 // with a checked tag; each converts implicitly to Noun. Constructors take any

@@ -194,8 +194,8 @@ uint32_t atom_hash(NockStack& stack, Atom atom) {
 // for equal nouns, with linear probing: a cell's mug, or an atom's `atom_hash`.
 // An empty slot holds the atom 0, which is never entered.
 //
-// A table kept on the work stack sits at the base of the work frame's
-// lightweight stack, under the walk's own entries, and doubles in place there:
+// A table kept on the work stack is alone on the work frame's lightweight
+// stack and doubles in place there:
 // the old table leaves no garbage behind, which matters for the one table that
 // grows with the noun. A table kept in the work frame's allocations simply
 // leaves its old slots behind.
@@ -262,7 +262,7 @@ class JamTable {
     place(entry);
   }
 
-  // Gives a table on the work stack back; nothing may lie above it.
+  // Gives a table on the work stack back.
   void release() {
     if (home_ == Home::WorkStack) stack_.pop_words((mask_ + 1) * 2);
   }
@@ -343,24 +343,18 @@ class JamTable {
   uint64_t* block(uint64_t offset, uint64_t words) const {
     return step_ > 0 ? base_ + offset : base_ - offset - words;
   }
-  // From [old table][work] to [new table][work]: the new table and a copy of
-  // the work entries are built above, then moved down to the base.
+  // The new table is built above the old one, then moved down to the base.
   void grow_on_work_stack() {
     const uint64_t old_slots = mask_ + 1;
     const uint64_t old_words = old_slots * 2;
     const uint64_t new_words = old_words * 2;
-    const uint64_t* top = stack_.start() + stack_.stack_offset();
-    const uint64_t work = static_cast<uint64_t>(step_ > 0 ? top - block(old_words, 0) : block(old_words, 0) - top);
-    stack_.push_words(new_words + work);
+    stack_.push_words(new_words);
     const Slot* old = reinterpret_cast<const Slot*>(block(0, old_words));
-    uint64_t* saved_work = block(old_words + work + new_words, work);
-    std::memcpy(saved_work, block(old_words, work), work * 8);
-    use(reinterpret_cast<Slot*>(block(old_words + work, new_words)), old_slots * 2);
+    use(reinterpret_cast<Slot*>(block(old_words, new_words)), old_slots * 2);
     rehash(old, old_slots);
     std::memmove(block(0, new_words), slots_, new_words * 8);
-    std::memmove(block(new_words, work), saved_work, work * 8);
     slots_ = reinterpret_cast<Slot*>(block(0, new_words));
-    stack_.pop_words(old_words + work);
+    stack_.pop_words(old_words);
   }
 
   NockStack& stack_;
@@ -404,44 +398,82 @@ void write_atom(NockStack& stack, JamTables& tables, BitWriter& out, Atom atom) 
 }
 
 // While a walk by mug runs, the metadata word of each cell it has walked into
-// carries WALKED, so that the cell met again is not walked into twice. Every
-// mark is taken off before the walk returns or fails.
+// carries WALKED, so that the cell met again is not walked into twice, and,
+// once the cell is written, the position of an equal noun plus one in the 31
+// bits below: a cell met again is then written without a lookup. Both live in
+// the high half, which the mug leaves alone, and are taken off before the
+// walk returns or fails.
 constexpr uint64_t WALKED = uint64_t{1} << 63;
+constexpr uint64_t NOTE_SHIFT = 32;
+constexpr uint64_t NOTE_MASK = (uint64_t{1} << 31) - 1;
 
-void unmark(Noun cell) { cell.as_allocated_unchecked().metadata() &= ~WALKED; }
+void unmark(Noun cell) { cell.as_allocated_unchecked().metadata() &= ~uint64_t{0} >> NOTE_SHIFT; }
 
-// Cells walked into but never entered in the table (found equal to an earlier
-// one, or inside one that was), kept to take their marks off: chunks in the
-// work frame's allocations, each holding the address of the one before.
-class WalkedList {
+// The position noted in a walked cell's metadata word, plus one; 0 for none.
+uint64_t noted(uint64_t metadata) { return (metadata >> NOTE_SHIFT) & NOTE_MASK; }
+// Notes where an equal of a walked cell was written, when it fits.
+void note(Noun cell, uint64_t position) {
+  if (position < NOTE_MASK) cell.as_allocated_unchecked().metadata() |= (position + 1) << NOTE_SHIFT;
+}
+
+// Nouns in chunks of the work frame's allocations, last in first out. A chunk
+// is kept once opened, so a stack that goes back and forth across a chunk's
+// edge allocates nothing more.
+class NounChunks {
  public:
-  explicit WalkedList(NockStack& stack) : stack_(stack) {}
+  explicit NounChunks(NockStack& stack) : stack_(stack) {}
 
-  void add(Noun cell) {
-    if (count_ == CHUNK_NOUNS) [[unlikely]] open_chunk();
-    chunk_[1 + count_++] = cell.raw();
+  void push(Noun noun) {
+    if (top_ == end_) [[unlikely]] enter_next_chunk();
+    *top_++ = noun.raw();
+  }
+  // Not empty.
+  Noun pop() {
+    if (top_ == begin_) [[unlikely]] enter_previous_chunk();
+    return Noun::from_raw(*--top_);
   }
   template <class F>
   void for_each(F f) const {
-    for (const uint64_t* chunk = chunk_; chunk != nullptr; chunk = reinterpret_cast<const uint64_t*>(chunk[0])) {
-      const uint64_t count = chunk == chunk_ ? count_ : CHUNK_NOUNS;
-      for (uint64_t i = 0; i < count; ++i) f(Noun::from_raw(chunk[1 + i]));
+    for (const Chunk* chunk = chunk_; chunk != nullptr; chunk = chunk->previous) {
+      const uint64_t* end = chunk == chunk_ ? top_ : chunk->words + CHUNK_NOUNS;
+      for (const uint64_t* word = chunk->words; word != end; ++word) f(Noun::from_raw(*word));
     }
   }
 
  private:
-  static constexpr uint64_t CHUNK_NOUNS = 4095;
+  static constexpr uint64_t CHUNK_NOUNS = 1022;
+  struct Chunk {
+    Chunk* previous;
+    Chunk* next;
+    uint64_t words[CHUNK_NOUNS];
+  };
 
-  void open_chunk() {
-    uint64_t* chunk = stack_.raw_alloc(CHUNK_NOUNS + 1);
-    chunk[0] = reinterpret_cast<uint64_t>(chunk_);
+  void enter_next_chunk() {
+    Chunk* next = chunk_ == nullptr ? nullptr : chunk_->next;
+    if (next == nullptr) {
+      next = reinterpret_cast<Chunk*>(stack_.raw_alloc(sizeof(Chunk) / 8));
+      next->previous = chunk_;
+      next->next = nullptr;
+      if (chunk_ != nullptr) chunk_->next = next;
+    }
+    enter(next);
+    top_ = begin_;
+  }
+  void enter_previous_chunk() {
+    enter(chunk_->previous);
+    top_ = end_;
+  }
+  void enter(Chunk* chunk) {
     chunk_ = chunk;
-    count_ = 0;
+    begin_ = chunk->words;
+    end_ = chunk->words + CHUNK_NOUNS;
   }
 
   NockStack& stack_;
-  uint64_t* chunk_ = nullptr;
-  uint64_t count_ = CHUNK_NOUNS;
+  Chunk* chunk_ = nullptr;
+  uint64_t* begin_ = nullptr;
+  uint64_t* top_ = nullptr;
+  uint64_t* end_ = nullptr;
 };
 
 // The walk by mug: depth first, deciding at each cell whether it repeats one
@@ -452,22 +484,24 @@ class WalkedList {
 //
 // The table is far bigger than any cache, so the walk runs in two stages a
 // window apart. The walker goes ahead in stream order: it marks each cell it
-// walks into, pushes the cell's children and starts loading its table slot; a
-// cell already marked is not walked into again. The writer follows up to
-// WINDOW nouns behind, finds each one in a slot that has arrived meanwhile,
-// and writes it. The walker takes every unmarked cell for new; when the writer
-// finds one equal to an earlier cell, what the walker took from inside it is
-// dropped. A marked cell needs no such guess: its equal is in the table by the
-// time the writer reaches it, since a cell whose walk was dropped lies inside
-// one whose equal, and so an equal of each of its parts, was written earlier.
+// walks into, pushes the cell's tail, takes its head next and starts loading
+// its table slot; a cell already marked is not walked into again. The writer
+// follows up to WINDOW nouns behind, finds each one in a slot that has arrived
+// meanwhile, and writes it. The walker takes every unmarked cell for new; when
+// the writer finds one equal to an earlier cell, what the walker took from
+// inside it is dropped. A marked cell needs no such guess: it is noted with the
+// position of its equal once written, and otherwise its equal is in the table
+// by the time the writer reaches it, since a cell whose walk was dropped lies
+// inside one whose equal, and so an equal of each of its parts, was written
+// earlier.
 class MugWalk {
  public:
-  // Nothing may be pushed before the cell table: it sits at the stack's base.
   explicit MugWalk(NockStack& stack)
       : stack_(stack),
         tables_{.atoms = JamTable(stack, JamTable::Home::Allocations),
                 .cells = JamTable(stack, JamTable::Home::WorkStack)},
         out_(stack),
+        work_(stack),
         dropped_(stack) {}
 
   std::optional<Atom> run(Noun root) {
@@ -493,12 +527,13 @@ class MugWalk {
     bool walked_into;
   };
   static constexpr uint64_t WINDOW = 32;
+  // No noun: the head to take next, when there is none.
+  static constexpr Noun NO_NOUN = Noun::from_raw(noun::FORWARDING_TAG);
 
   std::optional<Atom> walk(Noun root) {
-    *stack_.push<Noun>() = root;
-    pending_ = 1;
+    next_ = root;
     for (;;) {
-      while (tail_ - head_ < WINDOW && pending_ > 0) take();
+      while (tail_ - head_ < WINDOW && (!next_.is_same(NO_NOUN) || pending_ > 0)) take();
       if (head_ == tail_) return out_.finish();
       if (tail_ - head_ > WINDOW / 2) {
         const Taken& middle = window_[(tail_ - WINDOW / 2) % WINDOW];
@@ -511,26 +546,35 @@ class MugWalk {
   }
 
   void take() {
-    const Noun noun = *stack_.top<Noun>();
-    stack_.pop<Noun>();
-    --pending_;
+    Noun noun = next_;
+    if (noun.is_same(NO_NOUN)) {
+      noun = work_.pop();
+      --pending_;
+    }
+    next_ = NO_NOUN;
     Taken& taken = window_[tail_++ % WINDOW];
-    taken = {noun, pending_, 0, false};
+    // Field by field: a whole-struct store is read back piecemeal.
+    taken.noun = noun;
+    taken.level = pending_;
+    taken.walked_into = false;
     if (!noun.is_cell()) return;
     uint64_t& metadata = noun.as_allocated_unchecked().metadata();
     taken.mug = static_cast<uint32_t>(metadata & noun::MUG_MASK);
     // A cell with a mug may hold one without, put there by unifying equality.
     if (taken.mug == 0) [[unlikely]] taken.mug = mug::mug_u32(stack_, noun);
+    if ((metadata & WALKED) != 0) {
+      if (noted(metadata) == 0) tables_.cells.prefetch_slot(taken.mug);
+      return;
+    }
     tables_.cells.prefetch_slot(taken.mug);
-    if ((metadata & WALKED) != 0) return;
     metadata |= WALKED;
     taken.walked_into = true;
     const Cell cell = noun.as_cell_unchecked();
     prefetch(cell.tail());
     prefetch(cell.head());
-    *stack_.push<Noun>() = cell.tail();
-    *stack_.push<Noun>() = cell.head();
-    pending_ += 2;
+    work_.push(cell.tail());
+    ++pending_;
+    next_ = cell.head();
   }
 
   // Writes the oldest noun taken; false when a comparison gave up. A noun
@@ -541,10 +585,18 @@ class MugWalk {
       ++head_;
       return true;
     }
+    if (!taken.walked_into) {
+      if (const uint64_t position = noted(taken.noun.as_allocated_unchecked().metadata())) {
+        write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(position - 1));
+        ++head_;
+        return true;
+      }
+    }
     if (const auto earlier = tables_.cells.find(taken.noun, taken.mug)) {
       write_tagged(out_, BACKREF_TAG, noun::DirectAtom::new_unchecked(*earlier));
       if (taken.walked_into) {
-        dropped_.add(taken.noun);
+        note(taken.noun, *earlier);
+        dropped_.push(taken.noun);
         drop_inside(taken.level);
       } else {
         ++head_;
@@ -553,6 +605,7 @@ class MugWalk {
     }
     if (tables_.cells.gave_up()) return false;
     if (!taken.walked_into) panic("jam: a cell met again is missing from the table");
+    note(taken.noun, out_.cursor());
     tables_.cells.insert(taken.noun, taken.mug, out_.cursor());
     out_.reserve(CELL_TAG.length);
     out_.write(CELL_TAG.bits, CELL_TAG.length);
@@ -562,16 +615,18 @@ class MugWalk {
 
   // Drops the oldest noun taken, a cell found to repeat, with what the walker
   // took from inside it: the nouns after it at its level or above and, while
-  // the walker is still inside, the work entries above that level.
+  // the walker is still inside, the head it would take next and the work
+  // entries above that level.
   void drop_inside(uint64_t level) {
     ++head_;
     while (head_ != tail_ && window_[head_ % WINDOW].level >= level) {
       const Taken& inner = window_[head_ % WINDOW];
-      if (inner.walked_into) dropped_.add(inner.noun);
+      if (inner.walked_into) dropped_.push(inner.noun);
       ++head_;
     }
     if (head_ != tail_) return;
-    for (; pending_ > level; --pending_) stack_.pop<Noun>();
+    next_ = NO_NOUN;
+    for (; pending_ > level; --pending_) work_.pop();
   }
 
   // Every cell marked is in the table, the dropped list or the window.
@@ -586,8 +641,13 @@ class MugWalk {
   NockStack& stack_;
   JamTables tables_;
   BitWriter out_;
-  WalkedList dropped_;
-  // Work entries on the lightweight stack, above the table.
+  // The walker's work, and the cells walked into but never entered in the
+  // table (found equal to an earlier one, or inside one that was), kept to
+  // take their marks off.
+  NounChunks work_;
+  NounChunks dropped_;
+  // The head to take next, and the work entries under it.
+  Noun next_ = NO_NOUN;
   uint64_t pending_ = 0;
   // Taken nouns [head_, tail_) not yet written, oldest first.
   Taken window_[WINDOW];

@@ -368,9 +368,9 @@ TEST_F(SerializationTest, JamOutOfMemoryLeavesNoMark) {
   expect_as_reference(list);
 }
 
-// Deep in the head: the walk's pending tails pile up under the growing table,
-// on a lightweight stack that grows down (from the base frame) and up (from a
-// frame above it).
+// Deep in the head: the walk's pending tails pile up over many chunks while
+// its table grows on a lightweight stack that grows down (from the base frame)
+// and up (from a frame above it).
 TEST_F(SerializationTest, DeepHeadsRoundTrip) {
   Noun nested = D(0);
   for (uint64_t i = 0; i < 200'000; ++i) nested = cell(nested, D(i));
