@@ -195,10 +195,9 @@ uint32_t atom_hash(NockStack& stack, Atom atom) {
 // An empty slot holds the atom 0, which is never entered.
 //
 // A table kept on the work stack is alone on the work frame's lightweight
-// stack and doubles in place there:
-// the old table leaves no garbage behind, which matters for the one table that
-// grows with the noun. A table kept in the work frame's allocations simply
-// leaves its old slots behind.
+// stack and doubles in place there: the old table leaves no garbage behind,
+// which matters for the one table that grows with the noun. A table kept in
+// the work frame's allocations simply leaves its old slots behind.
 class JamTable {
  public:
   enum class Home : uint8_t { Allocations, WorkStack };
@@ -605,8 +604,9 @@ class MugWalk {
     }
     if (tables_.cells.gave_up()) return false;
     if (!taken.walked_into) panic("jam: a cell met again is missing from the table");
-    note(taken.noun, out_.cursor());
-    tables_.cells.insert(taken.noun, taken.mug, out_.cursor());
+    const uint64_t position = out_.cursor();
+    note(taken.noun, position);
+    tables_.cells.insert(taken.noun, taken.mug, position);
     out_.reserve(CELL_TAG.length);
     out_.write(CELL_TAG.bits, CELL_TAG.length);
     ++head_;
