@@ -411,21 +411,23 @@ class RandomStream {
   void write(uint64_t value, uint64_t n) {
     for (uint64_t i = 0; i < n; ++i) bits_.push_back(((value >> i) & 1) != 0);
   }
-  // mat of a value of `length` bits, random but for its top bit.
-  void mat(uint64_t length) {
+  // mat's length code for a value of `length` bits; the 1 alone for none.
+  void length_code(uint64_t length) {
     if (length == 0) return write(1, 1);
     const uint64_t c = met0_u64_to_usize(length);
     write(uint64_t{1} << c, c + 1);
     write(length, c - 1);
+  }
+  // mat of a value of `length` bits, random but for its top bit.
+  void mat(uint64_t length) {
+    length_code(length);
+    if (length == 0) return;
     for (uint64_t i = 0; i + 1 < length; ++i) write(random_(), 1);
     write(1, 1);
   }
   void mat_of(uint64_t value) {
     const uint64_t length = met0_u64_to_usize(value);
-    if (length == 0) return write(1, 1);
-    const uint64_t c = met0_u64_to_usize(length);
-    write(uint64_t{1} << c, c + 1);
-    write(length, c - 1);
+    length_code(length);
     write(value, length);
   }
   // Short, about the window's edge, or long.
