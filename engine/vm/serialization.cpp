@@ -302,8 +302,12 @@ class JamTable {
   };
   uint64_t home(uint32_t hash) const { return (uint64_t{hash} << 33) >> shift_; }
 
+  static void clear(Slot* slots, uint64_t count) { std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot)); }
   void use(Slot* slots, uint64_t count) {
-    std::memset(static_cast<void*>(slots), 0, count * sizeof(Slot));
+    clear(slots, count);
+    adopt(slots, count);
+  }
+  void adopt(Slot* slots, uint64_t count) {
     slots_ = slots;
     mask_ = count - 1;
     shift_ = static_cast<uint64_t>(std::countl_zero(mask_));
@@ -313,28 +317,31 @@ class JamTable {
     while (slots_[i].noun.raw() != 0) i = (i + 1) & mask_;
     slots_[i] = entry;
   }
-  // The old slots come nearly in home order, so most land in or just past
-  // the run of slots last filled: a home inside that run, all of whose slots
-  // are taken, is probed from its end.
-  void rehash(const Slot* old, uint64_t old_slots) {
+  // Moves the entries of old slots [from, to) into the table, emptying each
+  // slot as it is taken. The old slots come nearly in home order, so most land
+  // in or just past the run of slots last filled: a home inside that run, all
+  // of whose slots are taken, is probed from its end.
+  void rehash(Slot* old, uint64_t from, uint64_t to) {
     uint64_t run_start = 0;
     uint64_t run_length = 0;
-    for (uint64_t i = 0; i < old_slots; ++i) {
-      if (old[i].noun.raw() == 0) continue;
-      const uint64_t entry_home = home(old[i].hash());
+    for (uint64_t i = from; i < to; ++i) {
+      const Slot entry = old[i];
+      if (entry.noun.raw() == 0) continue;
+      clear(&old[i], 1);
+      const uint64_t entry_home = home(entry.hash());
       const bool in_run = ((entry_home - run_start) & mask_) < run_length;
       if (!in_run) run_start = entry_home;
       uint64_t at = in_run ? (run_start + run_length) & mask_ : entry_home;
       while (slots_[at].noun.raw() != 0) at = (at + 1) & mask_;
-      slots_[at] = old[i];
+      slots_[at] = entry;
       run_length = ((at - run_start) & mask_) + 1;
     }
   }
   void grow_in_allocations() {
-    const Slot* old = slots_;
+    Slot* old = slots_;
     const uint64_t old_slots = mask_ + 1;
     use(reinterpret_cast<Slot*>(stack_.raw_alloc(old_slots * 4)), old_slots * 2);
-    rehash(old, old_slots);
+    rehash(old, 0, old_slots);
   }
 
   // Blocks by their distance in words from the base of the lightweight stack,
@@ -342,18 +349,30 @@ class JamTable {
   uint64_t* block(uint64_t offset, uint64_t words) const {
     return step_ > 0 ? base_ + offset : base_ - offset - words;
   }
-  // The new table is built above the old one, then moved down to the base.
+  // Doubles in place, so that the old table and the new never take room side
+  // by side. The old slots go to the upper half of the new table (growing
+  // west, they are there already) and are taken from it in order into the
+  // whole. An entry from old slot i, whose old home h is at most i, has its new
+  // home at 2h or 2h + 1, at most the slot it was taken from, and is probed
+  // past only entries placed before it, each at most where it came from: so it
+  // lands at most where it was taken from, and nothing not yet taken is
+  // overwritten. The run of entries at the front may hold homes that wrap round
+  // from the end: it is set aside first and placed last.
   void grow_on_work_stack() {
     const uint64_t old_slots = mask_ + 1;
-    const uint64_t old_words = old_slots * 2;
-    const uint64_t new_words = old_words * 2;
-    stack_.push_words(new_words);
-    const Slot* old = reinterpret_cast<const Slot*>(block(0, old_words));
-    use(reinterpret_cast<Slot*>(block(old_words, new_words)), old_slots * 2);
-    rehash(old, old_slots);
-    std::memmove(block(0, new_words), slots_, new_words * 8);
-    slots_ = reinterpret_cast<Slot*>(block(0, new_words));
-    stack_.pop_words(old_words);
+    stack_.push_words(old_slots * 2);
+    Slot* table = reinterpret_cast<Slot*>(block(0, old_slots * 4));
+    Slot* upper = table + old_slots;
+    if (slots_ != upper) std::memcpy(static_cast<void*>(upper), slots_, old_slots * sizeof(Slot));
+    clear(table, old_slots);
+    uint64_t front = 0;
+    while (upper[front].noun.raw() != 0) ++front;
+    Slot* aside = front == 0 ? nullptr : reinterpret_cast<Slot*>(stack_.raw_alloc(front * 2));
+    if (front > 0) std::memcpy(static_cast<void*>(aside), upper, front * sizeof(Slot));
+    clear(upper, front);
+    adopt(table, old_slots * 2);
+    rehash(upper, front, old_slots);
+    for (uint64_t i = 0; i < front; ++i) place(aside[i]);
   }
 
   NockStack& stack_;

@@ -313,7 +313,8 @@ TEST_F(SerializationTest, SharedAndCopiedSubtreesJamAsTheReference) {
 
 // Hundreds of thousands of distinct cells, with subtrees reused by pointer
 // and as copies: jam's cell table doubles many times over, each time moving
-// slots whose runs hold homes out of order and wrap past the table's end.
+// slots whose runs hold homes out of order and wrap past the table's end,
+// on a work stack growing either way.
 TEST_F(SerializationTest, NounOfManyDistinctCellsJamsAsTheReference) {
   std::mt19937_64 random(13);
   std::vector<Noun> subtrees{D(0), D(1)};
@@ -326,6 +327,10 @@ TEST_F(SerializationTest, NounOfManyDistinctCellsJamsAsTheReference) {
   Noun root = D(0);
   for (uint64_t i = subtrees.size() - 20'000; i < subtrees.size(); ++i) root = cell(subtrees[i], root);
   expect_as_reference(root);
+  // One frame deeper, the work stack the table doubles on grows the other way.
+  stack.frame_push(0);
+  expect_as_reference(root);
+  stack.frame_pop();
 }
 
 // More dropped copies than one chunk of the list that keeps them for
