@@ -367,8 +367,8 @@ class JamTable {
     clear(table, old_slots);
     uint64_t front = 0;
     while (upper[front].noun.raw() != 0) ++front;
-    Slot* aside = front == 0 ? nullptr : reinterpret_cast<Slot*>(stack_.raw_alloc(front * 2));
-    if (front > 0) std::memcpy(static_cast<void*>(aside), upper, front * sizeof(Slot));
+    Slot* aside = reinterpret_cast<Slot*>(stack_.raw_alloc(front * 2));
+    std::memcpy(static_cast<void*>(aside), upper, front * sizeof(Slot));
     clear(upper, front);
     adopt(table, old_slots * 2);
     rehash(upper, front, old_slots);
