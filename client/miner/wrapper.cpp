@@ -54,6 +54,8 @@ std::string MinerTitle(std::string_view version) { return "orewright-NOCK " + st
 Wrapper::Wrapper(WrapperOptions options) : options_(std::move(options)), preScanPath_(NowMs() / 1000) {}
 
 Wrapper::~Wrapper() {
+  // The start-up steps borrow the wrapper and what its options point to.
+  steps_.clear();
   if (statusTimer_) statusTimer_->Close();
   if (scanTimer_) scanTimer_->Close();
   // The miner's threads call back into the wrapper: they end first.
@@ -75,11 +77,8 @@ base::Status Wrapper::Start() {
     std::lock_guard lock(accountMu_);
     cookie_ = options_.config->Load()->Token;
   }
-  std::weak_ptr<Wrapper> weak = weak_from_this();
-  const auto guarded = [weak](void (Wrapper::*step)()) {
-    utils::SafeGo([weak, step] {
-      if (auto self = weak.lock()) ((*self).*step)();
-    });
+  const auto guarded = [this](void (Wrapper::*step)()) {
+    steps_.push_back(utils::SafeGo([this, step] { (this->*step)(); }));
   };
   guarded(&Wrapper::checkVersion);
   Summary().SetAlgo("Snark");
@@ -92,6 +91,7 @@ base::Status Wrapper::Start() {
     return started;
   }
   guarded(&Wrapper::LoadPaths);
+  std::weak_ptr<Wrapper> weak = weak_from_this();
   const auto facade = Facade();
   facade->SetNewMiningInfoFn([weak](server::basic::Message message) {
     if (auto self = weak.lock()) self->OnMiningInfo(message);

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "config/shared_config.h"
 #include "miner/base/api.h"
@@ -134,6 +136,8 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::int64_t preScanPath_ = 0;          // Unix s; scan timer thread only
   std::optional<utils::StopSignal> statusTimer_;
   std::optional<utils::StopSignal> scanTimer_;
+  // The guarded threads Start runs once; joined before anything else goes.
+  std::vector<std::jthread> steps_;
 };
 
 // "orewright-<coin> <version>".

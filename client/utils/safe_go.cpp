@@ -29,14 +29,14 @@ void ReportCrash(std::exception_ptr crash, const std::function<void(const std::s
 
 }  // namespace
 
-void SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash) {
-  std::thread([function = std::move(function), onCrash = std::move(onCrash)] {
+std::jthread SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash) {
+  return std::jthread([function = std::move(function), onCrash = std::move(onCrash)] {
     try {
       function();
     } catch (...) {
       ReportCrash(std::current_exception(), onCrash);
     }
-  }).detach();
+  });
 }
 
 }  // namespace client::utils

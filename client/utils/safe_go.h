@@ -4,12 +4,14 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace client::utils {
 
-// Starts a detached thread running `function`. On a crash it prints
-// "panic : " followed by the crash text and the stack on standard output and
-// hands the same text to `onCrash` when one is given.
-void SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash = {});
+// Starts a thread running `function` and hands it to the caller, whose
+// handle joins it: whatever the body borrows must outlive the handle. On a
+// crash it prints "panic : " followed by the crash text and the stack on
+// standard output and hands the same text to `onCrash` when one is given.
+[[nodiscard]] std::jthread SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash = {});
 
 }  // namespace client::utils

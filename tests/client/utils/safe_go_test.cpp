@@ -15,7 +15,8 @@ TEST(SafeGo, CrashEndsOnlyTheThreadAndReportsTheTrace) {
   std::promise<std::string> report;
   testing::internal::CaptureStdout();
   SafeGo([] { throw std::runtime_error("job table broken"); },
-         [&](const std::string& text) { report.set_value(text); });
+         [&](const std::string& text) { report.set_value(text); })
+      .join();
   const std::string text = report.get_future().get();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(text.starts_with("job table broken\n")) << text;
@@ -24,10 +25,10 @@ TEST(SafeGo, CrashEndsOnlyTheThreadAndReportsTheTrace) {
 }
 
 TEST(SafeGo, BodyWithoutCrashCallsNoHandler) {
-  std::promise<void> done;
+  bool ran = false;
   bool crashed = false;
-  SafeGo([&] { done.set_value(); }, [&](const std::string&) { crashed = true; });
-  done.get_future().wait();
+  SafeGo([&] { ran = true; }, [&](const std::string&) { crashed = true; }).join();
+  EXPECT_TRUE(ran);
   EXPECT_FALSE(crashed);
 }
 

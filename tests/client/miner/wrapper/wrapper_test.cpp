@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "client/temp_dir.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
@@ -28,6 +31,7 @@ class WebService {
   WebService() {
     auto& s = server_.server();
     s.Post("/api/setting/checkVersion", [this](const httplib::Request& request, httplib::Response& response) {
+      std::this_thread::sleep_for(versionDelay.load());
       std::lock_guard lock(mu);
       versionForm = request.body;
       response.set_content(versionReply, "application/json");
@@ -68,6 +72,7 @@ class WebService {
   std::mutex mu;
   std::string versionReply = R"({"code":500})";
   std::string versionForm;
+  std::atomic<std::chrono::milliseconds> versionDelay{};
   int sessions = 0;
   std::string loginBody, loginAgent, loginType;
   bool started = false;
@@ -250,6 +255,19 @@ TEST_F(WrapperTest, ForcedUpgrade) {
   ::unsetenv("DISPLAY");
   std::lock_guard lock(web_.mu);
   EXPECT_EQ(web_.versionForm, "type=NOCK&version=v1.0.3");
+}
+
+TEST_F(WrapperTest, DroppingTheWrapperWaitsForTheStartUpVersionCheck) {
+  {
+    std::lock_guard lock(web_.mu);
+    web_.versionReply = R"({"code":200,"data":{"upgrade":true,"url":"https://u.example.invalid/get"}})";
+  }
+  web_.versionDelay = std::chrono::milliseconds(200);
+  testing::internal::CaptureStdout();
+  Started();
+  wrapper_.reset();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(exitStatus_, 1);  // the check ran to its end before the wrapper went
 }
 
 TEST_F(WrapperTest, StatusReportBodyAndSignature) {
