@@ -115,7 +115,8 @@ base::Status Wrapper::Start() {
 }
 
 void Wrapper::LoadPaths() {
-  for (const std::string& path : options_.config->Load()->Path) {
+  const auto config = options_.config->Load();  // held for the loop: an update may publish a new one
+  for (const std::string& path : config->Path) {
     logging::CPrint(logging::kDebug, "add path", {{"path", path}});
     if (auto added = miner_->AddPath(path); !added) {
       logging::CPrint(logging::kError, "add path fail", {{"path", path}, {"error", added.error()}});

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -27,6 +28,7 @@ namespace entity = client::entity;
 class RecordingMiner : public base::Miner {
  public:
   base::Status AddPath(const std::string& path) override {
+    if (onAddPath) onAddPath(path);
     std::lock_guard lock(mu);
     paths.push_back(path);
     if (path == "refused") return std::unexpected<std::string>("no such path");
@@ -68,6 +70,7 @@ class RecordingMiner : public base::Miner {
 
   std::mutex mu;
   std::vector<std::string> paths;
+  std::function<void(const std::string& path)> onAddPath;  // set before the wrapper starts
   std::vector<std::shared_ptr<const base::MiningInfo>> jobs;
   base::Status startResult;
   base::Status plotPathResult;

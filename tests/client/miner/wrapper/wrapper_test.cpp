@@ -197,6 +197,17 @@ TEST_F(WrapperTest, StartLoadsThePathsAndAFailingMinerStopsIt) {
   EXPECT_EQ(failing->loadDone, 0);
 }
 
+TEST_F(WrapperTest, PathsLoadFromTheConfigurationAsItWasWhenTheLoadBegan) {
+  config_->Update([](config::MiningConfig& c) { c.Path = {"a", "b"}; });
+  miner_->onAddPath = [this](const std::string& path) {
+    if (path == "a") config_->Update([](config::MiningConfig& c) { c.Path = {"c"}; });
+  };
+  Started();
+  ASSERT_TRUE(test_pool::Pool::WaitUntil([&] { return miner_->loadDone == 1; }));
+  std::lock_guard lock(miner_->mu);
+  EXPECT_EQ(miner_->paths, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(WrapperTest, TheScanRunsWithScanPathOnceThePeriodPassed) {
   Wrapper& wrapper = Started();
   now_ += 10'000'000;
