@@ -33,7 +33,3 @@ __sanitizer_cov_trace_pc() {
   // Shifted, so that A -> B and B -> A are different edges.
   previous_block = block >> 1;
 }
-
-// g++ traces floating-point comparisons too, which libFuzzer has no use for.
-extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpf(float, float) {}
-extern "C" __attribute__((no_sanitize_coverage)) void __sanitizer_cov_trace_cmpd(double, double) {}
