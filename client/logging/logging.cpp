@@ -130,6 +130,9 @@ std::shared_ptr<Logger> PrintLogger() {
 
 void Init(std::string_view path, std::string_view name, std::string_view level, std::uint32_t retentionYears,
           bool share) {
+  // Read once here rather than by the first error lines, which may come from
+  // many threads at once.
+  utils::ReadDebugInformation();
   const Level parsed = ParseLevel(level);
   auto hook = path.empty() ? nullptr : NewFileRotateHooker(path, name, retentionYears);
   auto setupLogger = NewLogger(parsed, false, hook);

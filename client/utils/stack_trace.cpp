@@ -2,18 +2,40 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
+#include <unwind.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace client::utils {
 namespace {
 
-backtrace_state* State() {
-  static backtrace_state* state = backtrace_create_state(nullptr, 1, nullptr, nullptr);
-  return state;
+// The deepest stack walked; a trace is cut to a few KiB anyway.
+constexpr std::size_t kMaxFrames = 128;
+// Addresses whose frames are kept; more than this starts the map afresh.
+constexpr std::size_t kMaxKnownAddresses = 4096;
+
+// One lookup state for the process, used under one lock. The library's own
+// threaded mode lets threads that meet an unread piece of debug information
+// each read it and leak all copies but one, and leaks memory whenever two
+// threads allocate at once: many threads logging errors together grew the
+// process by gigabytes. Frames already found are kept by address, so a
+// call site seen before costs a stack walk and a lookup in the map.
+struct Symbolizer {
+  std::mutex mu;
+  backtrace_state* state = backtrace_create_state(nullptr, 0, nullptr, nullptr);  // nullptr: no lookups
+  std::unordered_map<std::uintptr_t, std::vector<Frame>> known;
+};
+
+Symbolizer& TheSymbolizer() {
+  static Symbolizer* symbolizer = new Symbolizer;  // never destroyed: threads may log during exit
+  return *symbolizer;
 }
+
+backtrace_state* State() { return TheSymbolizer().state; }
 
 std::string Demangle(const char* name) {
   int status = 0;
@@ -62,13 +84,55 @@ int OnFrame(void* data, std::uintptr_t pc, const char* file, int line, const cha
   return 0;
 }
 
+struct Walk {
+  std::size_t skip;
+  std::vector<std::uintptr_t> addresses;
+};
+
+_Unwind_Reason_Code OnUnwind(_Unwind_Context* context, void* data) {
+  auto& walk = *static_cast<Walk*>(data);
+  int beforeInstruction = 0;
+  std::uintptr_t pc = _Unwind_GetIPInfo(context, &beforeInstruction);
+  if (pc == 0) return _URC_END_OF_STACK;
+  if (walk.skip > 0) {
+    --walk.skip;
+    return _URC_NO_REASON;
+  }
+  // A return address is the instruction after the call; one byte back lies
+  // within the call, whose line is the one wanted.
+  if (!beforeInstruction) --pc;
+  walk.addresses.push_back(pc);
+  return walk.addresses.size() == kMaxFrames ? _URC_END_OF_STACK : _URC_NO_REASON;
+}
+
+// The frames at each address, innermost first (an address inside inlined
+// calls gives several).
+std::vector<Frame> Symbolize(const std::vector<std::uintptr_t>& addresses) {
+  Symbolizer& symbolizer = TheSymbolizer();
+  std::vector<Frame> frames;
+  std::lock_guard lock(symbolizer.mu);
+  if (!symbolizer.state) return frames;
+  for (const std::uintptr_t pc : addresses) {
+    auto known = symbolizer.known.find(pc);
+    if (known == symbolizer.known.end()) {
+      if (symbolizer.known.size() == kMaxKnownAddresses) symbolizer.known.clear();
+      known = symbolizer.known.try_emplace(pc).first;
+      backtrace_pcinfo(symbolizer.state, pc, OnFrame, OnError, &known->second);
+    }
+    frames.insert(frames.end(), known->second.begin(), known->second.end());
+  }
+  return frames;
+}
+
 }  // namespace
 
 [[gnu::noinline]] std::vector<Frame> CallStack() {
-  std::vector<Frame> frames;
-  if (State()) backtrace_full(State(), 1, OnFrame, OnError, &frames);
-  return frames;
+  Walk walk{.skip = 1, .addresses = {}};  // CallStack itself
+  _Unwind_Backtrace(OnUnwind, &walk);
+  return Symbolize(walk.addresses);
 }
+
+void ReadDebugInformation() { (void)CallStack(); }
 
 std::string PanicTrace(std::size_t kib) {
   std::string trace;

@@ -15,8 +15,13 @@ struct Frame {
 };
 
 // The calling thread's frames, innermost first, beginning with the caller of
-// CallStack itself.
+// CallStack itself; at most 128 return addresses deep. Threads take turns to
+// look up addresses not seen before.
 std::vector<Frame> CallStack();
+
+// Reads the program's symbols and the index of its debug information now, at
+// start-up, rather than at the first call stack.
+void ReadDebugInformation();
 
 // The calling thread's frames as text, one "function\n\tfile:line" per frame,
 // cut to `kib` KiB (a cut-off last line is dropped) with trailing line ends

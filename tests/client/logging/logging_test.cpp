@@ -4,6 +4,10 @@
 
 #include <gmock/gmock.h>
 
+#include <barrier>
+#include <thread>
+#include <vector>
+
 #include "client/temp_dir.h"
 
 // Callers for the caller-field test; outside any namespace of the logger.
@@ -87,6 +91,29 @@ TEST_F(LoggingTest, ErrorLinesNameTheirThreeCallers) {
                                           "f9=\"\\{[^,]+,LogFromZ,[0-9]+\\}\""));
   EXPECT_NE(file.find("msg=\"plain info\"\n"), std::string::npos) << file;
   EXPECT_NE(file.find("level=error msg=\"odd level\" f7="), std::string::npos);
+}
+
+TEST_F(LoggingTest, ErrorLinesFromManyThreadsAtOnceNameTheirCallers) {
+  constexpr int kThreads = 32;
+  const std::string file = Run("info", [] {
+    std::barrier start(kThreads);
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&start] {
+        start.arrive_and_wait();
+        LogFromZ();
+      });
+    }
+  });
+  std::size_t lines = 0;
+  for (std::size_t at = file.find("msg=\"start miner fail\""); at != std::string::npos;
+       at = file.find("msg=\"start miner fail\"", at + 1)) {
+    const std::string line = file.substr(at, file.find('\n', at) - at);
+    EXPECT_THAT(line, testing::MatchesRegex(".* f7=\"\\{[^,]+,LogFromX,[0-9]+\\}\" f8=\"\\{[^,]+,LogFromY,[0-9]+\\}\" "
+                                            "f9=\"\\{[^,]+,LogFromZ,[0-9]+\\}\""));
+    ++lines;
+  }
+  EXPECT_EQ(lines, std::size_t{kThreads});
 }
 
 TEST_F(LoggingTest, MapsMergeWithLaterKeysWinning) {
