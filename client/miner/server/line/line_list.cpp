@@ -46,17 +46,18 @@ std::expected<LineListReply, std::string> RequestLineList(const std::string& url
   return LineListReply{std::move(*replyBody), response ? response->Header("session") : std::string()};
 }
 
-std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorProfile& profile) {
+std::expected<LineList, std::string> OpenLineList(const LineListReply& reply, const OperatorProfile& profile) {
   const auto cipher = utils::Base64Decode(reply.body);
-  if (!cipher) return std::nullopt;
+  if (!cipher) return std::unexpected("list is not Base64");
   const auto plain = utils::XxteaDecrypt(*cipher, utils::XxteaKeyFromText(profile.listKey));
-  if (!plain) return std::nullopt;
+  if (!plain) return std::unexpected("list does not decipher");
   std::string text(plain->begin(), plain->end());
   auto value = std::make_shared<const nlohmann::json>(utils::ParseJsonWithin(text, kMaxLineListDepth));
-  if (!value->is_object()) return std::nullopt;
+  if (!value->is_object()) return std::unexpected("list is not a JSON object");
+  if (reply.session.empty()) return std::unexpected("no session header");
   const std::string expected = SessionValue(profile.sessionCheck, utils::JsonTextAt(*value, "lines.0.url"),
                                             utils::JsonIntAt(*value, "serverTime"));
-  if (reply.session != expected) return std::nullopt;
+  if (reply.session != expected) return std::unexpected("session does not match");
   return LineList{std::move(text), std::move(value)};
 }
 

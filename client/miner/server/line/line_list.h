@@ -8,7 +8,6 @@
 #include <expected>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,10 +41,10 @@ struct LineList {
   std::shared_ptr<const nlohmann::json> value;  // never null
 };
 
-// Deciphers and checks a reply; nothing when the body is not strict Base64,
-// does not decipher to a JSON object within kMaxLineListDepth, or the session
-// does not prove it.
-std::optional<LineList> OpenLineList(const LineListReply& reply, const OperatorProfile& profile);
+// Deciphers and checks a reply. Refuses, with the reason, a body that is not
+// strict Base64 or does not decipher to a JSON object within
+// kMaxLineListDepth, and a missing session or one that does not prove it.
+std::expected<LineList, std::string> OpenLineList(const LineListReply& reply, const OperatorProfile& profile);
 
 // The 20-character session value of a list whose first line has `url`.
 std::string SessionValue(std::string_view layout, std::string_view url, std::int64_t serverTime);

@@ -20,6 +20,10 @@ constexpr std::int64_t kMinInterval = 600;
 constexpr std::int64_t kHarvestPeriod = 60;
 constexpr std::chrono::seconds kHarvestTimeout{30};
 constexpr std::int64_t kHarvestOk = 200;
+constexpr std::int64_t kMaxRetryWaitTicks = 30;
+// Transport failures share one limit: their texts name the URL and differ
+// from host to host.
+constexpr std::string_view kTransportFailure = "transport";
 
 void Shuffle(std::vector<std::string>& list) {
   std::mt19937_64 random(std::random_device{}());
@@ -96,9 +100,29 @@ std::string Manager::NextListUrlLocked() {
   return HostListUrl(host, options_.linePath);
 }
 
-void Manager::MoveToNextUrl() {
+void Manager::FetchFailed(const std::string& reason, std::string_view limitKey) {
+  auto limit = failureLogLimits_.find(limitKey);
+  if (limit == failureLogLimits_.end()) {
+    limit = failureLogLimits_.try_emplace(std::string(limitKey), 1, options_.failureLogWindow).first;
+  }
+  if (const auto dropped = limit->second.Admit(logging::RateLimit::Clock::now())) {
+    utils::Map fields{{"error", reason}};
+    if (*dropped > 0) fields.Set("suppressed", *dropped);
+    logging::CPrint(logging::kWarn, "update line fail, try the next one", fields);
+  }
   std::lock_guard lock(mu_);
   strUrl_ = NextListUrlLocked();
+  retryWaitTicks_ = retryWaitTicks_ == 0 ? 1 : std::min(2 * retryWaitTicks_, kMaxRetryWaitTicks);
+  ticksToRetry_ = retryWaitTicks_;
+}
+
+bool Manager::RetryDueLocked() {
+  if (ticksToRetry_ <= 1) {
+    ticksToRetry_ = 0;
+    return true;
+  }
+  --ticksToRetry_;
+  return false;
 }
 
 void Manager::Update() {
@@ -111,34 +135,40 @@ void Manager::Update() {
     std::lock_guard lock(mu_);
     if (config.Line != line_) {
       line_ = config.Line;
-      preUpdate_ = 0;
+      ForceFetchLocked();
     }
     FollowSettingsLocked(config);
   }
   UpdateHarvest(config.Url.proxy);
   {
     std::lock_guard lock(mu_);
-    if (strUrl_.empty() || Now() - preUpdate_ < interval_) return;
+    if (strUrl_.empty() || Now() - preUpdate_ < interval_ || !RetryDueLocked()) return;
     url = strUrl_;
     query = {.account = config.ApiKey, .line = line_, .chainName = options_.chainName};
   }
   const auto reply = RequestLineList(url, query);
   if (!reply) {
-    logging::CPrint(logging::kWarn, "update line fail, try the next one", {{"error", reply.error()}});
-    MoveToNextUrl();
+    FetchFailed(reply.error(), kTransportFailure);
     return;
   }
   const auto list = OpenLineList(*reply, options_.profile);
   if (!list) {
-    MoveToNextUrl();
+    FetchFailed(list.error(), list.error());
     return;
   }
   std::lock_guard lock(mu_);
   AcceptLocked(*list);
 }
 
+void Manager::ForceFetchLocked() {
+  preUpdate_ = 0;
+  retryWaitTicks_ = 0;
+  ticksToRetry_ = 0;
+}
+
 void Manager::AcceptLocked(const LineList& list) {
   preUpdate_ = Now();
+  retryWaitTicks_ = 0;
   interval_ = std::max(utils::JsonIntAt(*list.value, "interval"), kMinInterval);
   RecordLineTypes(*list.value);
   if (preLinesBody_.empty() || preLinesBody_ != list.text) {
@@ -176,7 +206,7 @@ void Manager::FollowSettingsLocked(const config::MiningConfig& config) {
   if (curLine_) curLine_ = std::make_shared<const Line>(nlohmann::json::parse(curLine_->Info()), settings_);
   if (relayChanged) {
     strUrl_ = NextListUrlLocked();
-    preUpdate_ = 0;
+    ForceFetchLocked();
   }
 }
 

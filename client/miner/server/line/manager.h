@@ -7,20 +7,27 @@
 // List URLs, in order of precedence: a relay URL (url.proxy beginning with
 // "http") followed by "/wslines"; the configured list address (url.line);
 // the profile's hosts, shuffled once, each followed by "/proxy/wslines/" and
-// the line path. A fetch happens at the first tick, after every failure and
-// then every "interval" seconds of the list, at least every 600 s; a change
-// of the configuration's line code forces one. In relay mode the first line
+// the line path. A fetch happens at the first tick and then every "interval"
+// seconds of the list, at least every 600 s; a change of the configuration's
+// line code forces one. A failed fetch logs its reason (one line per reason
+// and window) and is retried after a wait that starts at one tick and
+// doubles with each failure in a row up to 30 ticks (2 s to 60 s at the
+// 2000 ms tick); an accepted list ends the wait. In relay mode the first line
 // taken stays, and the relay's harvest table is fetched at most once a minute.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/shared_config.h"
+#include "logging/rate_limit.h"
 #include "miner/server/line/line.h"
 #include "miner/server/line/operator_profile.h"
 #include "utils/start_time.h"
@@ -46,6 +53,8 @@ struct ManagerOptions {
   std::function<std::int64_t()> clock;
   // The timer's period in milliseconds.
   std::int64_t tickMs = 2000;
+  // At most one line per reason of a failed fetch in this window.
+  std::chrono::steady_clock::duration failureLogWindow = std::chrono::minutes(1);
 };
 
 class Manager : public std::enable_shared_from_this<Manager> {
@@ -78,7 +87,12 @@ class Manager : public std::enable_shared_from_this<Manager> {
 
  private:
   std::string NextListUrlLocked();
-  void MoveToNextUrl();
+  // Logs the reason (rate-limited), moves to the next list URL and backs off.
+  void FetchFailed(const std::string& reason, std::string_view limitKey);
+  // Whether the wait after failed fetches is over; counts down one tick.
+  bool RetryDueLocked();
+  // The next tick fetches, whatever the interval or the wait.
+  void ForceFetchLocked();
   void UpdateHarvest(const std::string& relayUrl);
   void AcceptLocked(const LineList& list);
   void SwitchLocked();
@@ -99,6 +113,9 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::string line_;
   LineSettings settings_;  // of the current line
   std::int64_t preUpdateHarvestTime_ = 0;
+  std::int64_t retryWaitTicks_ = 0;  // the wait after the last failure; 0 after a success
+  std::int64_t ticksToRetry_ = 0;    // of that wait, still to pass
+  std::map<std::string, logging::RateLimit, std::less<>> failureLogLimits_;  // by reason; the timer thread only
   std::optional<utils::StopSignal> timer_;
 };
 

@@ -57,6 +57,7 @@ class LineManagerTest : public ::testing::Test {
     options.profile = profile_;
     options.clock = [this] { return now_.load(); };
     options.tickMs = tickMs;
+    options.failureLogWindow = failureLogWindow_;
     return std::make_shared<Manager>(std::move(options));
   }
 
@@ -83,11 +84,19 @@ class LineManagerTest : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
+  // Ticks until the count of requests grows: after a failed fetch the
+  // manager asks again within the longest wait of 30 ticks.
+  void TickUntilFetched(Manager& manager, const std::function<std::size_t()>& requests) {
+    const std::size_t before = requests();
+    for (int tick = 0; tick < 30 && requests() == before; ++tick) Tick(manager);
+  }
+
   void Configure(const std::function<void(config::MiningConfig&)>& change) { config_->Update(change); }
 
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   OperatorProfile profile_;
   std::atomic<std::int64_t> now_{kStart};
+  std::chrono::steady_clock::duration failureLogWindow_ = std::chrono::minutes(1);
   ListService service_;
 };
 
@@ -121,7 +130,7 @@ TEST_F(LineManagerTest, AcceptsAProvenListAndSendsTheExactRequest) {
   EXPECT_EQ(language::Texts().Text("线路-测试", "cn"), "线路-测试");
 }
 
-TEST_F(LineManagerTest, RefusesUnprovenRepliesAndMovesToTheNextHost) {
+TEST_F(LineManagerTest, RefusesUnprovenRepliesWithTheirReasonAndMovesToTheNextHost) {
   const std::string text = ListText({"l1"});
   const std::string good = "e55223fa9f3f6aa9731b";
   std::string upper = good;
@@ -133,17 +142,20 @@ TEST_F(LineManagerTest, RefusesUnprovenRepliesAndMovesToTheNextHost) {
     const char* what;
     std::string body;
     std::optional<std::string> session;
+    const char* reason;
   };
   const Case cases[] = {
-      {"wrong session", SealLineList(text, profile), "00000000000000000000"},
-      {"21-character session", SealLineList(text, profile), good + "0"},
-      {"upper-case session", SealLineList(text, profile), upper},
-      {"no session", SealLineList(text, profile), std::nullopt},
-      {"body not Base64", "not base64!", good},
-      {"body with a line feed", SealLineList(text, profile) + "\n", good},
-      {"length word out of the block", utils::Base64Encode(std::string_view("abcdefgh")), good},
-      {"list not JSON", SealLineList("hello", profile), SessionValue(profile.sessionCheck, "", 0)},
-      {"list nested too deep", SealLineList(deep, profile), good},
+      {"wrong session", SealLineList(text, profile), "00000000000000000000", "session does not match"},
+      {"21-character session", SealLineList(text, profile), good + "0", "session does not match"},
+      {"upper-case session", SealLineList(text, profile), upper, "session does not match"},
+      {"no session", SealLineList(text, profile), std::nullopt, "no session header"},
+      {"body not Base64", "not base64!", good, "list is not Base64"},
+      {"body with a line feed", SealLineList(text, profile) + "\n", good, "list is not Base64"},
+      {"length word out of the block", utils::Base64Encode(std::string_view("abcdefgh")), good,
+       "list does not decipher"},
+      {"list not JSON", SealLineList("hello", profile), SessionValue(profile.sessionCheck, "", 0),
+       "list is not a JSON object"},
+      {"list nested too deep", SealLineList(deep, profile), good, "list is not a JSON object"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,30 +164,66 @@ TEST_F(LineManagerTest, RefusesUnprovenRepliesAndMovesToTheNextHost) {
     a.Reply(c.body, c.session);
     b.Reply(c.body, c.session);
     auto manager = Make({a.Base(), b.Base()});
-    EXPECT_EQ(Tick(*manager), "");  // refused without a log line
+    const std::string log = Tick(*manager);
+    EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("error=\"") + c.reason + "\""), std::string::npos) << log;
     EXPECT_EQ(manager->CurLine(), nullptr);
     EXPECT_EQ(a.Count() + b.Count(), 1u);
-    Tick(*manager);
-    EXPECT_EQ(a.Count(), 1u);  // the second tick went to the other host
+    EXPECT_EQ(Tick(*manager), "");  // the same reason again within the window
+    EXPECT_EQ(a.Count(), 1u);       // the second tick went to the other host
     EXPECT_EQ(b.Count(), 1u);
     EXPECT_EQ(manager->CurLine(), nullptr);
   }
 }
 
-TEST_F(LineManagerTest, RefusedPortLogsAWarningAtEveryTick) {
+TEST_F(LineManagerTest, ARefusedPortLogsAWarningOncePerWindowWithTheCountLeftOut) {
   std::string closed;
   {
     ListService gone;
     ASSERT_TRUE(gone.started());
     closed = gone.Base();
   }
+  failureLogWindow_ = std::chrono::seconds(1);
   auto manager = Make({closed});
-  for (int tick = 0; tick < 2; ++tick) {
-    const std::string log = Tick(*manager);
-    EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
-    EXPECT_NE(log.find("error"), std::string::npos) << log;
+  const auto windowStart = std::chrono::steady_clock::now();
+  std::string log = Tick(*manager);
+  EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
+  EXPECT_NE(log.find("error=\"POST \\\"" + closed + "/proxy/wslines/nock\\\": "), std::string::npos) << log;
+  EXPECT_EQ(Tick(*manager), "");  // within the window: counted, not logged
+  log.clear();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (log.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log = Tick(*manager);
   }
+  EXPECT_GE(std::chrono::steady_clock::now() - windowStart, std::chrono::seconds(1));
+  EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
+  EXPECT_NE(log.find(" suppressed="), std::string::npos) << log;
   EXPECT_EQ(manager->CurLine(), nullptr);
+}
+
+TEST_F(LineManagerTest, FailedFetchesBackOffFromOneTickDoublingToThirtyAndASuccessEndsTheWait) {
+  ASSERT_TRUE(service_.started());
+  service_.Reply("garbage", std::nullopt);
+  auto manager = Make({service_.Base()});
+  std::vector<int> fetchedAt;
+  for (int tick = 1; tick <= 100; ++tick) {
+    const std::size_t before = service_.Count();
+    Tick(*manager);
+    if (service_.Count() > before) fetchedAt.push_back(tick);
+  }
+  // Waits of 1, 2, 4, 8, 16 and then 30 ticks: 2 s doubling to 60 s.
+  EXPECT_EQ(fetchedAt, (std::vector<int>{1, 2, 4, 8, 16, 32, 62, 92}));
+
+  Serve(service_, ListText({"l1"}));
+  TickUntilFetched(*manager, [&] { return service_.Count(); });
+  ASSERT_NE(manager->CurLine(), nullptr);
+  service_.Reply("garbage", std::nullopt);
+  now_ += 600;
+  Tick(*manager);
+  const std::size_t afterFailure = service_.Count();
+  Tick(*manager);
+  EXPECT_EQ(service_.Count(), afterFailure + 1);  // one tick after the first failure again
 }
 
 TEST_F(LineManagerTest, ABareHostIsReachedOnlyByHttps) {
@@ -208,8 +256,8 @@ TEST_F(LineManagerTest, RotatesThroughTheShuffledHostsCyclically) {
   auto manager = Make(hosts);
   std::vector<int> visited;
   std::size_t counts[3] = {};
-  for (int tick = 0; tick < 7; ++tick) {
-    Tick(*manager);
+  for (int fetch = 0; fetch < 7; ++fetch) {
+    TickUntilFetched(*manager, [&] { return services[0].Count() + services[1].Count() + services[2].Count(); });
     for (int i = 0; i < 3; ++i) {
       if (services[i].Count() > counts[i]) visited.push_back(i);
       counts[i] = services[i].Count();
@@ -315,7 +363,7 @@ TEST_F(LineManagerTest, TheConfiguredListAddressIsUsedAndKeptAfterFailures) {
   Tick(*manager);
   Tick(*manager);
   Serve(service, ListText({"l1"}));
-  Tick(*manager);
+  TickUntilFetched(*manager, [&] { return service.Count(); });
   EXPECT_EQ(builtIn.Count(), 0u);
   const auto seen = service.Seen();
   ASSERT_EQ(seen.size(), 3u);

@@ -1,0 +1,63 @@
+// The built miner against the line-list tool's hostile replies: each refused
+// list is logged with its reason once, and the list is asked for again less
+// and less often.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "client/program/subprocess.h"
+#include "client/temp_dir.h"
+
+namespace {
+
+using test_support::Subprocess;
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class HostileLineListTest : public TempDirTest {};
+
+TEST_F(HostileLineListTest, ARefusedListLogsItsReasonOnceAndIsAskedForLessOften) {
+  struct Case {
+    std::string mode;
+    std::string reason;
+    std::unique_ptr<Subprocess> lines;
+    std::unique_ptr<Subprocess> miner;
+  };
+  Case cases[] = {{"--malformed", "list is not Base64", nullptr, nullptr},
+                  {"--bad-session", "session does not match", nullptr, nullptr}};
+  const auto loopbackOnly = test_support::LoopbackOnly();
+  for (Case& c : cases) {
+    const std::string name = c.mode.substr(2);
+    c.lines = std::make_unique<Subprocess>(test_support::kLineListProgram,
+                                           std::vector<std::string>{c.mode, "ws://127.0.0.1:9", "0"}, dir_,
+                                           loopbackOnly, dir_ / (name + "-lines"));
+    ASSERT_TRUE(c.lines->WaitForOutput("\n"));
+    const std::string out = c.lines->Out();
+    const std::string listUrl = out.substr(out.find("http://"), out.find('\n') - out.find("http://"));
+    std::ofstream(dir_ / (name + ".yaml")) << "apiKey: 12345678-1234-1234-1234-123456789012\n"
+                                              "log: {path: " << name << "-log}\n"
+                                              "url: {line: '" << listUrl << "lines'}\n";
+    c.miner = std::make_unique<Subprocess>(test_support::kMinerProgram,
+                                           std::vector<std::string>{"-config=" + name + ".yaml", "-threads", "1"},
+                                           dir_, loopbackOnly, dir_ / (name + "-miner"));
+  }
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    // Asked at the first tick, one tick after it and two ticks after that.
+    ASSERT_TRUE(c.lines->WaitForOutput("line list: reply 3\n")) << c.miner->Out();
+    ASSERT_TRUE(c.miner->WaitForOutput("error=\"" + c.reason + "\"")) << c.miner->Out();
+    const std::string log = c.miner->Out();
+    EXPECT_EQ(Occurrences(log, "update line fail, try the next one"), 1u) << log;
+  }
+  // The fourth request waits four ticks (8 s); without a back-off it would
+  // come one tick (2 s) after the third.
+  EXPECT_FALSE(cases[0].lines->WaitForOutput("line list: reply 4\n", std::chrono::seconds(3)));
+  EXPECT_EQ(cases[1].lines->Out().find("line list: reply 4\n"), std::string::npos);
+}
+
+}  // namespace
