@@ -217,6 +217,11 @@ std::string MiningConfig::GetExtraParamsString(const std::string& key) const {
   return value ? utils::ToString(*value) : std::string();
 }
 
+std::expected<void, std::string> MiningConfig::CheckThreads() const {
+  if (GetExtraParamsInt("threads") < 0) return std::unexpected("extraParams.threads: value out of range");
+  return {};
+}
+
 std::vector<std::string> MiningConfig::GetExtraParamsArray(const std::string& key) const {
   const utils::Value* value = ExtraParams.Find(key);
   if (!value) return {};

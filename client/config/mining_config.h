@@ -94,6 +94,10 @@ class MiningConfig {
   std::string GetExtraParamsString(const std::string& key) const;
   std::vector<std::string> GetExtraParamsArray(const std::string& key) const;
 
+  // Refuses a thread count no miner can run with: a negative extra
+  // parameter "threads". The error names the key and the reason.
+  std::expected<void, std::string> CheckThreads() const;
+
   // Writes the record to the file name with mode 0600 through a temporary
   // file in the same directory, so that a crash leaves the old file or the
   // new one, never a part. Failures are logged ("marshal config",

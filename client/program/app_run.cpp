@@ -65,9 +65,12 @@ void ApplyHttpFlag(const std::string& http, config::HttpSection& section) {
   if (section.port != 0) section.enable = true;
 }
 
-config::MiningConfig StartupConfig(const Flags& flags, const std::string& hostName) {
+std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flags, const std::string& hostName) {
   config::MiningConfig config;
   (void)utils::LoadConfigFromFile(flags.config, config);  // start-up goes on without the file
+  if (auto threads = config.CheckThreads(); !threads) {
+    return std::unexpected(utils::ParserError(flags.config, threads.error()));
+  }
   if (!flags.url.empty()) config.Url.proxy = flags.url;
   config.SetFileName(flags.config);
   if (config.Log.name.empty()) config.Log.name = "miner.log";
@@ -86,7 +89,7 @@ config::MiningConfig StartupConfig(const Flags& flags, const std::string& hostNa
   return config;
 }
 
-void AppRun(const Flags& flags, const sigset_t& stopSignals) {
+void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSignals) {
   if (!flags.profile.empty()) {
     std::printf("Profile server run at %s\n", flags.profile.c_str());
     std::fflush(stdout);
@@ -99,7 +102,9 @@ void AppRun(const Flags& flags, const sigset_t& stopSignals) {
   }
   miner::util::SetMaxStdio();
 
-  config::MiningConfig startup = StartupConfig(flags, HostName());
+  auto loaded = StartupConfig(flags, HostName());
+  if (!loaded) ExitWithFlagList(program, loaded.error());
+  config::MiningConfig& startup = *loaded;
   if (!utils::PathExists(startup.Log.path)) (void)utils::SafeCreateDir(startup.Log.path);
   logging::Init(startup.Log.path, startup.Log.name, startup.Log.lv, 0, false);
   if (!startup.Proxy.url.empty()) startup.SetProxy();

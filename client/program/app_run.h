@@ -3,7 +3,9 @@
 // the console loop, and the shutdown after the first stop signal.
 
 #include <csignal>
+#include <expected>
 #include <string>
+#include <string_view>
 
 #include "config/mining_config.h"
 #include "program/flags.h"
@@ -11,8 +13,9 @@
 namespace client::program {
 
 // The configuration of the file and the flags, with the defaults filled in.
-// `hostName` stands in for an empty miner name.
-config::MiningConfig StartupConfig(const Flags& flags, const std::string& hostName);
+// `hostName` stands in for an empty miner name. A file that holds a value no
+// miner runs with is refused with the reason, as the file's reader words it.
+std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flags, const std::string& hostName);
 
 // Applies the `http` flag: "host:port" or a port; a text that isn't a
 // decimal integer counts as 0. A port other than 0 enables the server.
@@ -20,6 +23,8 @@ void ApplyHttpFlag(const std::string& http, config::HttpSection& section);
 
 // Returns after the first SIGINT or SIGTERM, once the wrapper is stopped; the
 // second one ends the process with status 1 at any moment after the first.
-void AppRun(const Flags& flags, const sigset_t& stopSignals);
+// A refused configuration ends it at start-up like a bad flag (status 2, with
+// the flag list of `program`).
+void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSignals);
 
 }  // namespace client::program

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 
 namespace client::program {
 namespace {
 
-enum class Kind { kText, kBool, kInt };
+// kCount: an integer that may not be negative.
+enum class Kind { kText, kBool, kInt, kCount };
 
 struct FlagSpec {
   std::string_view name;
@@ -17,7 +20,7 @@ struct FlagSpec {
 
 // In the order of registration.
 constexpr FlagSpec kFlags[] = {
-    {"threads", Kind::kInt, "Number of threads", &Flags::threads},
+    {"threads", Kind::kCount, "Number of threads", &Flags::threads},
     {"service", Kind::kText, "install, start, stop, uninstall services", &Flags::service},
     {"profile", Kind::kText, "Write profile to file", &Flags::profile},
     {"config", Kind::kText, "Config file", &Flags::config},
@@ -80,8 +83,10 @@ std::expected<void, std::string> Set(Flags& flags, const FlagSpec& flag, std::st
       flags.*std::get<bool Flags::*>(flag.field) = *parsed;
       return {};
     }
-    case Kind::kInt: {
-      const auto parsed = ParseInt(value);
+    case Kind::kInt:
+    case Kind::kCount: {
+      auto parsed = ParseInt(value);
+      if (parsed && *parsed < 0 && flag.kind == Kind::kCount) parsed = std::unexpected("value out of range");
       if (!parsed) return std::unexpected("invalid value \"" + std::string(value) + "\" for flag -" + std::string(flag.name) + ": " + parsed.error());
       flags.*std::get<std::int64_t Flags::*>(flag.field) = *parsed;
       return {};
@@ -128,13 +133,19 @@ std::expected<Flags, ParseStop> ParseFlags(std::span<const std::string_view> arg
   return flags;
 }
 
+void ExitWithFlagList(std::string_view program, const std::string& error) {
+  std::fprintf(stderr, "%s\n", error.c_str());
+  std::fputs(FlagList(program).c_str(), stderr);
+  std::exit(2);
+}
+
 std::string FlagList(std::string_view program) {
   std::vector<const FlagSpec*> sorted;
   for (const FlagSpec& flag : kFlags) sorted.push_back(&flag);
   std::ranges::sort(sorted, {}, &FlagSpec::name);
   std::string list = "Usage of " + std::string(program) + ":\n";
   for (const FlagSpec* flag : sorted) {
-    const std::string_view type = flag->kind == Kind::kText ? " string" : flag->kind == Kind::kInt ? " int" : "";
+    const std::string_view type = flag->kind == Kind::kText ? " string" : flag->kind == Kind::kBool ? "" : " int";
     list += "  -" + std::string(flag->name) + std::string(type) + "\n    \t" + std::string(flag->usage);
     if (flag->name == "config") list += " (default \"config.yaml\")";
     list += '\n';

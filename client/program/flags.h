@@ -14,7 +14,7 @@
 namespace client::program {
 
 struct Flags {
-  std::int64_t threads = 0;
+  std::int64_t threads = 0;  // never negative
   std::string service;
   std::string profile;
   std::string config = "config.yaml";
@@ -39,5 +39,9 @@ std::expected<Flags, ParseStop> ParseFlags(std::span<const std::string_view> arg
 // "Usage of <program>:" and every flag, by name, with its type, usage text and
 // a default other than the zero value.
 std::string FlagList(std::string_view program);
+
+// Ends the process with status 2 after the error and the flag list on
+// standard error: for a bad flag and for a setting no miner runs with.
+[[noreturn]] void ExitWithFlagList(std::string_view program, const std::string& error);
 
 }  // namespace client::program

@@ -34,15 +34,15 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto flags = ParseFlags(arguments);
   if (!flags) {
-    if (!flags.error().help) std::fprintf(stderr, "%s\n", flags.error().error.c_str());
+    if (!flags.error().help) ExitWithFlagList(argv[0], flags.error().error);
     std::fputs(FlagList(argv[0]).c_str(), stderr);
-    return flags.error().help ? 0 : 2;
+    return 0;
   }
   if (!flags->service.empty()) {
     std::error_code error;
     const SystemdService service(DefineService(flags->config, std::filesystem::current_path(error)), ServiceManager());
     return ControlService(flags->service, service);
   }
-  AppRun(*flags, stopSignals);
+  AppRun(argv[0], *flags, stopSignals);
   for (;;) ::pause();  // until the second stop signal ends the process
 }

@@ -8,8 +8,12 @@
 
 namespace client::utils {
 
+// "Parser <path> error. <message>": how a file that does not read as its
+// settings is reported.
+std::string ParserError(const std::string& path, const std::string& message);
+
 // Reads the whole file and parses it as YAML. A read failure gives the
-// platform's error text; a parse failure "Parser <path> error. <message>".
+// platform's error text; a parse failure ParserError's.
 std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path);
 
 // Loads the YAML file into a record that knows how to read itself from a node
@@ -20,7 +24,7 @@ std::expected<void, std::string> LoadConfigFromFile(const std::string& path, Rec
   auto node = LoadYamlFile(path);
   if (!node) return std::unexpected(node.error());
   if (auto filled = destination.FromYaml(*node); !filled) {
-    return std::unexpected("Parser " + path + " error. " + filled.error());
+    return std::unexpected(ParserError(path, filled.error()));
   }
   return {};
 }

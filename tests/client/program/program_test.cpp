@@ -2,6 +2,9 @@
 // against a stub systemctl, and the start-up's overrides and banner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -64,6 +67,7 @@ TEST_F(ProgramTest, BadFlagsPrintTheErrorAndTheFlagListAndExitWith2) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"-undeclared"}, "flag provided but not defined: -undeclared"},
       {{"-threads", "many"}, "invalid value \"many\" for flag -threads: parse error"},
+      {{"-threads", "-1"}, "invalid value \"-1\" for flag -threads: value out of range"},
       {{"-version=maybe"}, "invalid boolean value \"maybe\" for -version: parse error"},
       {{"-config"}, "flag needs an argument: -config"},
       {{"---config=x"}, "bad flag syntax: ---config=x"},
@@ -75,6 +79,32 @@ TEST_F(ProgramTest, BadFlagsPrintTheErrorAndTheFlagListAndExitWith2) {
               std::string::npos);
     EXPECT_EQ(process_->Out(), "");
   }
+}
+
+TEST_F(ProgramTest, ANegativeThreadCountInTheConfigurationIsRefusedLikeABadFlag) {
+  for (const std::string threads : {"-2", "'-1'"}) {
+    std::ofstream(dir_ / "config.yaml") << "apiKey: abcd\nextraParams: {threads: " << threads << "}\n";
+    EXPECT_EQ(Run({"-threads", "4"}), 2) << threads;
+    EXPECT_TRUE(process_->Err().starts_with("Parser config.yaml error. extraParams.threads: value out of range\n"
+                                            "Usage of "))
+        << process_->Err();
+    EXPECT_EQ(process_->Out(), "");
+  }
+}
+
+TEST_F(ProgramTest, AThreadCountAboveTheBoundIsLoweredWithAWarning) {
+  const std::string bound =
+      std::to_string(std::min<unsigned>(4 * std::max(1u, std::thread::hardware_concurrency()), 1024));
+  auto environment = LoopbackOnly();
+  environment["NOCK_MEM_RATIO"] = "1";  // the stand-in kernel needs little stack
+  auto process = Start({"-apiKey", "abcd", "-threads", "100000"}, environment);
+  ASSERT_TRUE(process->WaitForOutput("msg=\"start mining\"")) << process->Out();
+  EXPECT_NE(process->Out().find("level=warning msg=\"thread count lowered\" logical_cpus="), std::string::npos)
+      << process->Out();
+  EXPECT_NE(process->Out().find(" thread_num=" + bound + " threads=100000\n"), std::string::npos) << process->Out();
+  EXPECT_NE(process->Out().find("cpu_affinity_step=1 thread_num=" + bound + "\n"), std::string::npos)
+      << process->Out();
+  StopTwice(*process);
 }
 
 TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "logging/logging.h"
+
 namespace client::miner::chain::nock {
 namespace {
 
@@ -16,6 +18,14 @@ std::string ReadFirstLine(const std::filesystem::path& path) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+// The most mining threads worth starting: more only share the same cores,
+// and each holds an engine miner with a thread and a stack of its own.
+std::int64_t MaxThreads(const CpuTopology& cpu) {
+  constexpr std::int64_t kPerCpu = 4;
+  constexpr std::int64_t kMost = 1024;
+  return cpu.logicalCpus > 0 ? std::min(kPerCpu * cpu.logicalCpus, kMost) : kMost;
 }
 
 }  // namespace
@@ -55,7 +65,12 @@ ThreadPlan PlanThreads(const config::MiningConfig& config, std::int64_t threadsF
   ThreadPlan plan;
   plan.threadNum = config.GetExtraParamsInt("threads", fallback);
   if (plan.threadNum <= 0) plan.threadNum = fallback;
-  if (threadsFlag != 0) plan.threadNum = threadsFlag;
+  if (threadsFlag != 0) plan.threadNum = std::max<std::int64_t>(threadsFlag, 0);
+  if (plan.threadNum > MaxThreads(cpu)) {
+    logging::CPrint(logging::kWarn, "thread count lowered",
+                    {{"threads", plan.threadNum}, {"thread_num", MaxThreads(cpu)}, {"logical_cpus", cpu.logicalCpus}});
+    plan.threadNum = MaxThreads(cpu);
+  }
   plan.cpuAffinityStart = config.GetExtraParamsInt("affinityStart", 0);
   plan.cpuAffinityStep = config.GetExtraParamsInt("affinityStep", 1);
   if (plan.cpuAffinityStep <= 0) plan.cpuAffinityStep = 1;

@@ -30,9 +30,10 @@ struct ThreadPlan {
 
 // The flag `threads` wins when it is not 0; else the extra parameter
 // "threads" when positive; else physical cores × threads per core, or the
-// logical CPU count when the processor does not tell its cores. The extra
-// parameters "affinityStart" (0) and "affinityStep" (1; below 1 gives 1) set
-// the cores.
+// logical CPU count when the processor does not tell its cores. A count
+// above 4 per logical CPU, or above 1024, is lowered to that bound with a
+// warning line; a negative flag starts none. The extra parameters
+// "affinityStart" (0) and "affinityStep" (1; below 1 gives 1) set the cores.
 ThreadPlan PlanThreads(const config::MiningConfig& config, std::int64_t threadsFlag, const CpuTopology& cpu);
 
 }  // namespace client::miner::chain::nock

@@ -174,15 +174,22 @@ TEST(ThreadPlanTest, ThreadCountAndCores) {
     CpuTopology cpu;
     std::int64_t threads;
     std::vector<std::int32_t> firstCores;
+    bool lowered = false;  // with a warning line
   };
   const CpuTopology eightByTwo{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16};
+  const CpuTopology unknown{.physicalCores = 0, .threadsPerCore = 1, .logicalCpus = 0};
   const Case cases[] = {
       {"cores times threads per core", {}, 0, eightByTwo, 16, {0, 1, 2, 15}},
       {"start 2 step 2", {{"affinityStart", "2"}, {"affinityStep", "2"}}, 0, eightByTwo, 16, {2, 4, 6, 32}},
       {"negative start pins nothing", {{"affinityStart", "-1"}}, 0, eightByTwo, 16, {-1, -1, -1, -1}},
       {"step 0 becomes 1", {{"affinityStep", "0"}}, 0, eightByTwo, 16, {0, 1, 2, 15}},
       {"the flag wins over the parameter", {{"threads", "8"}}, 4, eightByTwo, 4, {0, 1, 2, 15}},
-      {"a negative flag starts none", {}, -1, eightByTwo, -1, {}},
+      {"a negative flag starts none", {}, -1, eightByTwo, 0, {}},
+      {"4 per logical CPU at most", {}, 100000, eightByTwo, 64, {0, 1, 2, 15}, true},
+      {"the bound itself stays", {}, 64, eightByTwo, 64, {}},
+      {"a parameter above the bound", {{"threads", "65"}}, 0, eightByTwo, 64, {}, true},
+      {"never above 1024", {}, 5000, {.physicalCores = 256, .threadsPerCore = 2, .logicalCpus = 512}, 1024, {}, true},
+      {"1024 when the CPUs are not known", {}, 3000, unknown, 1024, {}, true},
       {"parameter 0 gives the default", {{"threads", "0"}}, 0, eightByTwo, 16, {}},
       {"parameter -3 gives the default", {{"threads", "-3"}}, 0, eightByTwo, 16, {}},
       {"a positive parameter", {{"threads", "3"}}, 0, eightByTwo, 3, {}},
@@ -192,8 +199,12 @@ TEST(ThreadPlanTest, ThreadCountAndCores) {
   for (const Case& c : cases) {
     config::MiningConfig config;
     for (const auto& [key, value] : c.extra) config.SetExtraParams(key, value);
+    testing::internal::CaptureStdout();
     const ThreadPlan plan = PlanThreads(config, c.flag, c.cpu);
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(plan.threadNum, c.threads) << c.name;
+    EXPECT_EQ(log.find("level=warning msg=\"thread count lowered\"") != std::string::npos, c.lowered)
+        << c.name << log;
     const std::int64_t probes[] = {0, 1, 2, 15};
     for (std::size_t i = 0; i < c.firstCores.size(); ++i) {
       EXPECT_EQ(plan.CoreOf(probes[i]), c.firstCores[i]) << c.name << " thread " << probes[i];
