@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <system_error>
 #include <thread>
 
+#include "logging/logging.h"
 #include "utils/stack_trace.h"
 
 namespace client::utils {
@@ -30,13 +32,18 @@ void ReportCrash(std::exception_ptr crash, const std::function<void(const std::s
 }  // namespace
 
 std::jthread SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash) {
-  return std::jthread([function = std::move(function), onCrash = std::move(onCrash)] {
-    try {
-      function();
-    } catch (...) {
-      ReportCrash(std::current_exception(), onCrash);
-    }
-  });
+  try {
+    return std::jthread([function = std::move(function), onCrash = std::move(onCrash)] {
+      try {
+        function();
+      } catch (...) {
+        ReportCrash(std::current_exception(), onCrash);
+      }
+    });
+  } catch (const std::system_error& e) {
+    logging::CPrint(logging::kError, "start thread fail", {{"error", std::string(e.what())}});
+    return {};
+  }
 }
 
 }  // namespace client::utils

@@ -1,7 +1,10 @@
 #include "utils/safe_go.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <stdexcept>
 
@@ -30,6 +33,23 @@ TEST(SafeGo, BodyWithoutCrashCallsNoHandler) {
   SafeGo([&] { ran = true; }, [&](const std::string&) { crashed = true; }).join();
   EXPECT_TRUE(ran);
   EXPECT_FALSE(crashed);
+}
+
+TEST(SafeGoDeathTest, AThreadThatCannotStartIsLoggedAndNeverRuns) {
+  EXPECT_EXIT(
+      {
+        // No thread can get a stack larger than the address space.
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, std::size_t{1} << 47);
+        pthread_setattr_default_np(&huge);
+        bool ran = false;
+        testing::internal::CaptureStdout();
+        std::jthread thread = SafeGo([&] { ran = true; });
+        std::fputs(testing::internal::GetCapturedStdout().c_str(), stderr);
+        std::exit(thread.joinable() || ran ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "level=error msg=\"start thread fail\" error=\"Resource temporarily unavailable\"");
 }
 
 [[gnu::noinline]] std::string TraceHere() { return PanicTrace(4); }
