@@ -10,6 +10,7 @@
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/line/raw_capture_server.h"
 #include "language/texts.h"
+#include "logging/logging.h"
 #include "miner/server/line/harvest.h"
 #include "miner/server/line/line_list.h"
 
@@ -183,7 +184,10 @@ TEST_F(LineManagerTest, ARefusedPortLogsAWarningOncePerWindowWithTheCountLeftOut
     ASSERT_TRUE(gone.started());
     closed = gone.Base();
   }
-  failureLogWindow_ = std::chrono::seconds(1);
+  // Logging reads the program's debug information when it starts: done
+  // here, so that it does not eat into the window.
+  logging::Init("", "miner.log", "info", 0, false);
+  failureLogWindow_ = std::chrono::seconds(2);
   auto manager = Make({closed});
   const auto windowStart = std::chrono::steady_clock::now();
   std::string log = Tick(*manager);
@@ -196,7 +200,7 @@ TEST_F(LineManagerTest, ARefusedPortLogsAWarningOncePerWindowWithTheCountLeftOut
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     log = Tick(*manager);
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - windowStart, std::chrono::seconds(1));
+  EXPECT_GE(std::chrono::steady_clock::now() - windowStart, failureLogWindow_);
   EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
   EXPECT_NE(log.find(" suppressed="), std::string::npos) << log;
   EXPECT_EQ(manager->CurLine(), nullptr);
