@@ -44,14 +44,42 @@ TEST(Tip5Permutation, SboxesFixTheirEdges) {
   for (const uint64_t fixed : {uint64_t{0}, uint64_t{1}, P - 1}) EXPECT_EQ(tip5_literal::power_7(fixed), fixed);
 }
 
+// The exponent of the 7th root: 7·e ≡ 1 modulo p - 1.
+constexpr uint64_t SEVENTH_ROOT = [] {
+  for (unsigned __int128 k = 1;; ++k) {
+    const unsigned __int128 n = k * (P - 1) + 1;
+    if (n % 7 == 0) return static_cast<uint64_t>(n / 7);
+  }
+}();
+
+// A state whose first round leaves `target` in element i: elements 0-3 are 0,
+// which the S-box keeps, and element 15 is the 7th root of the power that
+// brings the sum of output i to the target. A small target is where an
+// unreduced sum can stand for it as target + p.
+State first_round_gives(size_t i, uint64_t target, std::mt19937_64& random) {
+  using poly::Belt;
+  State state{};
+  Belt sum(ROUND_CONSTANTS[i]);
+  for (size_t j = 4; j + 1 < STATE_SIZE; ++j) {
+    state[j] = random() % P;
+    const Belt multiplier(MULTIPLIERS[(j + STATE_SIZE - i) % STATE_SIZE]);
+    sum = poly::badd(sum, poly::bmul(multiplier, poly::bpow(Belt(state[j]), 7)));
+  }
+  const Belt last(MULTIPLIERS[(STATE_SIZE - 1 + STATE_SIZE - i) % STATE_SIZE]);
+  const Belt power = poly::bmul(poly::bsub(Belt(target), sum), poly::binv(last));
+  state[STATE_SIZE - 1] = poly::bpow(power, SEVENTH_ROOT).value;
+  return state;
+}
+
 // States whose words the fast rounds could take wrongly: canonical ones, raw
 // ones of p or more (which the permutation jet and the sponge pass through
-// unreduced), and words at the edges of the byte table, the field and the
-// linear layer's halves.
+// unreduced), words at the edges of the byte table, the field and the linear
+// layer's halves, and first rounds that leave small words for the S-box.
 std::vector<State> hard_states() {
-  constexpr uint64_t EDGES[] = {0,     1,          P - 1,      P,          P + 1,
+  // 2^48 squares to 2^96, whose low word is below its top half.
+  constexpr uint64_t EDGES[] = {0,           1,           P - 1,      P,          P + 1,
                                 ~uint64_t{0}, 0xffff'ffff, 0xffff'ffff'0000'0000, 0x00ff'00ff'00ff'00ff,
-                                0x8000'0000'0000'0000};
+                                uint64_t{1} << 48,          uint64_t{1} << 63};
   std::vector<State> states;
   for (const uint64_t edge : EDGES) {
     State state;
@@ -69,6 +97,11 @@ std::vector<State> hard_states() {
       }
     }
     states.push_back(state);
+  }
+  for (const uint64_t target : {uint64_t{0}, uint64_t{1}, uint64_t{0xffff'fffe}}) {
+    for (size_t i = 0; i < 4; ++i) {
+      for (int trial = 0; trial < 16; ++trial) states.push_back(first_round_gives(i, target, random));
+    }
   }
   return states;
 }
