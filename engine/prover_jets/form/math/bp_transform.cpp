@@ -149,13 +149,6 @@ bool canonical(const Felt& x) { return canonical(x[0]) && canonical(x[1]) && can
 
 }  // namespace
 
-Lanes fastest_lanes() {
-  static const Lanes lanes = ntt_avx2::supported() ? Lanes::Avx2 : Lanes::Scalar;
-  return lanes;
-}
-
-bool lanes_supported(Lanes lanes) { return lanes == Lanes::Scalar || ntt_avx2::supported(); }
-
 void ntt(std::span<const Belt> input, Belt root, std::span<Belt> output, Lanes lanes) {
   check_lengths(input.size(), output.size());
   if (!lanes_supported(lanes)) fatal("transform lanes this processor lacks");

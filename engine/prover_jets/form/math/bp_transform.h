@@ -12,16 +12,15 @@
 #include <cstdint>
 #include <span>
 
+#include "prover_jets/form/math/lanes.h"
 #include "prover_jets/form/poly.h"
 
 namespace prover_jets::form::math::bp_transform {
 
 // The code that runs the butterflies: plain 64-bit words, or AVX2 four at a time.
-enum class Lanes : uint8_t { Scalar, Avx2 };
-
-// Avx2 where the processor has it, else Scalar.
-Lanes fastest_lanes();
-bool lanes_supported(Lanes lanes);
+using lanes::fastest_lanes;
+using lanes::Lanes;
+using lanes::lanes_supported;
 
 // Transforms `input` (n Belts, n a power of two) with `root` into `output`
 // (n Belts). The root is taken as given: nothing checks its order. Fatal when

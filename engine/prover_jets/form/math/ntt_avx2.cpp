@@ -7,8 +7,8 @@
 #include "prover_jets/form/poly.h"
 
 // Everything below is compiled for AVX2 and reached only through `run`, which
-// its caller takes only where `supported()`. The headers above are included
-// first, so their inline functions keep the baseline instruction set.
+// its caller takes only where the processor has AVX2. The headers above are
+// included first, so their inline functions keep the baseline instruction set.
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -194,8 +194,6 @@ void run_stages(Belt* a, uint64_t n, uint64_t k, const Belt* tw) {
 #pragma GCC pop_options
 
 namespace prover_jets::form::math::ntt_avx2 {
-
-bool supported() { return __builtin_cpu_supports("avx2"); }
 
 void run(poly::Belt* a, uint64_t n, uint64_t k, const poly::Belt* tw) { run_stages(a, n, k, tw); }
 

@@ -8,12 +8,9 @@
 
 namespace prover_jets::form::math::ntt_avx2 {
 
-// Whether the processor runs AVX2 code.
-bool supported();
-
 // The butterfly stages of the network on a (n = 2^k >= 2 words in bit-reversed
 // order) with the twiddles tw: the same words as the scalar stages. Only
-// where `supported()`.
+// where the processor has AVX2.
 void run(poly::Belt* a, uint64_t n, uint64_t k, const poly::Belt* tw);
 
 // How many powers `extend_powers` takes as given.
@@ -21,7 +18,8 @@ inline constexpr uint64_t POWER_CHAINS = 32;
 
 // With powers[j] = w^j for j < POWER_CHAINS (canonical) and step =
 // w^POWER_CHAINS, fills in the canonical powers of w below count, a multiple
-// of POWER_CHAINS: the same words bmul gives. Only where `supported()`.
+// of POWER_CHAINS: the same words bmul gives. Only where the processor has
+// AVX2.
 void extend_powers(poly::Belt* powers, uint64_t count, poly::Belt step);
 
 }  // namespace prover_jets::form::math::ntt_avx2

@@ -7,11 +7,15 @@
 // stored word), the circulant linear layer, then the round constants added to
 // the stored words. Nothing converts in or out of Montgomery form inside the
 // permutation: it is defined on the stored words as they are.
+//
+// `permute` runs the rounds of tip5_rounds.h, with AVX2 where the processor has
+// it; tip5_literal.h keeps the rounds as written, the reference it matches.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "prover_jets/form/math/lanes.h"
 #include "prover_jets/form/poly.h"
 
 namespace prover_jets::form::math::tip5 {
@@ -22,8 +26,6 @@ inline constexpr size_t DIGEST_LENGTH = 5;
 inline constexpr size_t ROUNDS = 7;
 
 using State = std::array<uint64_t, STATE_SIZE>;
-template <size_t Rounds>
-using RoundConstants = std::array<uint64_t, STATE_SIZE * Rounds>;
 
 // R mod p, the stored form of 1, and R^2 mod p.
 inline constexpr uint64_t MONTGOMERY_ONE = 0xffff'ffffULL;
@@ -52,85 +54,29 @@ constexpr uint64_t montiply(uint64_t a, uint64_t b) {
 // Any word; one of p or more is reduced on the way.
 constexpr uint64_t montify(uint64_t x) { return montiply(x, R2); }
 
-namespace detail {
-
+// T[x] = ((x + 1)^3 - 1) mod 257: the S-box of elements 0-3, byte by byte.
 inline constexpr std::array<uint8_t, 256> BYTE_TABLE = [] {
   std::array<uint8_t, 256> table{};
   for (uint32_t x = 0; x < 256; ++x) table[x] = static_cast<uint8_t>(((x + 1) * (x + 1) * (x + 1) - 1) % 257);
   return table;
 }();
 
-inline constexpr std::array<uint64_t, STATE_SIZE> MULTIPLIERS = {
-    61402, 17845, 26798, 59689, 12021, 40901, 41351, 27521,
-    56951, 12034, 53865, 43244, 7454,  33823, 28750, 1108};
-
+// The S-box of elements 0-3: each byte of the stored word through the table.
 constexpr uint64_t split_and_lookup(uint64_t word) {
   uint64_t result = 0;
-  for (int k = 0; k < 8; ++k) {
+  for (unsigned k = 0; k < 8; ++k) {
     result |= static_cast<uint64_t>(BYTE_TABLE[(word >> (8 * k)) & 0xff]) << (8 * k);
   }
   return result;
 }
 
-constexpr uint64_t power_7(uint64_t w) {
-  const poly::Belt x(w);
-  const poly::Belt x2 = poly::bmul(x, x);
-  const poly::Belt x4 = poly::bmul(x2, x2);
-  return poly::bmul(poly::bmul(x, x2), x4).value;
-}
+// The linear layer: s'[i] = sum over j of MULTIPLIERS[(j - i) mod 16]·s[j].
+inline constexpr std::array<uint64_t, STATE_SIZE> MULTIPLIERS = {
+    61402, 17845, 26798, 59689, 12021, 40901, 41351, 27521,
+    56951, 12034, 53865, 43244, 7454,  33823, 28750, 1108};
 
-// Row i of the circulant: C[i][j] = M[(j - i) mod 16].
-inline constexpr std::array<std::array<uint32_t, STATE_SIZE>, STATE_SIZE> CIRCULANT = [] {
-  std::array<std::array<uint32_t, STATE_SIZE>, STATE_SIZE> rows{};
-  for (size_t i = 0; i < STATE_SIZE; ++i) {
-    for (size_t j = 0; j < STATE_SIZE; ++j) {
-      rows[i][j] = static_cast<uint32_t>(MULTIPLIERS[(j + STATE_SIZE - i) % STATE_SIZE]);
-    }
-  }
-  return rows;
-}();
-
-// s'[i] = Σ_j C[i][j]·s[j]. Each word is split into 32-bit halves so that
-// the sixteen products of a half by multipliers below 2^16 sum in 64 bits
-// (32×32-bit products the compiler can run side by side); the two sums meet
-// in one 128-bit value, reduced once.
-constexpr void linear_layer(State& state) {
-  std::array<uint32_t, STATE_SIZE> low{};
-  std::array<uint32_t, STATE_SIZE> high{};
-  for (size_t j = 0; j < STATE_SIZE; ++j) {
-    low[j] = static_cast<uint32_t>(state[j]);
-    high[j] = static_cast<uint32_t>(state[j] >> 32);
-  }
-  std::array<uint64_t, STATE_SIZE> low_sums{};
-  std::array<uint64_t, STATE_SIZE> high_sums{};
-  for (size_t j = 0; j < STATE_SIZE; ++j) {
-    for (size_t i = 0; i < STATE_SIZE; ++i) {
-      low_sums[i] += static_cast<uint64_t>(low[j]) * CIRCULANT[i][j];
-      high_sums[i] += static_cast<uint64_t>(high[j]) * CIRCULANT[i][j];
-    }
-  }
-  for (size_t i = 0; i < STATE_SIZE; ++i) {
-    state[i] =
-        poly::reduce128((static_cast<unsigned __int128>(high_sums[i]) << 32) + low_sums[i]).value;
-  }
-}
-
-}  // namespace detail
-
-// The rounds of `constants` applied to a state of words below p, in place.
-template <size_t Rounds>
-constexpr void permute_with(State& state, const RoundConstants<Rounds>& constants) {
-  for (size_t round = 0; round < Rounds; ++round) {
-    for (size_t i = 0; i < 4; ++i) state[i] = detail::split_and_lookup(state[i]);
-    for (size_t i = 4; i < STATE_SIZE; ++i) state[i] = detail::power_7(state[i]);
-    detail::linear_layer(state);
-    for (size_t i = 0; i < STATE_SIZE; ++i) {
-      state[i] = poly::badd(poly::Belt(state[i]), poly::Belt(constants[STATE_SIZE * round + i])).value;
-    }
-  }
-}
-
-inline constexpr RoundConstants<ROUNDS> ROUND_CONSTANTS = {
+// Added to the stored words after the linear layer, 16 per round.
+inline constexpr std::array<uint64_t, STATE_SIZE * ROUNDS> ROUND_CONSTANTS = {
     // round 0
     0x5e8caa078ef4b766ULL, 0x845e2b1b9527aaa0ULL, 0x72b98fd0dc61a27fULL, 0x8ea94dc99dd6176bULL,
     0xdfef38a090a906a0ULL, 0xa2125ec1503b8d24ULL, 0xfc427968019c2a98ULL, 0x763a4f578003d32bULL,
@@ -168,7 +114,12 @@ inline constexpr RoundConstants<ROUNDS> ROUND_CONSTANTS = {
     0x682d5c8234ce76bcULL, 0x16fcda7f98901603ULL, 0x6b66c06c2ff63504ULL, 0xf90a9d15c79834dfULL,
 };
 
-// The prover's permutation: seven rounds of ROUND_CONSTANTS.
-constexpr void permute(State& state) { permute_with<ROUNDS>(state, ROUND_CONSTANTS); }
+// The seven rounds of ROUND_CONSTANTS in place, with the fastest lanes the
+// processor has. Words of p or more are taken as they are: the first S-box
+// reads their bytes, the power map and the linear layer their values modulo
+// p; every word that leaves is below p.
+void permute(State& state);
+// The same with the given lanes; fatal where the processor lacks them.
+void permute(State& state, lanes::Lanes lanes);
 
 }  // namespace prover_jets::form::math::tip5

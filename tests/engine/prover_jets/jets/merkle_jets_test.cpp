@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "engine/prover_jets/jets/prover_jet_fixture.h"
 #include "prover_jets/jets/tip5_jets.h"
 #include "vm/jets/util.h"
@@ -67,6 +70,39 @@ TEST_F(MerkleJetsTest, HeapsOfOneTwoAndFourRows) {
   EXPECT_TRUE(equal(row(*four, 1), left));
   EXPECT_TRUE(equal(row(*four, 0), pair(left, right)));
   EXPECT_TRUE(equal(*vm::jets::util::slot(*four, 6), pair(left, right)));
+}
+
+// The heap as the arm builds it, through nouns: each row's hashable hashed,
+// then each level's pairs as ten-leaf cells, laid out root first.
+TEST_F(MerkleJetsTest, HeapsMatchTheirNounFormOnRandomShapes) {
+  std::mt19937_64 random(9);
+  for (uint64_t height = 1; height <= 6; ++height) {
+    const uint64_t rows = uint64_t{1} << (height - 1);
+    const uint64_t step = random() % 13;
+    std::vector<uint64_t> words(rows * step);
+    for (auto& w : words) w = random() % 4 == 0 ? random() : random() % testing::P;
+    std::vector<Noun> level;
+    for (uint64_t i = 0; i < rows; ++i) {
+      std::vector<uint64_t> row(words.begin() + static_cast<std::ptrdiff_t>(i * step),
+                                words.begin() + static_cast<std::ptrdiff_t>((i + 1) * step));
+      row.push_back(1);
+      level.push_back(*tip5_jets::hash_hashable(context.stack, T(cord("mary"), 1, step, big_of(row))));
+    }
+    std::vector<Noun> heap = level;
+    while (level.size() > 1) {
+      std::vector<Noun> above;
+      for (size_t k = 0; k < level.size(); k += 2) above.push_back(pair(level[k], level[k + 1]));
+      heap.insert(heap.begin(), above.begin(), above.end());
+      level = above;
+    }
+    std::vector<uint64_t> data = words;
+    data.push_back(1);
+    const auto built = call(bp_build_merk_heap_jet, T(step, rows, big_of(data)));
+    ASSERT_TRUE(built.has_value()) << height;
+    EXPECT_TRUE(equal(*vm::jets::util::slot(*built, 2), D(height)));
+    EXPECT_TRUE(equal(*vm::jets::util::slot(*built, 6), heap[0]));
+    for (uint64_t j = 0; j < heap.size(); ++j) EXPECT_TRUE(equal(row(*built, j), heap[j])) << height << " " << j;
+  }
 }
 
 TEST_F(MerkleJetsTest, MalformedAndUnsettledSamples) {

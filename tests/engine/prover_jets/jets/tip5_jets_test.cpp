@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "engine/prover_jets/jets/prover_jet_fixture.h"
+#include "prover_jets/form/math/tip5_literal.h"
 #include "prover_jets/jets/tip5_sponge.h"
 
 namespace prover_jets::jets::tip5_jets {
@@ -57,28 +59,44 @@ TEST_F(Tip5JetsTest, HashesMatchTheirKnownAnswers) {
   check(cases);
 }
 
-TEST_F(Tip5JetsTest, VariableLengthPaddingTakesWholeBlocks) {
-  // One block for 9 words (only the 1 is appended), two for 10, 19; three for 20.
-  const auto by_blocks = [](const std::vector<uint64_t>& input) {
-    std::vector<uint64_t> padded = input;
-    padded.push_back(1);
-    while (padded.size() % 10 != 0) padded.push_back(0);
-    tip5::State state{};
-    for (size_t block = 0; block < padded.size(); block += 10) {
-      for (size_t i = 0; i < 10; ++i) state[i] = tip5::montify(padded[block + i]);
-      tip5::permute(state);
-    }
-    return padded.size() / 10;
-  };
-  for (const auto& [count, blocks] : {std::pair{9, 1}, {10, 2}, {19, 2}, {20, 3}}) {
-    std::vector<uint64_t> input(count);
-    for (size_t i = 0; i < input.size(); ++i) input[i] = i * 0x9e3779b97f4a7c15 % P;
-    EXPECT_EQ(by_blocks(input), static_cast<size_t>(blocks));
-    // Raw words are reduced on the way in: x and x + p hash alike.
-    std::vector<uint64_t> shifted = input;
-    for (auto& w : shifted) w = w + P < w ? w : w + P;
-    EXPECT_EQ(absorb_varlen(input), absorb_varlen(shifted)) << count;
+// The sponge as written, on the literal permutation: the input padded with a
+// 1 and 0s to whole blocks of ten, each block converted and written over the
+// rate, then permuted.
+tip5::State sponge_absorb(tip5::State state, std::vector<uint64_t> input) {
+  input.push_back(1);
+  while (input.size() % tip5::RATE != 0) input.push_back(0);
+  for (size_t block = 0; block < input.size(); block += tip5::RATE) {
+    for (size_t i = 0; i < tip5::RATE; ++i) state[i] = tip5::montify(input[block + i]);
+    form::math::tip5_literal::permute(state);
   }
+  return state;
+}
+
+Digest digest_of(const tip5::State& state) {
+  Digest digest;
+  for (size_t i = 0; i < digest.size(); ++i) digest[i] = tip5::mont_reduction(state[i]);
+  return digest;
+}
+
+// Words below p, and a third of them raw words of any value.
+std::vector<uint64_t> mixed_words(std::mt19937_64& random, size_t count) {
+  std::vector<uint64_t> words(count);
+  for (auto& w : words) w = random() % 3 == 0 ? random() : random() % P;
+  return words;
+}
+
+TEST_F(Tip5JetsTest, VariableLengthHashIsTheSpongeOfItsPaddedBlocks) {
+  std::mt19937_64 random(3);
+  for (size_t count = 0; count <= 41; ++count) {
+    const std::vector<uint64_t> input = mixed_words(random, count);
+    EXPECT_EQ(absorb_varlen(input), digest_of(sponge_absorb({}, input))) << count;
+  }
+  // Raw words are reduced on the way in: x and x + p hash alike.
+  std::vector<uint64_t> input(19);
+  for (size_t i = 0; i < input.size(); ++i) input[i] = i * 0x9e3779b97f4a7c15 % P;
+  std::vector<uint64_t> shifted = input;
+  for (auto& w : shifted) w = w + P < w ? w : w + P;
+  EXPECT_EQ(absorb_varlen(input), absorb_varlen(shifted));
   EXPECT_TRUE(gives(call(hash_varlen_jet, words({P})), *call(hash_varlen_jet, words({0}))));
 }
 
@@ -180,6 +198,29 @@ TEST_F(Tip5JetsTest, DeepNounsHashWithoutNativeRecursion) {
   Noun nested = T(cord("leaf"), 0);
   for (int i = 0; i < 100'000; ++i) nested = T(nested, T(cord("hash"), digest_noun(NOUN_ZERO)));
   EXPECT_TRUE(call(hash_hashable_jet, nested).has_value());
+}
+
+TEST_F(Tip5JetsTest, SpongeAbsorbsAndSqueezesAsWritten) {
+  std::mt19937_64 random(5);
+  for (size_t count = 0; count <= 31; ++count) {
+    // Capacity words of any one-word value: the door's state is taken raw.
+    std::vector<uint64_t> start = mixed_words(random, tip5::STATE_SIZE);
+    tip5::State state;
+    std::copy(start.begin(), start.end(), state.begin());
+    const std::vector<uint64_t> input = mixed_words(random, count);
+    const auto absorbed = tip5_sponge::sponge_absorb_jet(context, T(0, words(input), T(0, words(start), 0)));
+    ASSERT_TRUE(absorbed.has_value()) << count;
+    const tip5::State after = sponge_absorb(state, input);
+    EXPECT_TRUE(equal(*absorbed, T(0, words(after), 0))) << count;
+
+    const auto squeezed = tip5_sponge::sponge_squeeze_jet(context, T(0, *absorbed));
+    ASSERT_TRUE(squeezed.has_value()) << count;
+    std::vector<uint64_t> outputs(tip5::RATE);
+    for (size_t i = 0; i < outputs.size(); ++i) outputs[i] = tip5::mont_reduction(after[i]);
+    tip5::State next = after;
+    form::math::tip5_literal::permute(next);
+    EXPECT_TRUE(equal(*squeezed, T(words(outputs), 0, words(next), 0))) << count;
+  }
 }
 
 TEST_F(Tip5JetsTest, SpongeFromTheZeroStateIsTheVariableLengthHash) {
