@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "constDef/build.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/chain/parse_mining_info.h"
@@ -30,8 +31,6 @@ std::shared_ptr<server::Server> NewFacade(const std::string& lineUrl, const Wrap
   server::ServerOptions facade;
   facade.config = options.config;
   facade.lineUrl = lineUrl;
-  facade.chainName = "NOCK";
-  facade.linePath = "nock";
   return server::Server::NewServer(std::move(facade));
 }
 
@@ -49,7 +48,9 @@ utils::Map FieldsOf(const nlohmann::json& object) {
 
 }  // namespace
 
-std::string MinerTitle(std::string_view version) { return "orewright-NOCK " + std::string(version); }
+std::string MinerTitle(std::string_view version) {
+  return "orewright-" + std::string(constDef::kCoin) + " " + std::string(version);
+}
 
 Wrapper::Wrapper(WrapperOptions options) : options_(std::move(options)), preScanPath_(NowMs() / 1000) {}
 

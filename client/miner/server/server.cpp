@@ -1,9 +1,9 @@
 #include "miner/server/server.h"
 
-#include "logging/logging.h"
-#include "miner/server/build.h"
 #include <nlohmann/json.hpp>
 
+#include "constDef/build.h"
+#include "logging/logging.h"
 
 namespace client::miner::server {
 namespace {
@@ -70,8 +70,8 @@ void Server::SetProxyInfo(utils::Map info) {
     }
     info.Set("binary", 1);
     info.Set("encrypt", 1);
-    info.Set("version", std::string(build::kVersion));
-    info.Set("build-version", std::string(build::kBuildNumber));
+    info.Set("version", std::string(constDef::kVersion));
+    info.Set("build-version", std::string(constDef::kBuildNumber));
     proxyInfo_ = std::move(info);
   }
   InitServer();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "config/shared_config.h"
+#include "constDef/build.h"
 #include "entity/binary_message.h"
 #include "miner/server/basic/basic.h"
 #include "miner/server/line/manager.h"
@@ -35,7 +36,7 @@ struct ServerOptions {
   std::shared_ptr<const config::SharedConfig> config;
   // The configured line-list address; empty: the built-in hosts.
   std::string lineUrl;
-  std::string chainName = "NOCK";
+  std::string chainName = std::string(constDef::kCoin);
   std::string linePath = "nock";
   // The protocol tag: the line manager's pool name and part of the
   // "User-Agent".

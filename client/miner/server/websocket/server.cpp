@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "logging/logging.h"
-#include "miner/server/build.h"
+#include "constDef/build.h"
 #include "miner/server/websocket/connection.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
@@ -44,8 +44,8 @@ std::string WithSecureScheme(std::string url) {
 }  // namespace
 
 std::string UserAgent(std::string_view chainName, std::string_view poolProtocol) {
-  return "Quarn-Miner-" + std::string(chainName) + std::string(build::kVersion) + " (Build " +
-         std::string(build::kBuildTime) + ")" + std::string(poolProtocol) + "Chain-" + std::string(chainName);
+  return "Quarn-Miner-" + std::string(chainName) + std::string(constDef::kVersion) + " (Build " +
+         std::string(constDef::kBuildTime) + ")" + std::string(poolProtocol) + "Chain-" + std::string(chainName);
 }
 
 std::shared_ptr<Server> Server::NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
