@@ -31,7 +31,7 @@ std::string_view ErrorText(CodecError error);
 
 class BinaryMessage {
  public:
-  static constexpr std::uint32_t kMagic = 0x10101010;
+  static constexpr std::uint32_t kMagic = service::Flag;
   static constexpr std::uint32_t kMaxBytes = 0x14000000;  // 335,544,320
 
   // A writer holding the magic alone.

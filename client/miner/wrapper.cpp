@@ -15,7 +15,6 @@
 namespace client::miner {
 namespace {
 
-constexpr std::int64_t kDefaultStatusInterval = 60000;
 constexpr std::int64_t kDefaultUploadPubKeyInterval = 14400;
 constexpr std::int64_t kDefaultScanSeconds = 600;
 
@@ -217,7 +216,7 @@ void Wrapper::SubmitProof(std::span<const std::uint8_t> bytes) {
 
 std::int64_t Wrapper::StatusInterval() {
   const auto facade = Facade();
-  return facade ? facade->GetStatusInterval() : kDefaultStatusInterval;
+  return facade ? facade->GetStatusInterval() : server::kDefaultStatusInterval;
 }
 
 void Wrapper::Submit(utils::Map fields) {

@@ -8,8 +8,6 @@
 namespace client::miner::server {
 namespace {
 
-constexpr std::int64_t kDefaultStatusInterval = 60000;
-
 bool SameEntry(const utils::Map& a, const utils::Map& b, const std::string& key) {
   const auto text = [&key](const utils::Map& map) {
     const utils::Value* value = map.Find(key);

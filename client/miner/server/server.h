@@ -31,6 +31,9 @@ namespace client::miner::server {
 
 using Callback = std::function<void(basic::Message)>;
 
+// The status interval while there is no line, in milliseconds.
+inline constexpr std::int64_t kDefaultStatusInterval = 60000;
+
 struct ServerOptions {
   // The shared configuration; the line manager follows its changes.
   std::shared_ptr<const config::SharedConfig> config;

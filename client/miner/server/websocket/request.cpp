@@ -6,7 +6,6 @@
 namespace client::miner::server::websocket {
 namespace {
 
-constexpr std::uint32_t kRequest = 10000;
 constexpr std::string_view kWrongMessageType = "wrong message type";
 
 std::uint32_t RandomRequestId() {
@@ -23,7 +22,7 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
   if (!sendQueue_) return std::unexpected("send queue is null");
   const std::uint32_t id = RandomRequestId();
   const auto enclosed = message.size() > 4 ? message.subspan(4) : std::span<const std::uint8_t>();
-  auto frame = entity::NewBinaryMessageWrite(kRequest, entity::PlatformInt{coin}, entity::PlatformInt{id}, enclosed);
+  auto frame = entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, enclosed);
   const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
   sendQueue_->Push(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

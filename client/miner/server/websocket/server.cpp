@@ -14,10 +14,6 @@
 namespace client::miner::server::websocket {
 namespace {
 
-constexpr std::uint32_t kMiningInfo = 2;
-constexpr std::uint32_t kLogin = 5;
-constexpr std::uint32_t kRequest = 10000;
-
 std::span<const std::uint8_t> KeyBytes(const std::string& key) {
   return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
 }
@@ -212,9 +208,9 @@ void Server::DispatchBinary(std::vector<std::uint8_t> message) {
   const std::vector<std::uint8_t> body(message.begin() + 4, message.end());
   auto reader = entity::BinaryMessage::Reader(body);
   switch (reader.ReadUInt()) {
-    case kMiningInfo: wrapper_.MiningInfo(std::move(reader)); break;
-    case kLogin: wrapper_.LoginSuccess(std::move(reader)); break;
-    case kRequest: ProcessReply(reader); break;
+    case service::MiningInfo: wrapper_.MiningInfo(std::move(reader)); break;
+    case service::Login: wrapper_.LoginSuccess(std::move(reader)); break;
+    case service::Request: ProcessReply(reader); break;
     default: break;
   }
   wrapper_.BinaryMessage(entity::BinaryMessage::Reader(body));

@@ -123,7 +123,7 @@ TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollo
   Bytes frame;
   for (const Bytes& binary : pool_.Binaries()) {
     auto reader = entity::BinaryMessage::Reader(binary);
-    if (reader.ReadUInt() == entity::BinaryMessage::kMagic && reader.ReadUInt() == 10000) frame = binary;
+    if (reader.ReadUInt() == entity::BinaryMessage::kMagic && reader.ReadUInt() == service::Request) frame = binary;
   }
   auto reader = entity::BinaryMessage::Reader(frame);
   EXPECT_EQ(reader.ReadUInt(), 0x10101010u);

@@ -310,7 +310,7 @@ TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
     bool logged;
   };
   const auto raw = [](std::uint32_t id, Bytes tail) {
-    Bytes frame = Of(entity::NewBinaryMessageWrite(std::uint32_t{10000}, id));
+    Bytes frame = Of(entity::NewBinaryMessageWrite(service::Request, id));
     frame.insert(frame.end(), tail.begin(), tail.end());
     return frame;
   };
