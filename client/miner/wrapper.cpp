@@ -100,17 +100,10 @@ base::Status Wrapper::Start() {
   facade->SetBinaryMessageFn([weak](server::basic::Message message) {
     if (auto self = weak.lock()) self->miner_->RecvBinaryMessage(message);
   });
-  const auto every = [weak](void (Wrapper::*step)(), std::chrono::milliseconds period) {
-    return utils::StartTime(
-        [weak, step] {
-          if (auto self = weak.lock()) ((*self).*step)();
-        },
-        period.count());
-  };
-  statusTimer_ = every(&Wrapper::updateMinerStatus, options_.statusPeriod);
+  statusTimer_ = utils::StartTimeFor(weak, &Wrapper::updateMinerStatus, options_.statusPeriod.count());
   guarded(&Wrapper::updateMinerStatus);
   guarded(&Wrapper::updateApiKey);
-  scanTimer_ = every(&Wrapper::scanPath, options_.scanPeriod);
+  scanTimer_ = utils::StartTimeFor(weak, &Wrapper::scanPath, options_.scanPeriod.count());
   return {};
 }
 

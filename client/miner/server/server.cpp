@@ -20,12 +20,8 @@ bool SameEntry(const utils::Map& a, const utils::Map& b, const std::string& key)
 
 std::shared_ptr<Server> Server::NewServer(ServerOptions options) {
   std::shared_ptr<Server> server(new Server(std::move(options)));
-  const std::weak_ptr<Server> self = server;
-  auto signal = utils::StartTime(
-      [self] {
-        if (auto facade = self.lock()) facade->UpdateLine();
-      },
-      server->options_.linePeriod.count());
+  auto signal =
+      utils::StartTimeFor(std::weak_ptr(server), &Server::UpdateLine, server->options_.linePeriod.count());
   std::lock_guard hold(server->mu_);
   server->exitSignal_ = signal;
   return server;

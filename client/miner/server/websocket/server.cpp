@@ -69,20 +69,19 @@ void Server::Start() {
   }
   sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
       settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
-  const std::weak_ptr<Server> self = weak_from_this();
-  const auto every = [&self](void (Server::*run)(), std::chrono::milliseconds period) {
-    return utils::StartTime(
-        [self, run] {
-          const auto server = self.lock();
-          if (!server) return;
-          // Released before `server`, whose release may end the server here.
-          std::lock_guard running(server->runMu_);
-          if (!server->stopped_) ((*server).*run)();
-        },
-        period.count());
+  const auto every = [this](void (Server::*run)(), std::chrono::milliseconds period) {
+    return utils::StartTimeFor(
+        weak_from_this(), [run](Server& server) { server.UnlessStopped(run); }, period.count());
   };
   checkTimer_ = every(&Server::Check, settings_.checkPeriod);
   keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
+}
+
+// The lock is released before the timer lets the server go, whose release
+// may end the server there.
+void Server::UnlessStopped(void (Server::*run)()) {
+  std::lock_guard running(runMu_);
+  if (!stopped_) (this->*run)();
 }
 
 Server::~Server() { Stop(); }

@@ -95,6 +95,9 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
  private:
   Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings);
   void Start();
+  // A timer's run: does nothing once the server has stopped, and Stop waits
+  // for a run in progress.
+  void UnlessStopped(void (Server::*run)());
   void Connect();
   void Check();
   void KeepLive();
