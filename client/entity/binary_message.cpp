@@ -19,6 +19,8 @@ std::string_view ErrorText(CodecError error) {
 
 BinaryMessage::BinaryMessage() { WriteUInt(kMagic); }
 
+BinaryMessage BinaryMessage::Enclosed() { return Reader({}); }
+
 BinaryMessage BinaryMessage::Reader(std::vector<std::uint8_t> bytes) {
   BinaryMessage message;
   message.buffer_ = std::move(bytes);

@@ -36,6 +36,9 @@ class BinaryMessage {
 
   // A writer holding the magic alone.
   BinaryMessage();
+  // A writer holding nothing: the message that a binary request encloses from
+  // its type field on, inside the request frame's own magic.
+  static BinaryMessage Enclosed();
   // A reader over received bytes, positioned at their first byte.
   static BinaryMessage Reader(std::vector<std::uint8_t> bytes);
 
@@ -126,6 +129,12 @@ void WriteValue(BinaryMessage& message, const T& value) {
   }
 }
 
+template <class... Values>
+BinaryMessage WriteValues(BinaryMessage message, const Values&... values) {
+  (WriteValue(message, values), ...);
+  return message;
+}
+
 }  // namespace detail
 
 // A new message holding the magic followed by each value, encoded by its kind:
@@ -135,9 +144,13 @@ void WriteValue(BinaryMessage& message, const T& value) {
 // do not compile.
 template <class... Values>
 BinaryMessage NewBinaryMessageWrite(const Values&... values) {
-  BinaryMessage message;
-  (detail::WriteValue(message, values), ...);
-  return message;
+  return detail::WriteValues(BinaryMessage(), values...);
+}
+
+// The same without the magic: a message for a binary request to enclose.
+template <class... Values>
+BinaryMessage NewEnclosedMessageWrite(const Values&... values) {
+  return detail::WriteValues(BinaryMessage::Enclosed(), values...);
 }
 
 }  // namespace client::entity

@@ -42,8 +42,8 @@ class Server {
   virtual ~Server() = default;
   // Drops the current connection; the next check reconnects.
   virtual void Close() = 0;
-  // Sends a binary request and waits for its reply's data, or gives the
-  // error text.
+  // Sends a binary request enclosing the message (from its type field on,
+  // without a magic) and waits for its reply's data, or gives the error text.
   virtual std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
                                                                     std::int32_t coin) = 0;
   // Queues {"method": method, "params": the union of the maps}; entries of

@@ -21,8 +21,8 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
                                                                   std::int32_t coin) {
   if (!sendQueue_) return std::unexpected("send queue is null");
   const std::uint32_t id = RandomRequestId();
-  const auto enclosed = message.size() > 4 ? message.subspan(4) : std::span<const std::uint8_t>();
-  auto frame = entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, enclosed);
+  const auto frame =
+      entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, message);
   const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
   sendQueue_->Push(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

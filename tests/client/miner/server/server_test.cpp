@@ -78,7 +78,7 @@ class FacadeTest : public ::testing::Test {
 
 TEST_F(FacadeTest, NothingIsForwardedBeforeAConnectionExists) {
   EXPECT_EQ(facade_->GetStatusInterval(), 60000);
-  EXPECT_EQ(facade_->Request(Bytes{0x10, 0x10, 0x10, 0x10}, 18).error(), "server is null");
+  EXPECT_EQ(facade_->Request(Bytes{1, 0, 0, 0}, 18).error(), "server is null");
   facade_->Status({}, {});
   facade_->SendBinary(Bytes{1});
   // A line alone is not followed before the proxy information.
@@ -104,7 +104,7 @@ TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
 
   facade_->Status(utils::Map{{"s", 1}}, {});
   facade_->Submit(utils::Map{{"n", 2}}, {});
-  ASSERT_TRUE(facade_->Request(entity::NewBinaryMessageWrite(service::Proof).Bytes(), 18).has_value());
+  ASSERT_TRUE(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).has_value());
   pool_.SendText(R"({"method":"job","params":{"id":4}})");
   ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("acceped":1)") != std::string::npos; }));
   const auto texts = pool_.Texts();

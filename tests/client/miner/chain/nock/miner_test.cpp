@@ -337,8 +337,7 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
   const auto& [bytes, coin] = service_.requests.front();
   EXPECT_EQ(coin, 18);
   auto reader = entity::BinaryMessage::Reader(bytes);
-  EXPECT_EQ(reader.ReadUInt(), 0x10101010u);
-  EXPECT_EQ(reader.ReadUInt(), 1u);
+  EXPECT_EQ(reader.ReadUInt(), 1u);  // Proof, enclosed without a magic
   ::nock::Submit::Request request;
   ASSERT_TRUE(reader.ReadProtoMessage(request));
   EXPECT_EQ(request.job_id(), 77u);

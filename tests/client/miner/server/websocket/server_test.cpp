@@ -278,11 +278,11 @@ class RequestTest : public WebsocketServerTest {
     pool_.OnRequest([reply = std::move(reply)](const test_pool::SeenRequest& seen) { return reply(seen.id); });
   }
   std::expected<entity::BinaryMessage, std::string> Ask() {
-    return server_->Request(Of(entity::NewBinaryMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
   }
 };
 
-TEST_F(RequestTest, FrameCarriesCoinIdAndTheMessageAfterItsMagic) {
+TEST_F(RequestTest, FrameCarriesCoinIdAndTheEnclosedMessage) {
   Start();
   ASSERT_TRUE(Connected());
   ASSERT_TRUE(Ask().has_value());
