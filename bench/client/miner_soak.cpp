@@ -73,11 +73,8 @@ std::shared_ptr<nock::MiningInfo> FindEverywhereJob() {
   info.set_version("wDdLcyMD");   // jam of %find
   info.set_target("+A==");        // jam of 7
   info.set_pow_len(64);
-  client::entity::BinaryMessage message;
-  (void)message.WriteProtoMessage(info);
-  const auto bytes = message.Bytes();
   auto job = std::make_shared<nock::MiningInfo>(client::program::LinkedEngine());
-  (void)job->Parse(client::entity::BinaryMessage::Reader(std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end())));
+  (void)job->Parse({info});
   return job;
 }
 

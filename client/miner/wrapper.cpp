@@ -18,7 +18,7 @@ namespace {
 constexpr std::int64_t kDefaultUploadPubKeyInterval = 14400;
 constexpr std::int64_t kDefaultScanSeconds = 600;
 
-std::shared_ptr<base::Miner> NewNockMiner(base::Service& service, const WrapperOptions& options) {
+std::shared_ptr<chain::Miner> NewNockMiner(base::Service& service, const WrapperOptions& options) {
   chain::nock::MinerOptions minerOptions;
   minerOptions.service = &service;
   minerOptions.config = options.config;
@@ -93,11 +93,10 @@ base::Status Wrapper::Start() {
   guarded(&Wrapper::LoadPaths);
   std::weak_ptr<Wrapper> weak = weak_from_this();
   const auto facade = Facade();
-  facade->SetNewMiningInfoFn([weak](server::basic::Message message) {
-    if (auto self = weak.lock()) self->OnMiningInfo(message);
+  facade->SetNewMiningInfoFn([weak](server::basic::Job job) {
+    if (auto self = weak.lock()) self->OnMiningInfo(std::move(job));
   });
-  facade->SetLoginSuccessFn([](server::basic::Message) {});
-  facade->SetBinaryMessageFn([weak](server::basic::Message message) {
+  facade->SetBinaryMessageFn([weak](server::basic::Binary message) {
     if (auto self = weak.lock()) self->miner_->RecvBinaryMessage(message);
   });
   statusTimer_ = utils::StartTimeFor(weak, &Wrapper::updateMinerStatus, options_.statusPeriod.count());
@@ -131,8 +130,8 @@ void Wrapper::EnterGUI() {
   if (miner_) miner_->EnterGUI();
 }
 
-void Wrapper::OnMiningInfo(const base::Incoming& value) {
-  const auto job = chain::ParseMiningInfo(value, *options_.engine);
+void Wrapper::OnMiningInfo(server::basic::Job value) {
+  const auto job = chain::ParseMiningInfo(std::move(value), *options_.engine);
   if (const auto current = miningInfo_.load(); current && job->IsSame(*current)) return;
   if (auto taken = miner_->NewMiningInfo(job); !taken) {
     logging::CPrint(logging::kError, "miner process mining info", {{"error", taken.error()}});

@@ -1,7 +1,5 @@
 #include "miner/server/server.h"
 
-#include <nlohmann/json.hpp>
-
 #include "constDef/build.h"
 #include "logging/logging.h"
 
@@ -40,17 +38,17 @@ Server::~Server() {
   if (auto server = Connection()) server->Stop();
 }
 
-void Server::SetNewMiningInfoFn(Callback fn) {
+void Server::SetNewMiningInfoFn(Callback<basic::Job> fn) {
   std::lock_guard hold(mu_);
   miningInfoFn_ = std::move(fn);
 }
 
-void Server::SetLoginSuccessFn(Callback fn) {
+void Server::SetLoginSuccessFn(Callback<basic::Login> fn) {
   std::lock_guard hold(mu_);
   loginSuccessFn_ = std::move(fn);
 }
 
-void Server::SetBinaryMessageFn(Callback fn) {
+void Server::SetBinaryMessageFn(Callback<basic::Binary> fn) {
   std::lock_guard hold(mu_);
   binaryMessageFn_ = std::move(fn);
 }
@@ -134,14 +132,17 @@ void Server::InitServer() {
   }
 }
 
-Callback Server::Fn(const Callback& fn) const {
-  std::lock_guard hold(mu_);
-  return fn;
+template <class Event>
+void Server::Deliver(const Callback<Event>& fn, Event event) const {
+  Callback<Event> copy;
+  {
+    std::lock_guard hold(mu_);
+    copy = fn;
+  }
+  if (copy) copy(std::move(event));
 }
 
-void Server::BinaryMessage(basic::Message message) {
-  if (auto fn = Fn(binaryMessageFn_)) fn(std::move(message));
-}
+void Server::BinaryMessage(basic::Binary message) { Deliver(binaryMessageFn_, std::move(message)); }
 
 utils::Map Server::GetProxyInfo() {
   std::lock_guard hold(mu_);
@@ -153,13 +154,9 @@ std::shared_ptr<const line::Line> Server::Line() {
   return line_;
 }
 
-void Server::LoginSuccess(basic::Message message) {
-  if (auto fn = Fn(loginSuccessFn_)) fn(std::move(message));
-}
+void Server::LoginSuccess(basic::Login login) { Deliver(loginSuccessFn_, std::move(login)); }
 
-void Server::MiningInfo(basic::Message message) {
-  if (auto fn = Fn(miningInfoFn_)) fn(std::move(message));
-}
+void Server::MiningInfo(basic::Job job) { Deliver(miningInfoFn_, std::move(job)); }
 
 void Server::NetWorkInfo(bool connected) {
   std::lock_guard hold(mu_);

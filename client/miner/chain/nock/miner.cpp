@@ -54,24 +54,10 @@ Miner::~Miner() {
   stopCv_.wait(lock, [this] { return submissionsInFlight_ == 0; });
 }
 
-base::Status Miner::AddPath(const std::string&) { return {}; }
-base::Status Miner::AddPlotPath(const entity::Params&) { return {}; }
-base::Result Miner::Advance(const entity::Params&) { return nullptr; }
-void Miner::EnterGUI() {}
 std::uint64_t Miner::GetCapacity() { return static_cast<std::uint64_t>(hashRate_->AverageHashCount()); }
-std::int64_t Miner::GetMaxScanConsume() { return 0; }
 std::uint64_t Miner::GetRealCapacity() { return GetCapacity(); }
-std::vector<std::shared_ptr<base::Space>> Miner::GetSpaces() { return {}; }
-void Miner::LoadDone() {}
-void Miner::RecvBinaryMessage(const base::Incoming&) {}
-void Miner::ReleaseLock() {}
-base::Status Miner::RemovePlotFile(const entity::Params&) { return {}; }
-base::Status Miner::RemovePlotPath(const entity::Params&) { return {}; }
-void Miner::ScanPath() {}
 bool Miner::ShowMiningInfoLog() { return true; }
-void Miner::Stop() {}
 void Miner::UpdateStatus() { options_.service->Status(utils::Map(utils::Entries{})); }
-entity::Params Miner::GantryInformation() { return {}; }
 
 entity::Params Miner::MinerStatus() {
   const auto config = options_.config->Load();
@@ -91,14 +77,9 @@ entity::Params Miner::MinerStatus() {
   return status;
 }
 
-base::Status Miner::NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) {
-  auto job = std::dynamic_pointer_cast<const MiningInfo>(std::move(info));
-  if (!job) {
-    std::fputs("NewMiningInfo: not a Nock job record\n", stderr);
-    std::abort();
-  }
+base::Status Miner::NewMiningInfo(std::shared_ptr<const MiningInfo> info) {
   if (miningInfo_.load()) Cancel();
-  miningInfo_.store(std::move(job));
+  miningInfo_.store(std::move(info));
   return {};
 }
 

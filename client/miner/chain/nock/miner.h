@@ -47,7 +47,7 @@ struct MinerOptions {
   std::int64_t speedLogPeriodMs = 180000;
 };
 
-class Miner : public base::Miner {
+class Miner : public base::MinerOf<MiningInfo> {
  public:
   explicit Miner(MinerOptions options);
   // Stops the mining threads and the speed timer. The program never
@@ -56,30 +56,16 @@ class Miner : public base::Miner {
   Miner(const Miner&) = delete;
   Miner& operator=(const Miner&) = delete;
 
-  base::Status AddPath(const std::string& path) override;
-  base::Status AddPlotPath(const entity::Params& args) override;
-  base::Result Advance(const entity::Params& args) override;
-  void EnterGUI() override;
   // The average attempt rate per minute, truncated.
   std::uint64_t GetCapacity() override;
-  std::int64_t GetMaxScanConsume() override;
   std::uint64_t GetRealCapacity() override;
-  std::vector<std::shared_ptr<base::Space>> GetSpaces() override;
-  void LoadDone() override;
   entity::Params MinerStatus() override;
   // Interrupts the running attempts, then makes the job current.
-  base::Status NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) override;
-  void RecvBinaryMessage(const base::Incoming& message) override;
-  void ReleaseLock() override;
-  base::Status RemovePlotFile(const entity::Params& args) override;
-  base::Status RemovePlotPath(const entity::Params& args) override;
-  void ScanPath() override;
+  base::Status NewMiningInfo(std::shared_ptr<const MiningInfo> info) override;
   bool ShowMiningInfoLog() override;
   // Starts the mining threads and the speed log.
   base::Status Start() override;
-  void Stop() override;
   void UpdateStatus() override;
-  entity::Params GantryInformation() override;
 
   // Interrupts the attempt of every engine miner.
   void Cancel();

@@ -6,8 +6,6 @@
 namespace client::miner::server::websocket {
 namespace {
 
-constexpr std::string_view kWrongMessageType = "wrong message type";
-
 std::uint32_t RandomRequestId() {
   static std::mutex mu;
   static std::mt19937 random{std::random_device{}()};
@@ -32,24 +30,10 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
   return std::move(*reply->Data);
 }
 
-void Server::ProcessReply(entity::BinaryMessage& reader) {
-  const std::uint32_t id = reader.ReadUInt();
-  if (!wait_.Waiting(id)) return;
-  Reply reply;
-  if (reader.ReadUInt8() == 0) {
-    if (auto text = reader.ReadString()) {
-      reply.Message = std::move(*text);
-    } else {
-      logging::CPrint(logging::kError, kWrongMessageType);
-      reply.Message = kWrongMessageType;
-    }
-  } else if (auto data = reader.ReadBytes()) {
-    reply.Success = true;
-    reply.Data = entity::BinaryMessage::Reader(std::move(*data));
-  } else {
-    reply.Message = kWrongMessageType;
-  }
-  wait_.Deliver(id, std::move(reply));
+void Server::ProcessReply(Answer answer) {
+  if (!wait_.Waiting(answer.id)) return;
+  if (answer.unreadableFailure) logging::CPrint(logging::kError, kWrongMessageType);
+  wait_.Deliver(answer.id, std::move(answer.reply));
 }
 
 }  // namespace client::miner::server::websocket

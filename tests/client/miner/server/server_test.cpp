@@ -89,11 +89,11 @@ TEST_F(FacadeTest, NothingIsForwardedBeforeAConnectionExists) {
 
 TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
   Serve({{"l1", pool_.Url()}});
-  std::vector<basic::Message> jobs;
+  std::vector<basic::Job> jobs;
   std::mutex mu;
-  facade_->SetNewMiningInfoFn([&](basic::Message message) {
+  facade_->SetNewMiningInfoFn([&](basic::Job job) {
     std::lock_guard hold(mu);
-    jobs.push_back(std::move(message));
+    jobs.push_back(std::move(job));
   });
   facade_->SetProxyInfo(utils::Map{{"X-Account", "acc-1"}, {"Gantryname", ""}});
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Texts().empty(); }));

@@ -150,10 +150,8 @@ class NockMinerTest : public ::testing::Test {
     info.set_version("dmVy");
     info.set_target(std::move(target));
     info.set_pow_len(powLen);
-    entity::BinaryMessage message;
-    (void)message.WriteProtoMessage(info);
     auto job = std::make_shared<MiningInfo>(test_support::FakeEngineTable());
-    (void)job->Parse(entity::BinaryMessage::Reader(Bytes(message.Bytes().begin() + 4, message.Bytes().end())));
+    EXPECT_TRUE(job->Parse({info}));
     return job;
   }
 
@@ -434,9 +432,7 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   info.set_block_header("aGRy");
   info.set_target("dGd0");
   info.set_time(-7);
-  auto written = entity::NewBinaryMessageWrite(info);
-  auto bytes = written.Bytes();
-  const auto job = ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine);
+  const auto job = ParseMiningInfo({info}, engine);
   EXPECT_EQ(job->GetJobId(), 5u);
   EXPECT_EQ(job->GetHeight(), 900u);
   EXPECT_EQ(job->GetDifficulty(), 0x10002u);  // the first 8 bytes, big-endian
@@ -445,15 +441,15 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   EXPECT_EQ(job->GetSignKey(), (Bytes{'a', 'G', 'R', 'y'}));
 
   info.set_target("short");
-  written = entity::NewBinaryMessageWrite(info);
-  bytes = written.Bytes();
-  EXPECT_EQ(ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine)
-                ->GetDifficulty(),
-            0u);
-  // Not a binary message: an empty record, no error.
-  const auto empty = ParseMiningInfo(nlohmann::json{{"method", "job"}}, engine);
-  EXPECT_EQ(empty->GetJobId(), 0u);
-  EXPECT_EQ(empty->GetDifficulty(), 0u);
+  EXPECT_EQ(ParseMiningInfo({info}, engine)->GetDifficulty(), 0u);
+  // A JSON job, or a body that was no record: an empty record.
+  for (server::basic::Job none : {server::basic::Job{}, server::basic::Job{std::unexpected<std::string>("EOF")}}) {
+    MiningInfo record(engine);
+    EXPECT_EQ(record.Parse(none).has_value(), !none.record);
+    EXPECT_EQ(record.GetJobId(), 0u);
+    EXPECT_EQ(record.GetDifficulty(), 0u);
+    EXPECT_EQ(ParseMiningInfo(none, engine)->GetJobId(), 0u);
+  }
 }
 
 }  // namespace
