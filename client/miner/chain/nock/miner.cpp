@@ -31,6 +31,16 @@ std::string Milliseconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
+// A fresh nonce's jam bytes; the engine draws it as noun text.
+std::expected<Bytes, std::string> DrawnNonce(const api::Engine& engine) {
+  const auto text = api::RandomNonce(engine);
+  if (!text) return std::unexpected(text.error());
+  auto bytes = utils::Base64Decode(*text);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->empty()) return std::unexpected<std::string>("empty nonce");
+  return bytes;
+}
+
 bool IsComplete(const MiningInfo& job) {
   return !job.GetBlockHeader().empty() && !job.GetTarget().empty() && !job.GetVersion().empty() &&
          job.GetPowLen() != 0;
@@ -140,10 +150,9 @@ void Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
 // An attempt never starts without a known nonce, so a found proof can
 // always be submitted with the nonce it was found from.
 bool Miner::DrawNonce(ThreadState& state) {
-  auto nonce = api::RandomNonce(*options_.engine);
-  if (!nonce || nonce->empty()) {
-    logging::CPrint(logging::kError, "RandomNonce error",
-                    {{"err", nonce ? std::string("empty nonce") : nonce.error()}});
+  auto nonce = DrawnNonce(*options_.engine);
+  if (!nonce) {
+    logging::CPrint(logging::kError, "RandomNonce error", {{"err", nonce.error()}});
     Pause();
     return false;
   }
@@ -152,7 +161,7 @@ bool Miner::DrawNonce(ThreadState& state) {
 }
 
 void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
-  const auto output = engineMiner.MiningOnce(BytesOf(*state.task), BytesOf(state.nonce));
+  auto output = engineMiner.MiningOnce(BytesOf(state.task), BytesOf(utils::Base64Encode(state.nonce)));
   if (!output) {
     logging::CPrint(logging::kError, "Mining error", {{"err", output.error()}});
     state.nonce.clear();
@@ -160,23 +169,16 @@ void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
     return;
   }
   if (!output->result.empty()) {
-    auto nonce = utils::Base64Decode(state.nonce);
-    if (!nonce || nonce->empty()) {
-      logging::CPrint(logging::kError, "Decode nonce error",
-                      {{"nonce", state.nonce}, {"err", nonce ? utils::Value() : utils::Value(nonce.error())}});
-      state.nonce.clear();
-      return;
-    }
     Submission submission{.jobId = state.job->GetJobId(),
-                          .nonce = std::move(*nonce),
-                          .result = output->result,
+                          .nonce = state.nonce,
+                          .result = std::move(output->result),
                           .nextNonce = output->nextNonce,
                           .minerName = options_.config->Load()->MinerName};
     WaitForSubmissionRoom();
     std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); })
         .detach();
   }
-  state.nonce = utils::Base64Encode(output->nextNonce);
+  state.nonce = std::move(output->nextNonce);
   hashRate_->IncrementHashCount(1);
 }
 

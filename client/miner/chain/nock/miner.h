@@ -1,9 +1,10 @@
 #pragma once
 // The Nock miner: one mining thread per configured thread, each driving its
-// own engine miner. A thread builds the mining task of the current job,
+// own engine miner. A thread builds the mining task of the current job once,
 // attempts from a known nonce in an endless loop, goes on from the nonce the
 // engine reports, submits every found proof as a binary request and counts
-// every finished attempt. A new job interrupts the attempts of every thread.
+// every finished attempt. Nonces stay jam bytes in the client; the engine
+// takes them as noun text. A new job interrupts the attempts of every thread.
 // Thread 0 first checks its engine against the built-in known answer.
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,8 +77,8 @@ class Miner : public base::MinerOf<MiningInfo> {
   // What one mining thread keeps between passes.
   struct ThreadState {
     std::shared_ptr<const MiningInfo> job;  // the job its task was built from
-    std::optional<std::string> task;        // none until the first complete job
-    std::string nonce;                      // noun text of the next attempt
+    std::string task;                       // that job's task
+    Bytes nonce;                            // jam bytes of the next attempt's nonce; empty: draw one
   };
 
   void calc(std::int64_t thread);
