@@ -49,7 +49,9 @@ bool IsComplete(const MiningInfo& job) {
 }  // namespace
 
 Miner::Miner(MinerOptions options)
-    : options_(std::move(options)), hashRate_(std::make_unique<util::HashSpeedCalculator>()) {}
+    : options_(std::move(options)),
+      hashRate_(std::make_unique<util::HashSpeedCalculator>()),
+      submissionRoom_(options_.maxSubmissionsInFlight) {}
 
 Miner::~Miner() {
   {
@@ -60,8 +62,8 @@ Miner::~Miner() {
   if (speedTimer_) speedTimer_->Close();
   Cancel();
   for (auto& thread : threads_) thread.join();
-  std::unique_lock lock(stopMu_);
-  stopCv_.wait(lock, [this] { return submissionsInFlight_ == 0; });
+  // Every permit back: no submission is in flight any more.
+  for (int i = 0; i < options_.maxSubmissionsInFlight; ++i) submissionRoom_.acquire();
 }
 
 std::uint64_t Miner::GetCapacity() { return static_cast<std::uint64_t>(hashRate_->AverageHashCount()); }
@@ -99,12 +101,12 @@ base::Status Miner::Start() {
                   {{"thread_num", plan_.threadNum},
                    {"cpu_affinity_start", plan_.cpuAffinityStart},
                    {"cpu_affinity_step", plan_.cpuAffinityStep}});
-  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { calc(i); });
+  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { RunMiningThread(i); });
   speedTimer_ = utils::StartTime([this] { updateHashRate(); }, options_.speedLogPeriodMs);
   return {};
 }
 
-void Miner::calc(std::int64_t thread) {
+void Miner::RunMiningThread(std::int64_t thread) {
   auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
   if (!created) {
     logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}});
@@ -169,23 +171,19 @@ void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
     return;
   }
   if (!output->result.empty()) {
-    Submission submission{.jobId = state.job->GetJobId(),
-                          .nonce = state.nonce,
-                          .result = std::move(output->result),
-                          .nextNonce = output->nextNonce,
-                          .minerName = options_.config->Load()->MinerName};
-    WaitForSubmissionRoom();
-    std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); })
-        .detach();
+    Submit({.jobId = state.job->GetJobId(),
+            .nonce = state.nonce,
+            .result = std::move(output->result),
+            .nextNonce = output->nextNonce,
+            .minerName = options_.config->Load()->MinerName});
   }
   state.nonce = std::move(output->nextNonce);
   hashRate_->IncrementHashCount(1);
 }
 
-void Miner::WaitForSubmissionRoom() {
-  std::unique_lock lock(stopMu_);
-  stopCv_.wait(lock, [this] { return submissionsInFlight_ < options_.maxSubmissionsInFlight || stopping_; });
-  ++submissionsInFlight_;
+void Miner::Submit(Submission submission) {
+  submissionRoom_.acquire();
+  std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); }).detach();
 }
 
 void Miner::submitNonce(Submission submission) {
@@ -198,9 +196,7 @@ void Miner::submitNonce(Submission submission) {
     }
     logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
   }
-  std::lock_guard lock(stopMu_);
-  --submissionsInFlight_;
-  stopCv_.notify_all();
+  submissionRoom_.release();
 }
 
 void Miner::addMiner(std::int64_t thread, std::shared_ptr<api::NockMiner> engineMiner) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,8 +53,9 @@ struct MinerOptions {
 class Miner : public base::MinerOf<MiningInfo> {
  public:
   explicit Miner(MinerOptions options);
-  // Stops the mining threads and the speed timer. The program never
-  // destroys its miner: threads run until the process ends.
+  // Stops the mining threads and the speed timer and waits for the
+  // submissions in flight. The program never destroys its miner: threads run
+  // until the process ends.
   ~Miner() override;
   Miner(const Miner&) = delete;
   Miner& operator=(const Miner&) = delete;
@@ -81,13 +83,14 @@ class Miner : public base::MinerOf<MiningInfo> {
     Bytes nonce;                            // jam bytes of the next attempt's nonce; empty: draw one
   };
 
-  void calc(std::int64_t thread);
+  // The body of mining thread `thread`: its engine miner, then passes until
+  // the miner stops.
+  void RunMiningThread(std::int64_t thread);
   void Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool DrawNonce(ThreadState& state);
   void Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
-  // Counts one more submission in flight once there is room for it (or the
-  // miner is being destroyed, which waits for every submission anyway).
-  void WaitForSubmissionRoom();
+  // Starts the submission's thread once fewer than the limit are in flight.
+  void Submit(Submission submission);
   void submitNonce(Submission submission);
   void addMiner(std::int64_t thread, std::shared_ptr<pkg::nock::api::NockMiner> engineMiner);
   void removeMiner(std::int64_t thread);
@@ -99,12 +102,15 @@ class Miner : public base::MinerOf<MiningInfo> {
   ThreadPlan plan_;
   std::atomic<std::shared_ptr<const MiningInfo>> miningInfo_;  // replaced whole, read once per pass
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
-  std::mutex minersMu_;
+  std::mutex minersMu_;  // guards miners_
   std::map<std::int64_t, std::shared_ptr<pkg::nock::api::NockMiner>> miners_;  // by thread index
+  // Set once by the destructor; stopMu_ orders it against a pause's wait, so
+  // that no pause sleeps through the stop.
+  std::atomic<bool> stopping_{false};
   std::mutex stopMu_;
   std::condition_variable stopCv_;
-  std::atomic<bool> stopping_{false};
-  int submissionsInFlight_ = 0;  // under stopMu_
+  // One permit per submission that may be in flight.
+  std::counting_semaphore<> submissionRoom_;
   std::vector<std::thread> threads_;
   std::optional<utils::StopSignal> speedTimer_;
 };
