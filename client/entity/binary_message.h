@@ -81,7 +81,11 @@ class BinaryMessage {
   void Append(Int value);
   template <class Int>
   Int Take();
+  // The next `length` bytes, in place; valid until the buffer changes.
+  std::expected<std::span<const std::uint8_t>, CodecError> TakeSpan(std::size_t length);
   std::expected<std::vector<std::uint8_t>, CodecError> TakeBytes(std::size_t length);
+  // A 32-bit length, refused above kMaxBytes.
+  std::expected<std::uint32_t, CodecError> ReadLength();
 
   std::vector<std::uint8_t> buffer_;
   std::size_t position_ = 0;
