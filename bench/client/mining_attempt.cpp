@@ -14,49 +14,20 @@
 #include <thread>
 
 #include "logging/logging.h"
-#include "message/nock/message.pb.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/chain/nock/task.h"
 #include "pkg/nock/api/nock_miner.h"
 #include "program/linked_engine.h"
+#include "miner_bench_support.h"
 
 namespace {
 
 namespace nock = client::miner::chain::nock;
-namespace base = client::miner::base;
 namespace api = client::pkg::nock::api;
 
 constexpr std::int64_t kBatch = 1000;
 
-// The job of the stand-in kernel's %miss mode.
-::nock::MiningInfo MissJob() {
-  ::nock::MiningInfo info;
-  info.set_job_id(1);
-  info.set_height(1);
-  info.set_block_header("DA==");  // jam of 1
-  info.set_version("wG9Lm5sD");   // jam of %miss
-  info.set_target("+A==");        // jam of 7
-  info.set_pow_len(64);
-  return info;
-}
-
-// A pool that is never asked: no attempt finds a proof.
-class NoPool : public base::Service {
- public:
-  std::uint32_t GetUid() override { return 0; }
-  std::int64_t GetUploadPubKeyInterval() override { return 14400; }
-  std::shared_ptr<const client::miner::server::line::Line> Line() override { return nullptr; }
-  std::expected<client::entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t>,
-                                                                    client::constDef::CoinName) override {
-    return client::entity::BinaryMessage();
-  }
-  void SendBinary(std::span<const std::uint8_t>) override {}
-  void Status(client::utils::Map) override {}
-  std::int64_t StatusInterval() override { return 60000; }
-  void Stop() override {}
-  void Submit(client::utils::Map) override {}
-  void SubmitProof(std::span<const std::uint8_t>) override {}
-};
+constexpr char kMiss[] = "wG9Lm5sD";  // the mode %miss: the next nonce at once
 
 // The linked engine, counting the mining steps that return.
 std::atomic<std::int64_t> gSteps{0};
@@ -92,9 +63,7 @@ void BM_EngineStep(benchmark::State& state) {
     state.SkipWithError("no engine miner or nonce");
     return;
   }
-  auto job = std::make_shared<nock::MiningInfo>(client::program::LinkedEngine());
-  (void)job->Parse({MissJob()});
-  const std::string task = nock::EncodeTask(nock::TaskOf(*job));
+  const std::string task = nock::EncodeTask(nock::TaskOf(*bench_support::StandInJob(kMiss)));
   for (auto _ : state) {
     for (std::int64_t i = 0; i < kBatch; ++i) {
       std::uint8_t* poke = nullptr;
@@ -116,7 +85,7 @@ void BM_EngineStep(benchmark::State& state) {
 
 void BM_ClientAttempt(benchmark::State& state) {
   Prepare();
-  NoPool pool;
+  bench_support::QuietService pool;  // never asked: no attempt finds a proof
   nock::MinerOptions options;
   options.service = &pool;
   options.config = std::make_shared<client::config::SharedConfig>();
@@ -124,9 +93,7 @@ void BM_ClientAttempt(benchmark::State& state) {
   options.threadsFlag = 1;
   options.pause = std::chrono::milliseconds(1);
   nock::Miner miner(std::move(options));
-  auto job = std::make_shared<nock::MiningInfo>(CountingEngine());
-  (void)job->Parse({MissJob()});
-  (void)miner.NewMiningInfo(job);
+  (void)miner.NewMiningInfo(bench_support::StandInJob(kMiss));
   (void)miner.Start();
   const auto awaitSteps = [](std::int64_t target) {
     while (gSteps < target) std::this_thread::sleep_for(std::chrono::microseconds(100));
