@@ -5,7 +5,8 @@
 // text for each call, the binding's copies of the outputs and the attempt
 // count. The bare step calls nock_miner_mining_once in a loop with a task and
 // a nonce text made beforehand. Both report attempts per second; the gap is
-// what the client adds to an attempt.
+// what the client adds to an attempt, which the client's attempt on an engine
+// that answers at once shows alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -25,7 +26,7 @@ namespace {
 namespace nock = client::miner::chain::nock;
 namespace api = client::pkg::nock::api;
 
-constexpr std::int64_t kBatch = 1000;
+constexpr std::int64_t kBatch = 1000;  // engine steps per iteration of the bare step
 
 constexpr char kMiss[] = "wG9Lm5sD";  // the mode %miss: the next nonce at once
 
@@ -41,6 +42,19 @@ std::int32_t CountedMiningOnce(::NockMiner* miner, const char* payload, std::uin
   return status;
 }
 
+// A step that answers at once: no proof and a nonce of 40 bytes.
+std::int32_t InstantMiningOnce(::NockMiner*, const char*, std::uint64_t, const char*, std::uint64_t,
+                               std::uint8_t** poke, std::uint64_t* pokeLen, std::uint8_t** next,
+                               std::uint64_t* nextLen) noexcept {
+  constexpr std::uint64_t kNonceBytes = 40;
+  *poke = static_cast<std::uint8_t*>(std::malloc(1));
+  *pokeLen = 0;
+  *next = static_cast<std::uint8_t*>(std::calloc(kNonceBytes, 1));
+  *nextLen = kNonceBytes;
+  ++gSteps;
+  return 0;
+}
+
 const api::Engine& CountingEngine() {
   static const api::Engine engine = [] {
     api::Engine counting = client::program::LinkedEngine();
@@ -48,6 +62,22 @@ const api::Engine& CountingEngine() {
     return counting;
   }();
   return engine;
+}
+
+const api::Engine& InstantEngine() {
+  static const api::Engine engine = [] {
+    api::Engine instant = client::program::LinkedEngine();
+    instant.nock_miner_mining_once = InstantMiningOnce;
+    return instant;
+  }();
+  return engine;
+}
+
+// The instant engine's self-test answer is the empty poke.
+nock::SelfTestVector InstantSelfTest() {
+  nock::SelfTestVector vector = nock::BuiltInSelfTest();
+  vector.expectedDigest = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  return vector;
 }
 
 void Prepare() {
@@ -83,13 +113,15 @@ void BM_EngineStep(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate);
 }
 
-void BM_ClientAttempt(benchmark::State& state) {
+void BM_ClientAttempt(benchmark::State& state, const api::Engine* engine, nock::SelfTestVector selfTest,
+                      std::int64_t batch) {
   Prepare();
   bench_support::QuietService pool;  // never asked: no attempt finds a proof
   nock::MinerOptions options;
   options.service = &pool;
   options.config = std::make_shared<client::config::SharedConfig>();
-  options.engine = &CountingEngine();
+  options.engine = engine;
+  options.selfTest = std::move(selfTest);
   options.threadsFlag = 1;
   options.pause = std::chrono::milliseconds(1);
   nock::Miner miner(std::move(options));
@@ -98,14 +130,19 @@ void BM_ClientAttempt(benchmark::State& state) {
   const auto awaitSteps = [](std::int64_t target) {
     while (gSteps < target) std::this_thread::sleep_for(std::chrono::microseconds(100));
   };
-  awaitSteps(gSteps + kBatch);  // warm: the self-test and the first attempts are behind
+  awaitSteps(gSteps + batch);  // warm: the self-test and the first attempts are behind
   std::int64_t target = gSteps;
-  for (auto _ : state) awaitSteps(target += kBatch);
-  state.counters["attempts_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * kBatch),
+  for (auto _ : state) awaitSteps(target += batch);
+  state.counters["attempts_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * batch),
                                                         benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ClientAttempt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClientAttempt, stand_in, &CountingEngine(), nock::BuiltInSelfTest(), kBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ClientAttempt, instant_engine, &InstantEngine(), InstantSelfTest(), 100 * kBatch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -91,7 +91,7 @@ base::Status Wrapper::Start() {
     return started;
   }
   guarded(&Wrapper::LoadPaths);
-  std::weak_ptr<Wrapper> weak = weak_from_this();
+  const std::weak_ptr<Wrapper> weak = weak_from_this();
   const auto facade = Facade();
   facade->SetNewMiningInfoFn([weak](server::basic::Job job) {
     if (auto self = weak.lock()) self->OnMiningInfo(std::move(job));
