@@ -30,9 +30,10 @@ constexpr std::int64_t kBatch = 1000;  // engine steps per iteration of the bare
 
 constexpr char kMiss[] = "wG9Lm5sD";  // the mode %miss: the next nonce at once
 
-// The linked engine, counting the mining steps that return.
+// Mining steps returned, counted by both steps below.
 std::atomic<std::int64_t> gSteps{0};
 
+// The linked engine's step.
 std::int32_t CountedMiningOnce(::NockMiner* miner, const char* payload, std::uint64_t payloadLen, const char* nonce,
                                std::uint64_t nonceLen, std::uint8_t** poke, std::uint64_t* pokeLen,
                                std::uint8_t** next, std::uint64_t* nextLen) noexcept {
@@ -55,23 +56,7 @@ std::int32_t InstantMiningOnce(::NockMiner*, const char*, std::uint64_t, const c
   return 0;
 }
 
-const api::Engine& CountingEngine() {
-  static const api::Engine engine = [] {
-    api::Engine counting = client::program::LinkedEngine();
-    counting.nock_miner_mining_once = CountedMiningOnce;
-    return counting;
-  }();
-  return engine;
-}
-
-const api::Engine& InstantEngine() {
-  static const api::Engine engine = [] {
-    api::Engine instant = client::program::LinkedEngine();
-    instant.nock_miner_mining_once = InstantMiningOnce;
-    return instant;
-  }();
-  return engine;
-}
+using Step = decltype(&::nock_miner_mining_once);
 
 // The instant engine's self-test answer is the empty poke.
 nock::SelfTestVector InstantSelfTest() {
@@ -113,14 +98,16 @@ void BM_EngineStep(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate);
 }
 
-void BM_ClientAttempt(benchmark::State& state, const api::Engine* engine, nock::SelfTestVector selfTest,
-                      std::int64_t batch) {
+// On the linked engine with `step` as its mining step.
+void BM_ClientAttempt(benchmark::State& state, Step step, nock::SelfTestVector selfTest, std::int64_t batch) {
   Prepare();
+  api::Engine engine = client::program::LinkedEngine();
+  engine.nock_miner_mining_once = step;
   bench_support::QuietService pool;  // never asked: no attempt finds a proof
   nock::MinerOptions options;
   options.service = &pool;
   options.config = std::make_shared<client::config::SharedConfig>();
-  options.engine = engine;
+  options.engine = &engine;
   options.selfTest = std::move(selfTest);
   options.threadsFlag = 1;
   options.pause = std::chrono::milliseconds(1);
@@ -138,10 +125,10 @@ void BM_ClientAttempt(benchmark::State& state, const api::Engine* engine, nock::
 }
 
 BENCHMARK(BM_EngineStep)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ClientAttempt, stand_in, &CountingEngine(), nock::BuiltInSelfTest(), kBatch)
+BENCHMARK_CAPTURE(BM_ClientAttempt, stand_in, CountedMiningOnce, nock::BuiltInSelfTest(), kBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ClientAttempt, instant_engine, &InstantEngine(), InstantSelfTest(), 100 * kBatch)
+BENCHMARK_CAPTURE(BM_ClientAttempt, instant_engine, InstantMiningOnce, InstantSelfTest(), 100 * kBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
