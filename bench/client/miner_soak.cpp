@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "logging/logging.h"
-#include "message/nock/message.pb.h"
 #include "miner/chain/nock/miner.h"
 #include "program/linked_engine.h"
+#include "miner_bench_support.h"
 
 namespace {
 
@@ -26,13 +26,10 @@ namespace nock = client::miner::chain::nock;
 namespace base = client::miner::base;
 
 // A pool that answers every request after `delay` and counts them.
-class CountingPool : public base::Service {
+class CountingPool : public bench_support::QuietService {
  public:
   explicit CountingPool(std::chrono::microseconds delay) : delay_(delay) {}
 
-  std::uint32_t GetUid() override { return 0; }
-  std::int64_t GetUploadPubKeyInterval() override { return 14400; }
-  std::shared_ptr<const client::miner::server::line::Line> Line() override { return nullptr; }
   std::expected<client::entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t>,
                                                                     client::constDef::CoinName) override {
     std::this_thread::sleep_for(delay_);
@@ -43,12 +40,6 @@ class CountingPool : public base::Service {
     grown_.notify_all();
     return client::entity::BinaryMessage();
   }
-  void SendBinary(std::span<const std::uint8_t>) override {}
-  void Status(client::utils::Map) override {}
-  std::int64_t StatusInterval() override { return 60000; }
-  void Stop() override {}
-  void Submit(client::utils::Map) override {}
-  void SubmitProof(std::span<const std::uint8_t>) override {}
 
   // Waits until `count` more requests have been answered.
   void Await(std::uint64_t count) {
@@ -63,23 +54,6 @@ class CountingPool : public base::Service {
   std::condition_variable grown_;
   std::uint64_t answered_ = 0;
 };
-
-// The test pool's job for the stand-in kernel: version %find.
-std::shared_ptr<nock::MiningInfo> FindEverywhereJob() {
-  ::nock::MiningInfo info;
-  info.set_job_id(1);
-  info.set_height(1);
-  info.set_block_header("DA==");  // jam of 1
-  info.set_version("wDdLcyMD");   // jam of %find
-  info.set_target("+A==");        // jam of 7
-  info.set_pow_len(64);
-  client::entity::BinaryMessage message;
-  (void)message.WriteProtoMessage(info);
-  const auto bytes = message.Bytes();
-  auto job = std::make_shared<nock::MiningInfo>(client::program::LinkedEngine());
-  (void)job->Parse(client::entity::BinaryMessage::Reader(std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end())));
-  return job;
-}
 
 std::int64_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
@@ -100,7 +74,7 @@ void SubmissionFlood(benchmark::State& state) {
   options.threadsFlag = 1;
   nock::Miner miner(std::move(options));
   (void)miner.Start();
-  (void)miner.NewMiningInfo(FindEverywhereJob());
+  (void)miner.NewMiningInfo(bench_support::StandInJob("wDdLcyMD"));  // %find: a proof at every attempt
   pool.Await(5 * kBatch);  // warm: threads, arenas and buffers in place
   const std::int64_t warm = ResidentBytes();
   for (auto _ : state) pool.Await(kBatch);

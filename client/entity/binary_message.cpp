@@ -19,6 +19,8 @@ std::string_view ErrorText(CodecError error) {
 
 BinaryMessage::BinaryMessage() { WriteUInt(kMagic); }
 
+BinaryMessage BinaryMessage::Enclosed() { return Reader({}); }
+
 BinaryMessage BinaryMessage::Reader(std::vector<std::uint8_t> bytes) {
   BinaryMessage message;
   message.buffer_ = std::move(bytes);
@@ -88,15 +90,21 @@ std::expected<void, CodecError> BinaryMessage::WriteProtoMessage(const google::p
 
 std::span<const std::uint8_t> BinaryMessage::Bytes() const { return std::span(buffer_).subspan(position_); }
 
-std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::TakeBytes(std::size_t length) {
+std::expected<std::span<const std::uint8_t>, CodecError> BinaryMessage::TakeSpan(std::size_t length) {
   std::size_t left = buffer_.size() - position_;
   if (left < length) {
     position_ = buffer_.size();
     return std::unexpected(CodecError::kEof);
   }
-  auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(position_);
+  const auto taken = std::span(buffer_).subspan(position_, length);
   position_ += length;
-  return std::vector<std::uint8_t>(first, first + static_cast<std::ptrdiff_t>(length));
+  return taken;
+}
+
+std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::TakeBytes(std::size_t length) {
+  const auto taken = TakeSpan(length);
+  if (!taken) return std::unexpected(taken.error());
+  return std::vector<std::uint8_t>(taken->begin(), taken->end());
 }
 
 std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::Read(std::size_t n) { return TakeBytes(n); }
@@ -107,10 +115,16 @@ std::uint8_t BinaryMessage::ReadUInt8() { return Take<std::uint8_t>(); }
 bool BinaryMessage::ReadBool() { return Take<std::uint8_t>() == 1; }
 std::uint64_t BinaryMessage::ReadUInt64() { return Take<std::uint64_t>(); }
 
-std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::ReadBytes() {
-  std::uint32_t length = ReadUInt();
+std::expected<std::uint32_t, CodecError> BinaryMessage::ReadLength() {
+  const std::uint32_t length = ReadUInt();
   if (length > kMaxBytes) return std::unexpected(CodecError::kExceedsLimit);
-  return TakeBytes(length);
+  return length;
+}
+
+std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::ReadBytes() {
+  const auto length = ReadLength();
+  if (!length) return std::unexpected(length.error());
+  return TakeBytes(*length);
 }
 
 std::expected<std::vector<std::uint8_t>, CodecError> BinaryMessage::ReadBytesShort() { return TakeBytes(ReadUInt16()); }
@@ -121,8 +135,11 @@ std::expected<std::string, CodecError> BinaryMessage::ReadString() {
   return std::string(bytes->begin(), bytes->end());
 }
 
+// Parsed where the bytes lie, without a copy.
 std::expected<void, CodecError> BinaryMessage::ReadProtoMessage(google::protobuf::MessageLite& message) {
-  auto bytes = ReadBytes();
+  const auto length = ReadLength();
+  if (!length) return std::unexpected(length.error());
+  const auto bytes = TakeSpan(*length);
   if (!bytes) return std::unexpected(bytes.error());
   if (!message.ParseFromArray(bytes->data(), static_cast<int>(bytes->size()))) {
     return std::unexpected(CodecError::kDecodeFailed);

@@ -31,11 +31,14 @@ std::string_view ErrorText(CodecError error);
 
 class BinaryMessage {
  public:
-  static constexpr std::uint32_t kMagic = 0x10101010;
+  static constexpr std::uint32_t kMagic = service::Flag;
   static constexpr std::uint32_t kMaxBytes = 0x14000000;  // 335,544,320
 
   // A writer holding the magic alone.
   BinaryMessage();
+  // A writer holding nothing: the message that a binary request encloses from
+  // its type field on, inside the request frame's own magic.
+  static BinaryMessage Enclosed();
   // A reader over received bytes, positioned at their first byte.
   static BinaryMessage Reader(std::vector<std::uint8_t> bytes);
 
@@ -78,7 +81,11 @@ class BinaryMessage {
   void Append(Int value);
   template <class Int>
   Int Take();
+  // The next `length` bytes, in place; valid until the buffer changes.
+  std::expected<std::span<const std::uint8_t>, CodecError> TakeSpan(std::size_t length);
   std::expected<std::vector<std::uint8_t>, CodecError> TakeBytes(std::size_t length);
+  // A 32-bit length, refused above kMaxBytes.
+  std::expected<std::uint32_t, CodecError> ReadLength();
 
   std::vector<std::uint8_t> buffer_;
   std::size_t position_ = 0;
@@ -126,6 +133,12 @@ void WriteValue(BinaryMessage& message, const T& value) {
   }
 }
 
+template <class... Values>
+BinaryMessage WriteValues(BinaryMessage message, const Values&... values) {
+  (WriteValue(message, values), ...);
+  return message;
+}
+
 }  // namespace detail
 
 // A new message holding the magic followed by each value, encoded by its kind:
@@ -135,9 +148,13 @@ void WriteValue(BinaryMessage& message, const T& value) {
 // do not compile.
 template <class... Values>
 BinaryMessage NewBinaryMessageWrite(const Values&... values) {
-  BinaryMessage message;
-  (detail::WriteValue(message, values), ...);
-  return message;
+  return detail::WriteValues(BinaryMessage(), values...);
+}
+
+// The same without the magic: a message for a binary request to enclose.
+template <class... Values>
+BinaryMessage NewEnclosedMessageWrite(const Values&... values) {
+  return detail::WriteValues(BinaryMessage::Enclosed(), values...);
 }
 
 }  // namespace client::entity

@@ -2,6 +2,7 @@
 // for a graphical front end.
 #include <algorithm>
 
+#include "constDef/build.h"
 #include "miner/chain/miner_config.h"
 #include "miner/wrapper.h"
 #include "utils/http_client.h"
@@ -13,7 +14,6 @@ namespace client::miner {
 namespace {
 
 constexpr std::int64_t kSuccess = 200;
-constexpr std::string_view kLoginAgent = "nock-miner-v1.0.3-2025-08-14 16:45:21 GMT";
 
 base::Value Done() { return entity::Params().Json(); }
 
@@ -64,7 +64,8 @@ base::Result Wrapper::Login(const entity::Params& args) {
   if (code.empty()) return std::unexpected<base::Error>("code is empty");
   utils::HttpClient client;
   client.SetPostDataType(utils::kPostJson);
-  client.AddHeader("User-Agent", std::string(kLoginAgent));
+  client.AddHeader("User-Agent",
+                   "nock-miner-" + std::string(constDef::kVersion) + "-" + std::string(constDef::kBuildTime));
   client.AddFormData("auth", code);
   client.AddFormData("email", account);
   client.AddFormData("password", password);

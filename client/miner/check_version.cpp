@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "constDef/build.h"
 #include "logging/logging.h"
 #include "miner/wrapper.h"
 #include "utils/http_client.h"
@@ -29,8 +30,8 @@ std::expected<void, std::string> CheckUpgradeUrl(const std::string& url) {
 
 std::expected<entity::Params, base::Error> Wrapper::CheckVersion(const entity::Params&) {
   utils::HttpClient client;
-  client.AddFormData("version", "v1.0.3");
-  client.AddFormData("type", "NOCK");
+  client.AddFormData("version", std::string(constDef::kVersion));
+  client.AddFormData("type", std::string(constDef::kCoin));
   const auto body = client.Post(options_.hosts.versionCheck + "/api/setting/checkVersion");
   if (!body) return std::unexpected(body.error());
   const auto reply = nlohmann::json::parse(*body, nullptr, false);

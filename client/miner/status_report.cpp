@@ -2,14 +2,13 @@
 
 #include <cstdio>
 
+#include "constDef/build.h"
 #include "miner/util/md5_byte.h"
 #include "miner/util/show_capacity.h"
 #include "miner/wrapper.h"
 
 namespace client::miner {
 namespace {
-
-constexpr std::string_view kServiceVersion = "v1.0.3.1";
 
 std::string NoDecimals(double x) {
   char text[64];
@@ -42,15 +41,15 @@ StatusReport BuildStatusReport(utils::Map fields, const config::MiningConfig& co
   userAgent.append(metrics.cpuBrand()).append(" / ").append(CpuUsageText(metrics));
   userAgent.append(")-(").append(MemoryText(metrics)).append(")");
   fields.Set("X-Account", config.ApiKey);
-  fields.Set("X-Miner", MinerTitle("v1.0.3"));
+  fields.Set("X-Miner", MinerTitle(constDef::kVersion));
   fields.Set("X-Minername", config.MinerName);
   fields.Set("X-Capacity", NoDecimals(static_cast<double>(miner.GetCapacity())));
   fields.Set("X-R-Capacity", NoDecimals(static_cast<double>(miner.GetRealCapacity())));
   fields.Set("X-Scan-Time", std::to_string(miner.GetMaxScanConsume()));
   fields.Set("X-Real-IP", localIp ? *localIp : "");
   fields.Set("User-Agent", userAgent);
-  fields.Set("version", kServiceVersion);
-  fields.Set("full-version", MinerTitle(kServiceVersion));
+  fields.Set("version", constDef::kServiceVersion);
+  fields.Set("full-version", MinerTitle(constDef::kServiceVersion));
   if (!config.Url.proxy.empty()) fields.Set("Gantry-Information", miner.GantryInformation().MarshalJSON());
 
   StatusReport report;

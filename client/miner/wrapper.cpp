@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "constDef/build.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/chain/parse_mining_info.h"
@@ -14,11 +15,10 @@
 namespace client::miner {
 namespace {
 
-constexpr std::int64_t kDefaultStatusInterval = 60000;
 constexpr std::int64_t kDefaultUploadPubKeyInterval = 14400;
 constexpr std::int64_t kDefaultScanSeconds = 600;
 
-std::shared_ptr<base::Miner> NewNockMiner(base::Service& service, const WrapperOptions& options) {
+std::shared_ptr<chain::Miner> NewNockMiner(base::Service& service, const WrapperOptions& options) {
   chain::nock::MinerOptions minerOptions;
   minerOptions.service = &service;
   minerOptions.config = options.config;
@@ -30,8 +30,6 @@ std::shared_ptr<server::Server> NewFacade(const std::string& lineUrl, const Wrap
   server::ServerOptions facade;
   facade.config = options.config;
   facade.lineUrl = lineUrl;
-  facade.chainName = "NOCK";
-  facade.linePath = "nock";
   return server::Server::NewServer(std::move(facade));
 }
 
@@ -49,7 +47,9 @@ utils::Map FieldsOf(const nlohmann::json& object) {
 
 }  // namespace
 
-std::string MinerTitle(std::string_view version) { return "orewright-NOCK " + std::string(version); }
+std::string MinerTitle(std::string_view version) {
+  return "orewright-" + std::string(constDef::kCoin) + " " + std::string(version);
+}
 
 Wrapper::Wrapper(WrapperOptions options) : options_(std::move(options)), preScanPath_(NowMs() / 1000) {}
 
@@ -91,26 +91,18 @@ base::Status Wrapper::Start() {
     return started;
   }
   guarded(&Wrapper::LoadPaths);
-  std::weak_ptr<Wrapper> weak = weak_from_this();
+  const std::weak_ptr<Wrapper> weak = weak_from_this();
   const auto facade = Facade();
-  facade->SetNewMiningInfoFn([weak](server::basic::Message message) {
-    if (auto self = weak.lock()) self->OnMiningInfo(message);
+  facade->SetNewMiningInfoFn([weak](server::basic::Job job) {
+    if (auto self = weak.lock()) self->OnMiningInfo(std::move(job));
   });
-  facade->SetLoginSuccessFn([](server::basic::Message) {});
-  facade->SetBinaryMessageFn([weak](server::basic::Message message) {
+  facade->SetBinaryMessageFn([weak](server::basic::Binary message) {
     if (auto self = weak.lock()) self->miner_->RecvBinaryMessage(message);
   });
-  const auto every = [weak](void (Wrapper::*step)(), std::chrono::milliseconds period) {
-    return utils::StartTime(
-        [weak, step] {
-          if (auto self = weak.lock()) ((*self).*step)();
-        },
-        period.count());
-  };
-  statusTimer_ = every(&Wrapper::updateMinerStatus, options_.statusPeriod);
+  statusTimer_ = utils::StartTimeFor(weak, &Wrapper::updateMinerStatus, options_.statusPeriod.count());
   guarded(&Wrapper::updateMinerStatus);
   guarded(&Wrapper::updateApiKey);
-  scanTimer_ = every(&Wrapper::scanPath, options_.scanPeriod);
+  scanTimer_ = utils::StartTimeFor(weak, &Wrapper::scanPath, options_.scanPeriod.count());
   return {};
 }
 
@@ -138,8 +130,8 @@ void Wrapper::EnterGUI() {
   if (miner_) miner_->EnterGUI();
 }
 
-void Wrapper::OnMiningInfo(const base::Incoming& value) {
-  const auto job = chain::ParseMiningInfo(value, *options_.engine);
+void Wrapper::OnMiningInfo(server::basic::Job value) {
+  const auto job = chain::ParseMiningInfo(std::move(value), *options_.engine);
   if (const auto current = miningInfo_.load(); current && job->IsSame(*current)) return;
   if (auto taken = miner_->NewMiningInfo(job); !taken) {
     logging::CPrint(logging::kError, "miner process mining info", {{"error", taken.error()}});
@@ -216,7 +208,7 @@ void Wrapper::SubmitProof(std::span<const std::uint8_t> bytes) {
 
 std::int64_t Wrapper::StatusInterval() {
   const auto facade = Facade();
-  return facade ? facade->GetStatusInterval() : kDefaultStatusInterval;
+  return facade ? facade->GetStatusInterval() : server::kDefaultStatusInterval;
 }
 
 void Wrapper::Submit(utils::Map fields) {

@@ -21,6 +21,7 @@
 #include "config/shared_config.h"
 #include "miner/base/api.h"
 #include "miner/base/service.h"
+#include "miner/chain/coin.h"
 #include "miner/host_metrics.h"
 #include "miner/server/server.h"
 #include "miner/web_hosts.h"
@@ -36,7 +37,7 @@ struct WrapperOptions {
   WebHosts hosts = BuiltInWebHosts();
   // Builds the coin's miner with the wrapper as its service; the Nock miner
   // when empty.
-  std::function<std::shared_ptr<base::Miner>(base::Service&)> newMiner;
+  std::function<std::shared_ptr<chain::Miner>(base::Service&)> newMiner;
   // Builds the pool facade for a line-list address; the real one when empty.
   std::function<std::shared_ptr<server::Server>(const std::string& lineUrl)> newServer;
   // Opens an upgrade page; the desktop's opener when empty.
@@ -99,7 +100,7 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::expected<entity::Params, base::Error> CheckVersion(const entity::Params& args);
 
   // A job from the pool: handed to the miner unless it is the current one.
-  void OnMiningInfo(const base::Incoming& value);
+  void OnMiningInfo(server::basic::Job job);
   // One tick of the status timer: a report once a job exists and the line's
   // status interval has passed since the last one.
   void updateMinerStatus();
@@ -108,7 +109,7 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   // The start-time upgrade check.
   void checkVersion();
 
-  std::shared_ptr<const base::MiningInfo> CurrentJob() const { return miningInfo_.load(); }
+  std::shared_ptr<const chain::MiningInfo> CurrentJob() const { return miningInfo_.load(); }
 
  private:
   std::int64_t NowMs() const;
@@ -127,8 +128,8 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::atomic<std::uint32_t> uid_{0};
   std::string apiKey_;
 
-  std::shared_ptr<base::Miner> miner_;
-  std::atomic<std::shared_ptr<const base::MiningInfo>> miningInfo_;  // the last job handed to the miner
+  std::shared_ptr<chain::Miner> miner_;
+  std::atomic<std::shared_ptr<const chain::MiningInfo>> miningInfo_;  // the last job handed to the miner
   std::atomic<std::shared_ptr<server::Server>> server_;
   // The start-up report and the status timer may overlap: one at a time.
   std::mutex statusMu_;

@@ -1,16 +1,18 @@
 #pragma once
-// The program's build constants.
+// The program's name and banner, made of the build constants.
 
 #include <string>
 #include <string_view>
 
+#include "constDef/build.h"
+
 namespace client::program {
 
-inline constexpr std::string_view kCoin = "NOCK";
-inline constexpr std::string_view kVersion = "v1.0.3";
-inline constexpr std::string_view kBuildNumber = "1";
-inline constexpr std::string_view kBuildTime = "2025-08-14 16:45:21 GMT";
-inline constexpr std::string_view kServiceVersion = "v1.0.3.1";
+using constDef::kBuildNumber;
+using constDef::kBuildTime;
+using constDef::kCoin;
+using constDef::kServiceVersion;
+using constDef::kVersion;
 
 // "Tarvo-Miner-NOCK".
 std::string ServiceName();

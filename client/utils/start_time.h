@@ -22,4 +22,16 @@ class StopSignal {
 
 StopSignal StartTime(std::function<void()> function, std::int64_t periodMs);
 
+// A timer whose runs call `run` on the object while it lives. The timer holds
+// the object only weakly: it never keeps it alive, and a run that finds it
+// gone does nothing.
+template <class T, class Run>
+StopSignal StartTimeFor(std::weak_ptr<T> object, Run run, std::int64_t periodMs) {
+  return StartTime(
+      [object = std::move(object), run = std::move(run)] {
+        if (const auto self = object.lock()) std::invoke(run, *self);
+      },
+      periodMs);
+}
+
 }  // namespace client::utils

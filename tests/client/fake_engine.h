@@ -37,7 +37,7 @@ struct FakeEngine {
         out.assign(32, 0);
         return 0;
       };
-  bool failCreate = false;
+  std::function<bool(std::int32_t core)> refuseCreate = [](std::int32_t) { return false; };
 
   // Records.
   std::vector<std::int32_t> createdCores;
@@ -55,7 +55,7 @@ struct FakeEngine {
     cancel = fresh.cancel;
     randomNonce = fresh.randomNonce;
     targetToBytes = fresh.targetToBytes;
-    failCreate = false;
+    refuseCreate = fresh.refuseCreate;
     createdCores.clear();
     freedMiners = 0;
     releaseFaults.clear();
@@ -99,7 +99,7 @@ inline std::string Text(const void* p, std::uint64_t n) {
 
 inline ::NockMiner* Create(std::int32_t core) noexcept {
   std::lock_guard lock(Fake().mu);
-  if (Fake().failCreate) return nullptr;
+  if (Fake().refuseCreate(core)) return nullptr;
   Fake().createdCores.push_back(core);
   return reinterpret_cast<::NockMiner*>(new int(core));
 }

@@ -29,8 +29,6 @@ namespace ssl = asio::ssl;
 namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::uint32_t kRequest = 10000;
-
 Bytes Of(const client::entity::BinaryMessage& message) {
   const auto bytes = message.Bytes();
   return Bytes(bytes.begin(), bytes.end());
@@ -41,7 +39,7 @@ void Scramble(Bytes& frame, const std::string& key) {
 }
 
 bool IsBinary(const Bytes& message) {
-  return message.size() >= 4 && message[0] == 0x10 && message[1] == 0x10 && message[2] == 0x10 && message[3] == 0x10;
+  return client::entity::BinaryMessage::Reader(message).ReadUInt() == client::entity::BinaryMessage::kMagic;
 }
 
 class Session {
@@ -54,7 +52,7 @@ class Session {
 }  // namespace
 
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
-  return Of(client::entity::NewBinaryMessageWrite(kRequest, id, static_cast<std::uint8_t>(success), payload));
+  return Of(client::entity::NewBinaryMessageWrite(service::Request, id, static_cast<std::uint8_t>(success), payload));
 }
 
 Bytes DemoJob() {
@@ -260,7 +258,7 @@ std::optional<Bytes> Pool::State::OnText(const std::string& text) {
 std::optional<Bytes> Pool::State::OnRequest(const Bytes& message) {
   auto reader = client::entity::BinaryMessage::Reader(message);
   reader.ReadUInt();
-  if (reader.ReadUInt() != kRequest) return std::nullopt;
+  if (reader.ReadUInt() != service::Request) return std::nullopt;
   SeenRequest seen;
   seen.coin = reader.ReadUInt();
   seen.id = reader.ReadUInt();

@@ -1,6 +1,7 @@
 #pragma once
-// What a coin's miner offers the miner wrapper. Most operations serve coins
-// that mine from plot files.
+// What a coin's miner offers the miner wrapper. The operations that only coins
+// mining from plot files use (paths, plot files, spaces, scans), and those
+// a coin may leave alone, do nothing unless the coin overrides them.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "miner/base/mining_info.h"
 #include "miner/base/space.h"
 #include "miner/base/types.h"
+#include "miner/server/basic/event.h"
 
 namespace client::miner::base {
 
@@ -18,28 +20,36 @@ class Miner {
  public:
   virtual ~Miner() = default;
 
-  virtual Status AddPath(const std::string& path) = 0;
-  virtual Status AddPlotPath(const entity::Params& args) = 0;
-  virtual Result Advance(const entity::Params& args) = 0;
-  virtual void EnterGUI() = 0;
+  virtual Status AddPath(const std::string& path);
+  virtual Status AddPlotPath(const entity::Params& args);
+  virtual Result Advance(const entity::Params& args);
+  virtual void EnterGUI();
   virtual std::uint64_t GetCapacity() = 0;
-  virtual std::int64_t GetMaxScanConsume() = 0;
+  virtual std::int64_t GetMaxScanConsume();
   virtual std::uint64_t GetRealCapacity() = 0;
-  virtual std::vector<std::shared_ptr<Space>> GetSpaces() = 0;
-  virtual void LoadDone() = 0;
+  virtual std::vector<std::shared_ptr<Space>> GetSpaces();
+  virtual void LoadDone();
   virtual entity::Params MinerStatus() = 0;
-  // Takes the job over; the miner keeps the reference.
-  virtual Status NewMiningInfo(std::shared_ptr<const MiningInfo> info) = 0;
-  virtual void RecvBinaryMessage(const Incoming& message) = 0;
-  virtual void ReleaseLock() = 0;
-  virtual Status RemovePlotFile(const entity::Params& args) = 0;
-  virtual Status RemovePlotPath(const entity::Params& args) = 0;
-  virtual void ScanPath() = 0;
+  // A binary message of a type the pool connection does not handle itself.
+  virtual void RecvBinaryMessage(const server::basic::Binary& message);
+  virtual void ReleaseLock();
+  virtual Status RemovePlotFile(const entity::Params& args);
+  virtual Status RemovePlotPath(const entity::Params& args);
+  virtual void ScanPath();
   virtual bool ShowMiningInfoLog() = 0;
   virtual Status Start() = 0;
-  virtual void Stop() = 0;
+  virtual void Stop();
   virtual void UpdateStatus() = 0;
-  virtual entity::Params GantryInformation() = 0;
+  virtual entity::Params GantryInformation();
+};
+
+// A coin's miner with the type of its job records, so that a job reaches it
+// as the record it made, never as another coin's.
+template <class Record>
+class MinerOf : public Miner {
+ public:
+  // Takes the job over; the miner keeps the reference.
+  virtual Status NewMiningInfo(std::shared_ptr<const Record> info) = 0;
 };
 
 }  // namespace client::miner::base

@@ -1,5 +1,6 @@
 #pragma once
-// A coin's job record as the miner wrapper sees it.
+// A coin's job record as the miner wrapper sees it. Reading a job into a
+// record and comparing two records are the coin's own, on its record type.
 
 #include <cstdint>
 #include <vector>
@@ -23,9 +24,6 @@ class MiningInfo {
   // The key of the status report's signature.
   virtual std::vector<std::uint8_t> GetSignKey() const = 0;
   virtual std::int64_t GetUpdateTime() const = 0;
-  // `other` must be a record of the same coin.
-  virtual bool IsSame(const MiningInfo& other) const = 0;
-  virtual Status Parse(const Incoming& value) = 0;
 };
 
 }  // namespace client::miner::base

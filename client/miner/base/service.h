@@ -23,7 +23,8 @@ class Service {
   virtual std::int64_t GetUploadPubKeyInterval() = 0;
   // The current pool line, or nullptr.
   virtual std::shared_ptr<const server::line::Line> Line() = 0;
-  // A binary request; blocks until the reply or its time-out.
+  // A binary request enclosing the message, which starts at its type field;
+  // blocks until the reply or its time-out.
   virtual std::expected<entity::BinaryMessage, Error> Request(std::span<const std::uint8_t> bytes,
                                                               constDef::CoinName coin) = 0;
   virtual void SendBinary(std::span<const std::uint8_t> bytes) = 0;

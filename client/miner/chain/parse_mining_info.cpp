@@ -1,13 +1,10 @@
 #include "miner/chain/parse_mining_info.h"
 
-#include "miner/chain/nock/mining_info.h"
-
 namespace client::miner::chain {
 
-std::shared_ptr<const base::MiningInfo> ParseMiningInfo(const base::Incoming& value,
-                                                        const pkg::nock::api::Engine& engine) {
-  auto info = std::make_shared<nock::MiningInfo>(engine);
-  (void)info->Parse(value);
+std::shared_ptr<const MiningInfo> ParseMiningInfo(server::basic::Job job, const pkg::nock::api::Engine& engine) {
+  auto info = std::make_shared<MiningInfo>(engine);
+  (void)info->Parse(std::move(job));
   return info;
 }
 

@@ -1,14 +1,10 @@
 #include "miner/server/server.h"
 
+#include "constDef/build.h"
 #include "logging/logging.h"
-#include "miner/server/build.h"
-#include <nlohmann/json.hpp>
-
 
 namespace client::miner::server {
 namespace {
-
-constexpr std::int64_t kDefaultStatusInterval = 60000;
 
 bool SameEntry(const utils::Map& a, const utils::Map& b, const std::string& key) {
   const auto text = [&key](const utils::Map& map) {
@@ -22,12 +18,8 @@ bool SameEntry(const utils::Map& a, const utils::Map& b, const std::string& key)
 
 std::shared_ptr<Server> Server::NewServer(ServerOptions options) {
   std::shared_ptr<Server> server(new Server(std::move(options)));
-  const std::weak_ptr<Server> self = server;
-  auto signal = utils::StartTime(
-      [self] {
-        if (auto facade = self.lock()) facade->UpdateLine();
-      },
-      server->options_.linePeriod.count());
+  auto signal =
+      utils::StartTimeFor(std::weak_ptr(server), &Server::UpdateLine, server->options_.linePeriod.count());
   std::lock_guard hold(server->mu_);
   server->exitSignal_ = signal;
   return server;
@@ -46,17 +38,17 @@ Server::~Server() {
   if (auto server = Connection()) server->Stop();
 }
 
-void Server::SetNewMiningInfoFn(Callback fn) {
+void Server::SetNewMiningInfoFn(Callback<basic::Job> fn) {
   std::lock_guard hold(mu_);
   miningInfoFn_ = std::move(fn);
 }
 
-void Server::SetLoginSuccessFn(Callback fn) {
+void Server::SetLoginSuccessFn(Callback<basic::Login> fn) {
   std::lock_guard hold(mu_);
   loginSuccessFn_ = std::move(fn);
 }
 
-void Server::SetBinaryMessageFn(Callback fn) {
+void Server::SetBinaryMessageFn(Callback<basic::Binary> fn) {
   std::lock_guard hold(mu_);
   binaryMessageFn_ = std::move(fn);
 }
@@ -70,8 +62,8 @@ void Server::SetProxyInfo(utils::Map info) {
     }
     info.Set("binary", 1);
     info.Set("encrypt", 1);
-    info.Set("version", std::string(build::kVersion));
-    info.Set("build-version", std::string(build::kBuildNumber));
+    info.Set("version", std::string(constDef::kVersion));
+    info.Set("build-version", std::string(constDef::kBuildNumber));
     proxyInfo_ = std::move(info);
   }
   InitServer();
@@ -140,14 +132,17 @@ void Server::InitServer() {
   }
 }
 
-Callback Server::Fn(const Callback& fn) const {
-  std::lock_guard hold(mu_);
-  return fn;
+template <class Event>
+void Server::Deliver(const Callback<Event>& fn, Event event) const {
+  Callback<Event> copy;
+  {
+    std::lock_guard hold(mu_);
+    copy = fn;
+  }
+  if (copy) copy(std::move(event));
 }
 
-void Server::BinaryMessage(basic::Message message) {
-  if (auto fn = Fn(binaryMessageFn_)) fn(std::move(message));
-}
+void Server::BinaryMessage(basic::Binary message) { Deliver(binaryMessageFn_, std::move(message)); }
 
 utils::Map Server::GetProxyInfo() {
   std::lock_guard hold(mu_);
@@ -159,13 +154,9 @@ std::shared_ptr<const line::Line> Server::Line() {
   return line_;
 }
 
-void Server::LoginSuccess(basic::Message message) {
-  if (auto fn = Fn(loginSuccessFn_)) fn(std::move(message));
-}
+void Server::LoginSuccess(basic::Login login) { Deliver(loginSuccessFn_, std::move(login)); }
 
-void Server::MiningInfo(basic::Message message) {
-  if (auto fn = Fn(miningInfoFn_)) fn(std::move(message));
-}
+void Server::MiningInfo(basic::Job job) { Deliver(miningInfoFn_, std::move(job)); }
 
 void Server::NetWorkInfo(bool connected) {
   std::lock_guard hold(mu_);

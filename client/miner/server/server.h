@@ -5,7 +5,8 @@
 // it reconnect when the line changes, holds the proxy information that
 // becomes the handshake headers and the login params, and moves to the next
 // line after two failed dials in a row. Jobs, logins and binary messages
-// from the connection reach the callbacks that the miner wrapper sets.
+// from the connection reach the callbacks that the miner wrapper sets, as
+// the connection decoded them; a callback that is not set drops them.
 
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "config/shared_config.h"
+#include "constDef/build.h"
 #include "entity/binary_message.h"
 #include "miner/server/basic/basic.h"
 #include "miner/server/line/manager.h"
@@ -28,14 +30,18 @@
 
 namespace client::miner::server {
 
-using Callback = std::function<void(basic::Message)>;
+template <class Event>
+using Callback = std::function<void(Event)>;
+
+// The status interval while there is no line, in milliseconds.
+inline constexpr std::int64_t kDefaultStatusInterval = 60000;
 
 struct ServerOptions {
   // The shared configuration; the line manager follows its changes.
   std::shared_ptr<const config::SharedConfig> config;
   // The configured line-list address; empty: the built-in hosts.
   std::string lineUrl;
-  std::string chainName = "NOCK";
+  std::string chainName = std::string(constDef::kCoin);
   std::string linePath = "nock";
   // The protocol tag: the line manager's pool name and part of the
   // "User-Agent".
@@ -55,9 +61,9 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  void SetNewMiningInfoFn(Callback fn);
-  void SetLoginSuccessFn(Callback fn);
-  void SetBinaryMessageFn(Callback fn);
+  void SetNewMiningInfoFn(Callback<basic::Job> fn);
+  void SetLoginSuccessFn(Callback<basic::Login> fn);
+  void SetBinaryMessageFn(Callback<basic::Binary> fn);
 
   // Takes the map (not a copy: the caller hands it over) when it is the
   // first or its "Gantryname" or "X-Account" changed, adds the login
@@ -79,11 +85,11 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   void Close();
 
   // basic::Wrapper
-  void BinaryMessage(basic::Message message) override;
+  void BinaryMessage(basic::Binary message) override;
   utils::Map GetProxyInfo() override;
   std::shared_ptr<const line::Line> Line() override;
-  void LoginSuccess(basic::Message message) override;
-  void MiningInfo(basic::Message message) override;
+  void LoginSuccess(basic::Login login) override;
+  void MiningInfo(basic::Job job) override;
   void NetWorkInfo(bool connected) override;
 
   // One tick of the line timer: follows a new current line once proxy
@@ -94,14 +100,16 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   explicit Server(ServerOptions options);
   void InitServer();
   std::shared_ptr<websocket::Server> Connection() const;
-  Callback Fn(const Callback& fn) const;
+  // Calls the callback, copied under the lock, unless it is not set.
+  template <class Event>
+  void Deliver(const Callback<Event>& fn, Event event) const;
 
   ServerOptions options_;
   std::shared_ptr<line::Manager> lineManager_;
   mutable std::mutex mu_;  // guards every field below
-  Callback miningInfoFn_;
-  Callback loginSuccessFn_;
-  Callback binaryMessageFn_;
+  Callback<basic::Job> miningInfoFn_;
+  Callback<basic::Login> loginSuccessFn_;
+  Callback<basic::Binary> binaryMessageFn_;
   int networkError_ = 0;
   std::shared_ptr<const line::Line> line_;
   std::optional<utils::StopSignal> exitSignal_;

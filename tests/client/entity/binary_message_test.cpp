@@ -43,6 +43,9 @@ TEST(BinaryMessageWrite, ProofFrameIsTheSameBuiltEitherWay) {
   ASSERT_TRUE(stepwise.WriteProtoMessage(request).has_value());
   EXPECT_EQ(Of(stepwise), (Bytes{0x10, 0x10, 0x10, 0x10, 1, 0, 0, 0, 2, 0, 0, 0, 0x08, 0x07}));
   EXPECT_EQ(Of(NewBinaryMessageWrite(service::Proof, request)), Of(stepwise));
+  // Enclosed in a request, the same message goes without its magic.
+  EXPECT_EQ(Of(client::entity::NewEnclosedMessageWrite(service::Proof, request)),
+            (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 0x08, 0x07}));
 
   BinaryMessage reader = BinaryMessage::Reader(Of(stepwise));
   EXPECT_EQ(reader.ReadUInt(), BinaryMessage::kMagic);

@@ -31,7 +31,7 @@ std::vector<test_pool::Bytes> Submissions(const Pool& pool) {
   std::vector<test_pool::Bytes> found;
   for (const auto& binary : pool.Binaries()) {
     auto reader = client::entity::BinaryMessage::Reader(binary);
-    if (reader.ReadUInt() != client::entity::BinaryMessage::kMagic || reader.ReadUInt() != 10000) continue;
+    if (reader.ReadUInt() != client::entity::BinaryMessage::kMagic || reader.ReadUInt() != service::Request) continue;
     reader.ReadUInt();  // coin
     reader.ReadUInt();  // request id
     if (auto enclosed = reader.ReadBytes()) found.push_back(*enclosed);

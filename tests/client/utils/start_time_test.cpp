@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,6 +53,27 @@ TEST(StartTime, ClosingBeforeTheFirstPeriodPreventsEveryRun) {
   stop.Close();
   std::this_thread::sleep_for(120ms);
   EXPECT_EQ(runs.load(), 0);
+}
+
+// The timer calls the object while it lives and never keeps it alive.
+TEST(StartTimeFor, RunsOnTheObjectWithoutHoldingIt) {
+  struct Counter {
+    void Tick() { ++ticks; }
+    std::atomic<int> ticks{0};
+  };
+  auto counter = std::make_shared<Counter>();
+  StopSignal fast = StartTimeFor(std::weak_ptr(counter), &Counter::Tick, 1);
+  const auto deadline = Clock::now() + 10s;
+  while (counter->ticks < 2 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_GE(counter->ticks, 2);
+  fast.Close();
+
+  auto idle = std::make_shared<Counter>();
+  const std::weak_ptr<Counter> watch = idle;
+  StopSignal slow = StartTimeFor(watch, &Counter::Tick, 3'600'000);
+  idle.reset();
+  EXPECT_TRUE(watch.expired());
+  slow.Close();
 }
 
 }  // namespace

@@ -31,6 +31,16 @@ std::string Milliseconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
+// A fresh nonce's jam bytes; the engine draws it as noun text.
+std::expected<Bytes, std::string> DrawnNonce(const api::Engine& engine) {
+  const auto text = api::RandomNonce(engine);
+  if (!text) return std::unexpected(text.error());
+  auto bytes = utils::Base64Decode(*text);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (bytes->empty()) return std::unexpected<std::string>("empty nonce");
+  return bytes;
+}
+
 bool IsComplete(const MiningInfo& job) {
   return !job.GetBlockHeader().empty() && !job.GetTarget().empty() && !job.GetVersion().empty() &&
          job.GetPowLen() != 0;
@@ -39,7 +49,9 @@ bool IsComplete(const MiningInfo& job) {
 }  // namespace
 
 Miner::Miner(MinerOptions options)
-    : options_(std::move(options)), hashRate_(std::make_unique<util::HashSpeedCalculator>()) {}
+    : options_(std::move(options)),
+      hashRate_(std::make_unique<util::HashSpeedCalculator>()),
+      submissionRoom_(options_.maxSubmissionsInFlight) {}
 
 Miner::~Miner() {
   {
@@ -50,28 +62,14 @@ Miner::~Miner() {
   if (speedTimer_) speedTimer_->Close();
   Cancel();
   for (auto& thread : threads_) thread.join();
-  std::unique_lock lock(stopMu_);
-  stopCv_.wait(lock, [this] { return submissionsInFlight_ == 0; });
+  // Every permit back: no submission is in flight any more.
+  for (int i = 0; i < options_.maxSubmissionsInFlight; ++i) submissionRoom_.acquire();
 }
 
-base::Status Miner::AddPath(const std::string&) { return {}; }
-base::Status Miner::AddPlotPath(const entity::Params&) { return {}; }
-base::Result Miner::Advance(const entity::Params&) { return nullptr; }
-void Miner::EnterGUI() {}
 std::uint64_t Miner::GetCapacity() { return static_cast<std::uint64_t>(hashRate_->AverageHashCount()); }
-std::int64_t Miner::GetMaxScanConsume() { return 0; }
 std::uint64_t Miner::GetRealCapacity() { return GetCapacity(); }
-std::vector<std::shared_ptr<base::Space>> Miner::GetSpaces() { return {}; }
-void Miner::LoadDone() {}
-void Miner::RecvBinaryMessage(const base::Incoming&) {}
-void Miner::ReleaseLock() {}
-base::Status Miner::RemovePlotFile(const entity::Params&) { return {}; }
-base::Status Miner::RemovePlotPath(const entity::Params&) { return {}; }
-void Miner::ScanPath() {}
 bool Miner::ShowMiningInfoLog() { return true; }
-void Miner::Stop() {}
 void Miner::UpdateStatus() { options_.service->Status(utils::Map(utils::Entries{})); }
-entity::Params Miner::GantryInformation() { return {}; }
 
 entity::Params Miner::MinerStatus() {
   const auto config = options_.config->Load();
@@ -91,14 +89,9 @@ entity::Params Miner::MinerStatus() {
   return status;
 }
 
-base::Status Miner::NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) {
-  auto job = std::dynamic_pointer_cast<const MiningInfo>(std::move(info));
-  if (!job) {
-    std::fputs("NewMiningInfo: not a Nock job record\n", stderr);
-    std::abort();
-  }
+base::Status Miner::NewMiningInfo(std::shared_ptr<const MiningInfo> info) {
   if (miningInfo_.load()) Cancel();
-  miningInfo_.store(std::move(job));
+  miningInfo_.store(std::move(info));
   return {};
 }
 
@@ -108,12 +101,12 @@ base::Status Miner::Start() {
                   {{"thread_num", plan_.threadNum},
                    {"cpu_affinity_start", plan_.cpuAffinityStart},
                    {"cpu_affinity_step", plan_.cpuAffinityStep}});
-  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { calc(i); });
+  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { RunMiningThread(i); });
   speedTimer_ = utils::StartTime([this] { updateHashRate(); }, options_.speedLogPeriodMs);
   return {};
 }
 
-void Miner::calc(std::int64_t thread) {
+void Miner::RunMiningThread(std::int64_t thread) {
   auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
   if (!created) {
     logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}});
@@ -159,10 +152,9 @@ void Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
 // An attempt never starts without a known nonce, so a found proof can
 // always be submitted with the nonce it was found from.
 bool Miner::DrawNonce(ThreadState& state) {
-  auto nonce = api::RandomNonce(*options_.engine);
-  if (!nonce || nonce->empty()) {
-    logging::CPrint(logging::kError, "RandomNonce error",
-                    {{"err", nonce ? std::string("empty nonce") : nonce.error()}});
+  auto nonce = DrawnNonce(*options_.engine);
+  if (!nonce) {
+    logging::CPrint(logging::kError, "RandomNonce error", {{"err", nonce.error()}});
     Pause();
     return false;
   }
@@ -171,7 +163,7 @@ bool Miner::DrawNonce(ThreadState& state) {
 }
 
 void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
-  const auto output = engineMiner.MiningOnce(BytesOf(*state.task), BytesOf(state.nonce));
+  auto output = engineMiner.MiningOnce(BytesOf(state.task), BytesOf(utils::Base64Encode(state.nonce)));
   if (!output) {
     logging::CPrint(logging::kError, "Mining error", {{"err", output.error()}});
     state.nonce.clear();
@@ -179,30 +171,19 @@ void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
     return;
   }
   if (!output->result.empty()) {
-    auto nonce = utils::Base64Decode(state.nonce);
-    if (!nonce || nonce->empty()) {
-      logging::CPrint(logging::kError, "Decode nonce error",
-                      {{"nonce", state.nonce}, {"err", nonce ? utils::Value() : utils::Value(nonce.error())}});
-      state.nonce.clear();
-      return;
-    }
-    Submission submission{.jobId = state.job->GetJobId(),
-                          .nonce = std::move(*nonce),
-                          .result = output->result,
-                          .nextNonce = output->nextNonce,
-                          .minerName = options_.config->Load()->MinerName};
-    WaitForSubmissionRoom();
-    std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); })
-        .detach();
+    Submit({.jobId = state.job->GetJobId(),
+            .nonce = state.nonce,
+            .result = std::move(output->result),
+            .nextNonce = output->nextNonce,
+            .minerName = options_.config->Load()->MinerName});
   }
-  state.nonce = utils::Base64Encode(output->nextNonce);
+  state.nonce = std::move(output->nextNonce);
   hashRate_->IncrementHashCount(1);
 }
 
-void Miner::WaitForSubmissionRoom() {
-  std::unique_lock lock(stopMu_);
-  stopCv_.wait(lock, [this] { return submissionsInFlight_ < options_.maxSubmissionsInFlight || stopping_; });
-  ++submissionsInFlight_;
+void Miner::Submit(Submission submission) {
+  submissionRoom_.acquire();
+  std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); }).detach();
 }
 
 void Miner::submitNonce(Submission submission) {
@@ -215,9 +196,7 @@ void Miner::submitNonce(Submission submission) {
     }
     logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
   }
-  std::lock_guard lock(stopMu_);
-  --submissionsInFlight_;
-  stopCv_.notify_all();
+  submissionRoom_.release();
 }
 
 void Miner::addMiner(std::int64_t thread, std::shared_ptr<api::NockMiner> engineMiner) {

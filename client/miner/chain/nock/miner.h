@@ -1,9 +1,10 @@
 #pragma once
 // The Nock miner: one mining thread per configured thread, each driving its
-// own engine miner. A thread builds the mining task of the current job,
+// own engine miner. A thread builds the mining task of the current job once,
 // attempts from a known nonce in an endless loop, goes on from the nonce the
 // engine reports, submits every found proof as a binary request and counts
-// every finished attempt. A new job interrupts the attempts of every thread.
+// every finished attempt. Nonces stay jam bytes in the client; the engine
+// takes them as noun text. A new job interrupts the attempts of every thread.
 // Thread 0 first checks its engine against the built-in known answer.
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,39 +50,26 @@ struct MinerOptions {
   std::int64_t speedLogPeriodMs = 180000;
 };
 
-class Miner : public base::Miner {
+class Miner : public base::MinerOf<MiningInfo> {
  public:
   explicit Miner(MinerOptions options);
-  // Stops the mining threads and the speed timer. The program never
-  // destroys its miner: threads run until the process ends.
+  // Stops the mining threads and the speed timer and waits for the
+  // submissions in flight. The program never destroys its miner: threads run
+  // until the process ends.
   ~Miner() override;
   Miner(const Miner&) = delete;
   Miner& operator=(const Miner&) = delete;
 
-  base::Status AddPath(const std::string& path) override;
-  base::Status AddPlotPath(const entity::Params& args) override;
-  base::Result Advance(const entity::Params& args) override;
-  void EnterGUI() override;
   // The average attempt rate per minute, truncated.
   std::uint64_t GetCapacity() override;
-  std::int64_t GetMaxScanConsume() override;
   std::uint64_t GetRealCapacity() override;
-  std::vector<std::shared_ptr<base::Space>> GetSpaces() override;
-  void LoadDone() override;
   entity::Params MinerStatus() override;
   // Interrupts the running attempts, then makes the job current.
-  base::Status NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) override;
-  void RecvBinaryMessage(const base::Incoming& message) override;
-  void ReleaseLock() override;
-  base::Status RemovePlotFile(const entity::Params& args) override;
-  base::Status RemovePlotPath(const entity::Params& args) override;
-  void ScanPath() override;
+  base::Status NewMiningInfo(std::shared_ptr<const MiningInfo> info) override;
   bool ShowMiningInfoLog() override;
   // Starts the mining threads and the speed log.
   base::Status Start() override;
-  void Stop() override;
   void UpdateStatus() override;
-  entity::Params GantryInformation() override;
 
   // Interrupts the attempt of every engine miner.
   void Cancel();
@@ -89,17 +79,18 @@ class Miner : public base::Miner {
   // What one mining thread keeps between passes.
   struct ThreadState {
     std::shared_ptr<const MiningInfo> job;  // the job its task was built from
-    std::optional<std::string> task;        // none until the first complete job
-    std::string nonce;                      // noun text of the next attempt
+    std::string task;                       // that job's task
+    Bytes nonce;                            // jam bytes of the next attempt's nonce; empty: draw one
   };
 
-  void calc(std::int64_t thread);
+  // The body of mining thread `thread`: its engine miner, then passes until
+  // the miner stops.
+  void RunMiningThread(std::int64_t thread);
   void Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool DrawNonce(ThreadState& state);
   void Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
-  // Counts one more submission in flight once there is room for it (or the
-  // miner is being destroyed, which waits for every submission anyway).
-  void WaitForSubmissionRoom();
+  // Starts the submission's thread once fewer than the limit are in flight.
+  void Submit(Submission submission);
   void submitNonce(Submission submission);
   void addMiner(std::int64_t thread, std::shared_ptr<pkg::nock::api::NockMiner> engineMiner);
   void removeMiner(std::int64_t thread);
@@ -111,12 +102,15 @@ class Miner : public base::Miner {
   ThreadPlan plan_;
   std::atomic<std::shared_ptr<const MiningInfo>> miningInfo_;  // replaced whole, read once per pass
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
-  std::mutex minersMu_;
+  std::mutex minersMu_;  // guards miners_
   std::map<std::int64_t, std::shared_ptr<pkg::nock::api::NockMiner>> miners_;  // by thread index
+  // Set once by the destructor; stopMu_ orders it against a pause's wait, so
+  // that no pause sleeps through the stop.
+  std::atomic<bool> stopping_{false};
   std::mutex stopMu_;
   std::condition_variable stopCv_;
-  std::atomic<bool> stopping_{false};
-  int submissionsInFlight_ = 0;  // under stopMu_
+  // One permit per submission that may be in flight.
+  std::counting_semaphore<> submissionRoom_;
   std::vector<std::thread> threads_;
   std::optional<utils::StopSignal> speedTimer_;
 };

@@ -1,9 +1,5 @@
 #include "miner/chain/nock/mining_info.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
-
 #include "pkg/nock/api/nock_miner.h"
 
 namespace client::miner::chain::nock {
@@ -21,21 +17,15 @@ std::vector<std::uint8_t> MiningInfo::GetSignKey() const {
   return {header.begin(), header.end()};
 }
 
-bool MiningInfo::IsSame(const base::MiningInfo& other) const {
-  const auto* nock = dynamic_cast<const MiningInfo*>(&other);
-  if (!nock) {
-    std::fputs("IsSame: not a Nock job record\n", stderr);
-    std::abort();
-  }
-  return info_.job_id() == nock->info_.job_id() && info_.block_header() == nock->info_.block_header() &&
-         info_.target() == nock->info_.target();
+bool MiningInfo::IsSame(const MiningInfo& other) const {
+  return info_.job_id() == other.info_.job_id() && info_.block_header() == other.info_.block_header() &&
+         info_.target() == other.info_.target();
 }
 
-base::Status MiningInfo::Parse(const base::Incoming& value) {
-  const auto* message = std::get_if<entity::BinaryMessage>(&value);
-  if (!message) return {};
-  entity::BinaryMessage reader = *message;
-  if (!reader.ReadProtoMessage(info_)) return {};
+base::Status MiningInfo::Parse(server::basic::Job job) {
+  if (!job.record) return {};
+  if (!*job.record) return std::unexpected(job.record->error());
+  info_ = std::move(**job.record);
   const auto bytes = pkg::nock::api::TargetToBytes(info_.target(), *engine_);
   if (!bytes || bytes->size() < 8) return {};
   std::uint64_t difficulty = 0;

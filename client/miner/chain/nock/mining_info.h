@@ -1,6 +1,7 @@
 #pragma once
-// The Nock job record on the miner side: the pool's job as it came in a
-// binary message, and its difficulty, the target's most significant 64 bits.
+// The Nock job record on the miner side: the pool's job as the connection
+// decoded it from a binary message, and its difficulty, the target's most
+// significant 64 bits.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "message/nock/message.pb.h"
 #include "miner/base/mining_info.h"
+#include "miner/server/basic/event.h"
 #include "pkg/nock/api/engine.h"
 
 namespace client::miner::chain::nock {
@@ -26,12 +28,12 @@ class MiningInfo : public base::MiningInfo {
   // The block header text.
   std::vector<std::uint8_t> GetSignKey() const override;
   std::int64_t GetUpdateTime() const override;
-  // Equal job id, block header and target; `other` must be a Nock record.
-  bool IsSame(const base::MiningInfo& other) const override;
-  // Reads the job from a binary message reader. Never fails: anything else,
-  // or a body that does not decode, leaves the record as it was, and a
-  // target that does not convert leaves the difficulty 0.
-  base::Status Parse(const base::Incoming& value) override;
+  // Equal job id, block header and target.
+  bool IsSame(const MiningInfo& other) const;
+  // Takes the job's record. A job without one leaves the record as it was,
+  // and gives the reason when its body did not decode; a target that does
+  // not convert leaves the difficulty 0.
+  base::Status Parse(server::basic::Job job);
 
   const std::string& GetBlockHeader() const { return info_.block_header(); }
   const std::string& GetVersion() const { return info_.version(); }

@@ -12,7 +12,7 @@ std::expected<Bytes, std::string> EncodeSubmission(const Submission& submission)
   request.set_result(submission.result.data(), submission.result.size());
   request.set_next_nonce(submission.nextNonce.data(), submission.nextNonce.size());
   request.set_miner_name(submission.minerName);
-  entity::BinaryMessage message = entity::NewBinaryMessageWrite(service::Proof);
+  entity::BinaryMessage message = entity::NewEnclosedMessageWrite(service::Proof);
   if (auto written = message.WriteProtoMessage(request); !written) {
     return std::unexpected(std::string(entity::ErrorText(written.error())));
   }

@@ -1,6 +1,6 @@
 #pragma once
 // A found proof as the pool takes it: a binary message of type Proof holding
-// the submit request.
+// the submit request, enclosed in a binary request.
 
 #include <cstdint>
 #include <expected>
@@ -19,8 +19,9 @@ struct Submission {
   std::string minerName;
 };
 
-// The magic, the 32-bit type 1 and the request as one length-prefixed
-// Protocol Buffers message; an error text when the request cannot be encoded.
+// The 32-bit type 1 and the request as one length-prefixed Protocol Buffers
+// message, ready for a binary request to enclose; an error text when the
+// request cannot be encoded.
 std::expected<Bytes, std::string> EncodeSubmission(const Submission& submission);
 
 }  // namespace client::miner::chain::nock

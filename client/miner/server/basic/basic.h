@@ -1,38 +1,36 @@
 #pragma once
 // The two interfaces between the pool connection and the facade that owns
 // it: the connection calls the Wrapper for its line, its headers and with
-// everything the pool sends; the facade drives the connection through the
-// Server interface.
+// what the pool sends for the miner, decoded; the facade drives the
+// connection through the Server interface.
 
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "entity/binary_message.h"
+#include "miner/server/basic/event.h"
 #include "miner/server/line/line.h"
 #include "utils/value.h"
 
 namespace client::miner::server::basic {
 
-// What reaches a callback: a binary message reader or a parsed JSON value.
-using Message = std::variant<entity::BinaryMessage, nlohmann::json>;
-
+// The connection calls the three message slots on its read loop, one message
+// at a time, each message once.
 class Wrapper {
  public:
   virtual ~Wrapper() = default;
-  // Every binary message, with a reader positioned at its type field.
-  virtual void BinaryMessage(Message message) = 0;
+  // A binary message of a type the connection does not handle itself.
+  virtual void BinaryMessage(Binary message) = 0;
   // The handshake headers and the login params.
   virtual utils::Map GetProxyInfo() = 0;
   // The current line, or nullptr.
   virtual std::shared_ptr<const line::Line> Line() = 0;
-  virtual void LoginSuccess(Message message) = 0;
-  virtual void MiningInfo(Message message) = 0;
+  virtual void LoginSuccess(Login login) = 0;
+  virtual void MiningInfo(Job job) = 0;
   // The outcome of every dial.
   virtual void NetWorkInfo(bool connected) = 0;
 };
@@ -42,8 +40,8 @@ class Server {
   virtual ~Server() = default;
   // Drops the current connection; the next check reconnects.
   virtual void Close() = 0;
-  // Sends a binary request and waits for its reply's data, or gives the
-  // error text.
+  // Sends a binary request enclosing the message (from its type field on,
+  // without a magic) and waits for its reply's data, or gives the error text.
   virtual std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
                                                                     std::int32_t coin) = 0;
   // Queues {"method": method, "params": the union of the maps}; entries of

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "miner/server/build.h"
+#include "constDef/build.h"
 #include "utils/base64.h"
 #include "utils/http_client.h"
 #include "utils/json_depth.h"
@@ -14,9 +14,9 @@
 namespace client::miner::server::line {
 namespace {
 
-using build::kBuildTime;
-using build::kServiceVersion;
-using build::kVersion;
+using constDef::kBuildTime;
+using constDef::kServiceVersion;
+using constDef::kVersion;
 
 constexpr std::chrono::seconds kRequestTimeout{30};
 constexpr std::size_t kSessionLength = 20;

@@ -35,12 +35,13 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
  public:
   StreamConnection(asio::io_context& io, Stream stream) : io_(io), ws_(std::move(stream)) {}
 
+  // Read straight into the vector handed on, without a copy.
   std::expected<std::vector<std::uint8_t>, std::string> Read() override {
-    beast::flat_buffer buffer;
+    std::vector<std::uint8_t> message;
+    auto buffer = asio::dynamic_buffer(message);
     const auto ec = Await(io_, [&](auto done) { ws_.async_read(buffer, done); });
     if (ec) return std::unexpected(ec.message());
-    const auto* data = static_cast<const std::uint8_t*>(buffer.data().data());
-    return std::vector<std::uint8_t>(data, data + buffer.size());
+    return message;
   }
 
   std::expected<void, std::string> Write(std::span<const std::uint8_t> message) override {

@@ -6,9 +6,6 @@
 namespace client::miner::server::websocket {
 namespace {
 
-constexpr std::uint32_t kRequest = 10000;
-constexpr std::string_view kWrongMessageType = "wrong message type";
-
 std::uint32_t RandomRequestId() {
   static std::mutex mu;
   static std::mt19937 random{std::random_device{}()};
@@ -22,8 +19,8 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
                                                                   std::int32_t coin) {
   if (!sendQueue_) return std::unexpected("send queue is null");
   const std::uint32_t id = RandomRequestId();
-  const auto enclosed = message.size() > 4 ? message.subspan(4) : std::span<const std::uint8_t>();
-  auto frame = entity::NewBinaryMessageWrite(kRequest, entity::PlatformInt{coin}, entity::PlatformInt{id}, enclosed);
+  const auto frame =
+      entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, message);
   const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
   sendQueue_->Push(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
@@ -33,24 +30,10 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
   return std::move(*reply->Data);
 }
 
-void Server::ProcessReply(entity::BinaryMessage& reader) {
-  const std::uint32_t id = reader.ReadUInt();
-  if (!wait_.Waiting(id)) return;
-  Reply reply;
-  if (reader.ReadUInt8() == 0) {
-    if (auto text = reader.ReadString()) {
-      reply.Message = std::move(*text);
-    } else {
-      logging::CPrint(logging::kError, kWrongMessageType);
-      reply.Message = kWrongMessageType;
-    }
-  } else if (auto data = reader.ReadBytes()) {
-    reply.Success = true;
-    reply.Data = entity::BinaryMessage::Reader(std::move(*data));
-  } else {
-    reply.Message = kWrongMessageType;
-  }
-  wait_.Deliver(id, std::move(reply));
+void Server::ProcessReply(Answer answer) {
+  if (!wait_.Waiting(answer.id)) return;
+  if (answer.unreadableFailure) logging::CPrint(logging::kError, kWrongMessageType);
+  wait_.Deliver(answer.id, std::move(answer.reply));
 }
 
 }  // namespace client::miner::server::websocket

@@ -3,20 +3,16 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "constDef/build.h"
 #include "logging/logging.h"
-#include "miner/server/build.h"
 #include "miner/server/websocket/connection.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
 #include "utils/http_encoding.h"
-#include "utils/json_value.h"
+#include "utils/overloaded.h"
 
 namespace client::miner::server::websocket {
 namespace {
-
-constexpr std::uint32_t kMiningInfo = 2;
-constexpr std::uint32_t kLogin = 5;
-constexpr std::uint32_t kRequest = 10000;
 
 std::span<const std::uint8_t> KeyBytes(const std::string& key) {
   return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
@@ -25,11 +21,6 @@ std::span<const std::uint8_t> KeyBytes(const std::string& key) {
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value && std::string_view(value) == "1";
-}
-
-std::uint32_t LoadLe32(std::span<const std::uint8_t> bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
 }
 
 // The scheme rule of a "wss" line: its address is dialled as "wss://".
@@ -44,8 +35,8 @@ std::string WithSecureScheme(std::string url) {
 }  // namespace
 
 std::string UserAgent(std::string_view chainName, std::string_view poolProtocol) {
-  return "Quarn-Miner-" + std::string(chainName) + std::string(build::kVersion) + " (Build " +
-         std::string(build::kBuildTime) + ")" + std::string(poolProtocol) + "Chain-" + std::string(chainName);
+  return "Quarn-Miner-" + std::string(chainName) + std::string(constDef::kVersion) + " (Build " +
+         std::string(constDef::kBuildTime) + ")" + std::string(poolProtocol) + "Chain-" + std::string(chainName);
 }
 
 std::shared_ptr<Server> Server::NewServer(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol,
@@ -73,20 +64,19 @@ void Server::Start() {
   }
   sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
       settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
-  const std::weak_ptr<Server> self = weak_from_this();
-  const auto every = [&self](void (Server::*run)(), std::chrono::milliseconds period) {
-    return utils::StartTime(
-        [self, run] {
-          const auto server = self.lock();
-          if (!server) return;
-          // Released before `server`, whose release may end the server here.
-          std::lock_guard running(server->runMu_);
-          if (!server->stopped_) ((*server).*run)();
-        },
-        period.count());
+  const auto every = [this](void (Server::*run)(), std::chrono::milliseconds period) {
+    return utils::StartTimeFor(
+        weak_from_this(), [run](Server& server) { server.UnlessStopped(run); }, period.count());
   };
   checkTimer_ = every(&Server::Check, settings_.checkPeriod);
   keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
+}
+
+// The lock is released before the timer lets the server go, whose release
+// may end the server there.
+void Server::UnlessStopped(void (Server::*run)()) {
+  std::lock_guard running(runMu_);
+  if (!stopped_) (this->*run)();
 }
 
 Server::~Server() { Stop(); }
@@ -192,64 +182,40 @@ void Server::ReadLoop(std::shared_ptr<Connection> conn) {
       connUrl_.clear();
       return;
     }
-    if (!Dispatch(*message, conn)) return;
+    if (!Dispatch(std::move(*message), conn)) return;
   }
 }
 
-bool Server::Dispatch(std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn) {
-  if (message.size() <= 4) return true;
-  if (LoadLe32(message) != entity::BinaryMessage::kMagic && message[0] != '{') {
-    util::BitCodeC(message, KeyBytes(decryptBitKey_));
+bool Server::Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn) {
+  auto incoming = DecodeFrame(std::move(frame), KeyBytes(decryptBitKey_));
+  if (!incoming) return true;
+  if (incoming->relayed) {
+    std::shared_lock hold(lock_);
+    logging::CPrint(logging::kInfo, "gantry", {{"url", connUrl_}});
   }
-  if (LoadLe32(message) == entity::BinaryMessage::kMagic) {
-    DispatchBinary(std::move(message));
-    return true;
-  }
-  return DispatchText(message, conn);
-}
-
-void Server::DispatchBinary(std::vector<std::uint8_t> message) {
-  const std::vector<std::uint8_t> body(message.begin() + 4, message.end());
-  auto reader = entity::BinaryMessage::Reader(body);
-  switch (reader.ReadUInt()) {
-    case kMiningInfo: wrapper_.MiningInfo(std::move(reader)); break;
-    case kLogin: wrapper_.LoginSuccess(std::move(reader)); break;
-    case kRequest: ProcessReply(reader); break;
-    default: break;
-  }
-  wrapper_.BinaryMessage(entity::BinaryMessage::Reader(body));
-}
-
-bool Server::DispatchText(const std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn) {
-  const auto json = nlohmann::json::parse(message, nullptr, false);
-  const auto member = [&](const char* key) {
-    return json.is_object() && json.contains(key) ? json[key] : nlohmann::json();
-  };
-  const auto method = member("method");
-  if (method == "job") {
-    wrapper_.MiningInfo(member("params"));
-  } else if (method == "result") {
-    if (member("proxy") == true) {
-      std::shared_lock hold(lock_);
-      logging::CPrint(logging::kInfo, "gantry", {{"url", connUrl_}});
-    }
-    if (member("job").is_object()) {
-      wrapper_.MiningInfo(member("job"));
-    } else if (member("success") == "fail") {
-      logging::CPrint(logging::kError, utils::JsonToString(member("message")));
-    } else if (member("type") == "proof") {
-      if (utils::JsonToInt64(member("status")) == 0) {
-        Counters().IncrementAcceped();
-      } else {
-        Counters().IncrementRejected();
-      }
-    }
-  } else if (method == "redirect") {
-    logging::CPrint(logging::kInfo, "redirect", {{"url", utils::JsonToString(member("url"))}});
-    Drop(conn);
-    return false;
-  }
-  return true;
+  bool readOn = true;
+  std::visit(utils::Overloaded{
+                 [](std::monostate) {},
+                 [this](basic::Job& job) { wrapper_.MiningInfo(std::move(job)); },
+                 [this](basic::Login& login) { wrapper_.LoginSuccess(std::move(login)); },
+                 [this](basic::Binary& binary) { wrapper_.BinaryMessage(std::move(binary)); },
+                 [this](Answer& answer) { ProcessReply(std::move(answer)); },
+                 [](const PoolFailure& failure) { logging::CPrint(logging::kError, failure.message); },
+                 [this](const ProofVerdict& verdict) {
+                   if (verdict.accepted) {
+                     Counters().IncrementAcceped();
+                   } else {
+                     Counters().IncrementRejected();
+                   }
+                 },
+                 [&](const Redirect& redirect) {
+                   logging::CPrint(logging::kInfo, "redirect", {{"url", redirect.url}});
+                   Drop(conn);
+                   readOn = false;
+                 },
+             },
+             incoming->event);
+  return readOn;
 }
 
 void Server::Send(const std::string& method, const utils::Map& first, const utils::Map& second) {

@@ -4,9 +4,10 @@
 // connection and drops the connection when the current line's address
 // changes; a keep-alive timer queues "keeplive". Every frame goes out through
 // one send queue, whose worker is the only writer of the stream, scrambled
-// with the send key; incoming frames that are neither plain JSON nor plain
-// binary messages are unscrambled with the receive key. What the pool sends
-// goes to the Wrapper; replies to binary requests go to their waiters.
+// with the send key. The read loop decodes each incoming frame once
+// (incoming.h): jobs, the login's confirmation and other binary messages go
+// to the Wrapper, replies to binary requests to their waiters; verdicts,
+// failures and redirects the connection handles itself.
 //
 // A "wss" line presents the operator's client certificate, trusts only the
 // operator's authority and expects the fixed server name (sent as SNI too);
@@ -26,6 +27,7 @@
 
 #include "entity/binary_message.h"
 #include "miner/server/basic/basic.h"
+#include "miner/server/websocket/incoming.h"
 #include "miner/server/websocket/pool_profile.h"
 #include "pkg/wait/wait.h"
 #include "utils/queue.h"
@@ -59,13 +61,6 @@ struct Settings {
   summary::Summary* summary = nullptr;
 };
 
-// The outcome of one binary request, filled by the reply.
-struct Reply {
-  bool Success = false;
-  std::string Message;  // the failure text
-  std::optional<entity::BinaryMessage> Data;
-};
-
 // The handshake's "User-Agent".
 std::string UserAgent(std::string_view chainName, std::string_view poolProtocol);
 
@@ -95,16 +90,18 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
  private:
   Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings);
   void Start();
+  // A timer's run: does nothing once the server has stopped, and Stop waits
+  // for a run in progress.
+  void UnlessStopped(void (Server::*run)());
   void Connect();
   void Check();
   void KeepLive();
   void DoSend(std::vector<std::uint8_t> frame);
   void ReadLoop(std::shared_ptr<Connection> conn);
-  // False when the loop ends ("redirect").
-  bool Dispatch(std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn);
-  void DispatchBinary(std::vector<std::uint8_t> message);
-  bool DispatchText(const std::vector<std::uint8_t>& message, const std::shared_ptr<Connection>& conn);
-  void ProcessReply(entity::BinaryMessage& reader);
+  // Decodes one frame and acts on it; false when the loop ends ("redirect").
+  bool Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn);
+  // Hands a reply to its waiter; a reply that nobody waits for is dropped.
+  void ProcessReply(Answer answer);
   void Drop(const std::shared_ptr<Connection>& conn);
   std::string DialUrl(const line::Line& line) const;
   summary::Summary& Counters() const;

@@ -78,7 +78,7 @@ class FacadeTest : public ::testing::Test {
 
 TEST_F(FacadeTest, NothingIsForwardedBeforeAConnectionExists) {
   EXPECT_EQ(facade_->GetStatusInterval(), 60000);
-  EXPECT_EQ(facade_->Request(Bytes{0x10, 0x10, 0x10, 0x10}, 18).error(), "server is null");
+  EXPECT_EQ(facade_->Request(Bytes{1, 0, 0, 0}, 18).error(), "server is null");
   facade_->Status({}, {});
   facade_->SendBinary(Bytes{1});
   // A line alone is not followed before the proxy information.
@@ -89,11 +89,11 @@ TEST_F(FacadeTest, NothingIsForwardedBeforeAConnectionExists) {
 
 TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
   Serve({{"l1", pool_.Url()}});
-  std::vector<basic::Message> jobs;
+  std::vector<basic::Job> jobs;
   std::mutex mu;
-  facade_->SetNewMiningInfoFn([&](basic::Message message) {
+  facade_->SetNewMiningInfoFn([&](basic::Job job) {
     std::lock_guard hold(mu);
-    jobs.push_back(std::move(message));
+    jobs.push_back(std::move(job));
   });
   facade_->SetProxyInfo(utils::Map{{"X-Account", "acc-1"}, {"Gantryname", ""}});
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Texts().empty(); }));
@@ -104,7 +104,7 @@ TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
 
   facade_->Status(utils::Map{{"s", 1}}, {});
   facade_->Submit(utils::Map{{"n", 2}}, {});
-  ASSERT_TRUE(facade_->Request(entity::NewBinaryMessageWrite(service::Proof).Bytes(), 18).has_value());
+  ASSERT_TRUE(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).has_value());
   pool_.SendText(R"({"method":"job","params":{"id":4}})");
   ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("acceped":1)") != std::string::npos; }));
   const auto texts = pool_.Texts();

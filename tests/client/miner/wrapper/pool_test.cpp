@@ -2,6 +2,8 @@
 // loopback test pool: what the pool receives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
@@ -121,7 +123,7 @@ TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollo
   Bytes frame;
   for (const Bytes& binary : pool_.Binaries()) {
     auto reader = entity::BinaryMessage::Reader(binary);
-    if (reader.ReadUInt() == entity::BinaryMessage::kMagic && reader.ReadUInt() == 10000) frame = binary;
+    if (reader.ReadUInt() == entity::BinaryMessage::kMagic && reader.ReadUInt() == service::Request) frame = binary;
   }
   auto reader = entity::BinaryMessage::Reader(frame);
   EXPECT_EQ(reader.ReadUInt(), 0x10101010u);
@@ -155,6 +157,47 @@ TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollo
                                        std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()))
                              .substr(0, 20));
   EXPECT_EQ(status["id"], 1);
+}
+
+// The frames the pool must see, byte for byte: the login, and the request
+// frame of job 1's one proof (nonce 01, proof de ad be ef, next nonce 07 08,
+// miner "rig-7"), whose request id the client draws at random. Both reach the
+// pool scrambled with the profile's send key.
+TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
+  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
+  const auto scrambled = [&](Bytes frame) {
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
+    return frame;
+  };
+  const std::string login =
+      R"({"method":"login","params":{"binary":1,"build-version":"1","encrypt":1,"version":"v1.0.3","x-account":"key-1"}})";
+  const auto submission = [](std::uint32_t id) {
+    Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00};  // magic, 10000, coin 18
+    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(id >> shift));
+    const Bytes enclosed = {0x1e, 0x00, 0x00, 0x00,                          // its length
+                            0x01, 0x00, 0x00, 0x00,                          // Proof
+                            0x16, 0x00, 0x00, 0x00,                          // the request's length
+                            0x08, 0x01,                                      // job_id 1
+                            0x12, 0x01, 0x01,                                // nonce
+                            0x1a, 0x04, 0xde, 0xad, 0xbe, 0xef,              // result
+                            0x22, 0x02, 0x07, 0x08,                          // next_nonce
+                            0x2a, 0x05, 'r', 'i', 'g', '-', '7'};            // miner_name
+    frame.insert(frame.end(), enclosed.begin(), enclosed.end());
+    return frame;
+  };
+
+  testing::internal::CaptureStdout();
+  wrapper_ = std::make_shared<Wrapper>(Options());
+  ASSERT_TRUE(wrapper_->Start());
+  ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
+  testing::internal::GetCapturedStdout();
+
+  const auto raw = pool_.RawFrames();
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(raw.front(), scrambled(Bytes(login.begin(), login.end())));
+  const auto requests = pool_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), scrambled(submission(requests.front().id))), 1);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ namespace test_support {
 namespace base = client::miner::base;
 namespace entity = client::entity;
 
-class RecordingMiner : public base::Miner {
+class RecordingMiner : public client::miner::chain::Miner {
  public:
   base::Status AddPath(const std::string& path) override {
     if (onAddPath) onAddPath(path);
@@ -35,33 +35,23 @@ class RecordingMiner : public base::Miner {
     return {};
   }
   base::Status AddPlotPath(const entity::Params&) override { return plotPathResult; }
-  base::Result Advance(const entity::Params&) override { return nullptr; }
-  void EnterGUI() override {}
   std::uint64_t GetCapacity() override { return 1234; }
-  std::int64_t GetMaxScanConsume() override { return 0; }
   std::uint64_t GetRealCapacity() override { return 1234; }
-  std::vector<std::shared_ptr<base::Space>> GetSpaces() override { return {}; }
   void LoadDone() override { ++loadDone; }
   entity::Params MinerStatus() override {
     entity::Params status;
     status.Set("console", {{"speed", "1.00 P/m"}});
     return status;
   }
-  base::Status NewMiningInfo(std::shared_ptr<const base::MiningInfo> info) override {
+  base::Status NewMiningInfo(std::shared_ptr<const client::miner::chain::MiningInfo> info) override {
     std::lock_guard lock(mu);
     jobs.push_back(std::move(info));
     return {};
   }
-  void RecvBinaryMessage(const base::Incoming&) override {}
-  void ReleaseLock() override {}
-  base::Status RemovePlotFile(const entity::Params&) override { return {}; }
-  base::Status RemovePlotPath(const entity::Params&) override { return {}; }
   void ScanPath() override { ++scans; }
   bool ShowMiningInfoLog() override { return true; }
   base::Status Start() override { return startResult; }
-  void Stop() override {}
   void UpdateStatus() override { ++statusUpdates; }
-  entity::Params GantryInformation() override { return {}; }
 
   std::size_t JobCount() {
     std::lock_guard lock(mu);
@@ -71,7 +61,7 @@ class RecordingMiner : public base::Miner {
   std::mutex mu;
   std::vector<std::string> paths;
   std::function<void(const std::string& path)> onAddPath;  // set before the wrapper starts
-  std::vector<std::shared_ptr<const base::MiningInfo>> jobs;
+  std::vector<std::shared_ptr<const client::miner::chain::MiningInfo>> jobs;
   base::Status startResult;
   base::Status plotPathResult;
   std::atomic<int> loadDone{0};
@@ -86,10 +76,9 @@ inline client::miner::HostMetrics QuickMetrics() {
           .localIp = [] { return std::expected<std::string, std::string>("127.0.0.1"); }};
 }
 
-// A binary job message as the connection hands it over: a reader positioned
-// at the Protocol Buffers job.
-inline client::miner::base::Incoming JobMessage(std::uint32_t id, const std::string& header,
-                                                const std::string& target = "dGd0", std::uint32_t height = 1) {
+// A binary job as the connection hands it over.
+inline client::miner::server::basic::Job JobMessage(std::uint32_t id, const std::string& header,
+                                                    const std::string& target = "dGd0", std::uint32_t height = 1) {
   nock::MiningInfo job;
   job.set_job_id(id);
   job.set_height(height);
@@ -97,9 +86,7 @@ inline client::miner::base::Incoming JobMessage(std::uint32_t id, const std::str
   job.set_version("dmVy");
   job.set_target(target);
   job.set_pow_len(64);
-  const auto message = client::entity::NewBinaryMessageWrite(job);
-  const auto bytes = message.Bytes();
-  return client::entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end()));
+  return {job};
 }
 
 }  // namespace test_support

@@ -154,7 +154,7 @@ TEST_F(WrapperTest, AJobEqualToTheCurrentOneIsIgnored) {
   EXPECT_EQ(miner_->JobCount(), 2u);
   EXPECT_EQ(wrapper.CurrentJob()->GetSignKey(), (test_support::Bytes{'b', 'm', 'V', '3'}));
   // A JSON job gives an empty record, which is a new job too.
-  wrapper.OnMiningInfo(nlohmann::json{{"id", 4}});
+  wrapper.OnMiningInfo(server::basic::Job{});
   EXPECT_EQ(miner_->JobCount(), 3u);
   EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 0u);
 }

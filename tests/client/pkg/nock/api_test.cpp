@@ -84,7 +84,7 @@ TEST_F(EngineBindingTest, FailureTexts) {
   EXPECT_EQ(TargetToBytes("x", engine).error(), "failed to convert target to bytes");
   Fake().randomNonce = [](std::string&) { return -3; };
   EXPECT_EQ(RandomNonce(engine).error(), "failed to generate random nonce");
-  Fake().failCreate = true;
+  Fake().refuseCreate = [](std::int32_t) { return true; };
   EXPECT_EQ(NewNockMiner(0, engine).error(), "failed to create nock miner");
 }
 

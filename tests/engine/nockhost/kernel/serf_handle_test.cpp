@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
+
+#include <vector>
 
 #include "engine/nockhost/kernel/serf_fixture.h"
 #include "vm_crypto/blake3.h"
@@ -43,12 +46,25 @@ TEST(SerfBoot, EventNumberIsHandedBackBeforeTheCancelToken) {
   pthread_join(*thread, nullptr);
 }
 
+// The serf thread runs on the CPU at position core modulo the length of the
+// CPU list it started with (its creator's); a core past the list's end wraps.
 TEST(SerfBoot, PinsToTheCoreModuloTheCpuList) {
   EXPECT_EQ(choose_cpu({0, 2, 4}, 5), 4);
   EXPECT_EQ(choose_cpu({3}, 0), 3);
+  cpu_set_t own;
+  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
+  }
   auto config = boot_config(standin_jam());
-  config.core = 1000;
+  config.core = 2 * cpus.size() + 1;
   const SerfHandle handle = boot(std::move(config));
+  ASSERT_TRUE(handle.serf_thread);
+  cpu_set_t pinned;
+  ASSERT_EQ(pthread_getaffinity_np(*handle.serf_thread, sizeof pinned, &pinned), 0);
+  EXPECT_EQ(CPU_COUNT(&pinned), 1);
+  EXPECT_TRUE(CPU_ISSET(cpus[1 % cpus.size()], &pinned));
   EXPECT_TRUE(poke(handle, "count"));
 }
 

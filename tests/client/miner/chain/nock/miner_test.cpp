@@ -11,6 +11,7 @@
 
 #include "client/fake_engine.h"
 #include "client/miner/chain/nock/test_vector.h"
+#include "client/stdout_file.h"
 #include "message/nock/message.pb.h"
 #include "miner/chain/parse_mining_info.h"
 #include "utils/base58.h"
@@ -78,7 +79,21 @@ class RecordingService : public base::Service {
 struct Seen {
   nlohmann::json task;
   std::string nonce;
+  std::int32_t core;  // of the engine miner that made it
 };
+
+// Whether one line of the text holds every needle.
+bool HasLine(const std::string& text, std::initializer_list<std::string_view> needles) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    if (std::ranges::all_of(needles, [&](std::string_view needle) { return line.find(needle) != line.npos; })) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
 
 class NockMinerTest : public ::testing::Test {
  protected:
@@ -104,13 +119,16 @@ class NockMinerTest : public ::testing::Test {
   // `rule`, after recording it.
   void SetStep(std::function<std::int32_t(const nlohmann::json&, const std::string&, Bytes&, Bytes&)> rule) {
     std::lock_guard lock(Fake().mu);
-    Fake().step = [this, rule](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke,
+    Fake().step = [this, rule](::NockMiner* miner, const std::string& text, const std::string& nonce, Bytes& poke,
                                Bytes& next) {
       const auto task = nlohmann::json::parse(text);
-      if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
+      if (test_support::AnswerSelfTest(task, nonce, poke)) {
+        ++selfTests_;
+        return 0;
+      }
       {
         std::lock_guard seenLock(seenMu_);
-        seen_.push_back({task, nonce});
+        seen_.push_back({task, nonce, *reinterpret_cast<std::int32_t*>(miner)});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return rule(task, nonce, poke, next);
@@ -142,24 +160,23 @@ class NockMinerTest : public ::testing::Test {
   }
 
   std::shared_ptr<MiningInfo> Job(std::uint32_t id, std::string header, std::string target = "dGd0",
-                                  std::int32_t powLen = 64) {
+                                  std::int32_t powLen = 64, std::string version = "dmVy") {
     ::nock::MiningInfo info;
     info.set_job_id(id);
     info.set_height(100 + id);
     info.set_block_header(std::move(header));
-    info.set_version("dmVy");
+    info.set_version(std::move(version));
     info.set_target(std::move(target));
     info.set_pow_len(powLen);
-    entity::BinaryMessage message;
-    (void)message.WriteProtoMessage(info);
     auto job = std::make_shared<MiningInfo>(test_support::FakeEngineTable());
-    (void)job->Parse(entity::BinaryMessage::Reader(Bytes(message.Bytes().begin() + 4, message.Bytes().end())));
+    EXPECT_TRUE(job->Parse({info}));
     return job;
   }
 
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   RecordingService service_;
   std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
+  std::atomic<int> selfTests_{0};
   int submissionLimit_ = MinerOptions{}.maxSubmissionsInFlight;
   std::unique_ptr<Miner> miner_;
   std::mutex seenMu_;
@@ -229,22 +246,36 @@ TEST_F(NockMinerTest, EachThreadCreatesItsEngineMinerForItsCore) {
   EXPECT_EQ(Fake().freedMiners, 4);
 }
 
+// The thread of core 1 gets no engine miner and ends; the threads on either
+// side of it mine.
 TEST_F(NockMinerTest, AFailedEngineMinerEndsOnlyItsThread) {
-  Fake().failCreate = true;
-  StartMiner(2);
+  Fake().refuseCreate = [](std::int32_t core) { return core == 1; };
+  test_support::StdoutFile out;
+  StartMiner(3);
   miner_->NewMiningInfo(Job(1, "aGRy"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(SeenCount(), 0u);
+  const auto minedOn = [&](std::int32_t core) {
+    const auto seen = SeenSoFar();
+    return std::ranges::any_of(seen, [core](const Seen& s) { return s.core == core; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return minedOn(0) && minedOn(2); }));
+  EXPECT_FALSE(minedOn(1));
+  {
+    std::lock_guard lock(Fake().mu);
+    std::vector<std::int32_t> cores = Fake().createdCores;
+    std::sort(cores.begin(), cores.end());
+    EXPECT_EQ(cores, (std::vector<std::int32_t>{0, 2}));
+  }
+  EXPECT_TRUE(WaitFor([&] { return HasLine(out.Text(), {"NewNockMiner error", "failed to create nock miner"}); }));
 }
 
+// The thread checks its engine, then passes with no job until it is stopped:
+// the miner's destruction joins it after at least one such pass.
 TEST_F(NockMinerTest, SelfTestPassesAndNoJobMeansNoAttempt) {
   StartMiner();
-  ASSERT_TRUE(WaitFor([] {
-    std::lock_guard lock(Fake().mu);
-    return !Fake().createdCores.empty();
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitFor([&] { return selfTests_ == 1; }));
+  miner_.reset();
   EXPECT_EQ(SeenCount(), 0u);
+  EXPECT_EQ(Fake().freedMiners, 1);  // the thread went on past its self-test to its end
 }
 
 TEST_F(NockMinerTest, SelfTestMismatchStopsTheProcess) {
@@ -284,13 +315,23 @@ TEST_F(NockMinerTest, AJobWithIdZeroIsMinedFromADrawnNonceThenFromTheEnginesNext
   EXPECT_EQ(seen[2].nonce, utils::Base64Encode(Bytes{4}));
 }
 
+// Each incomplete job is seen (and logged) by the thread, which mines none of
+// them: the first job it mines is the complete one that follows.
 TEST_F(NockMinerTest, AnIncompleteJobIsNotMined) {
+  test_support::StdoutFile out;
   StartMiner();
-  for (auto job : {Job(5, ""), Job(5, "aGRy", ""), Job(5, "aGRy", "dGd0", 0)}) {
+  const std::pair<std::shared_ptr<MiningInfo>, const char*> incomplete[] = {
+      {Job(5, "", "dGd0", 64, "djE="), "djE="},
+      {Job(5, "aGRy", "", 64, "djI="), "djI="},
+      {Job(5, "aGRy", "dGd0", 0, "djM="), "djM="},
+  };
+  for (const auto& [job, version] : incomplete) {
     miner_->NewMiningInfo(job);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(WaitFor([&] { return HasLine(out.Text(), {"Mining info is incomplete", version}); })) << version;
   }
-  EXPECT_EQ(SeenCount(), 0u);
+  miner_->NewMiningInfo(Job(6, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+  for (const Seen& s : SeenSoFar()) EXPECT_EQ(s.task["job_id"], 6);
 }
 
 TEST_F(NockMinerTest, AReplacementJobWithTheSameIdIsMinedWithItsOwnHeader) {
@@ -348,8 +389,7 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
   const auto& [bytes, coin] = service_.requests.front();
   EXPECT_EQ(coin, 18);
   auto reader = entity::BinaryMessage::Reader(bytes);
-  EXPECT_EQ(reader.ReadUInt(), 0x10101010u);
-  EXPECT_EQ(reader.ReadUInt(), 1u);
+  EXPECT_EQ(reader.ReadUInt(), 1u);  // Proof, enclosed without a magic
   ::nock::Submit::Request request;
   ASSERT_TRUE(reader.ReadProtoMessage(request));
   EXPECT_EQ(request.job_id(), 77u);
@@ -446,9 +486,7 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   info.set_block_header("aGRy");
   info.set_target("dGd0");
   info.set_time(-7);
-  auto written = entity::NewBinaryMessageWrite(info);
-  auto bytes = written.Bytes();
-  const auto job = ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine);
+  const auto job = ParseMiningInfo({info}, engine);
   EXPECT_EQ(job->GetJobId(), 5u);
   EXPECT_EQ(job->GetHeight(), 900u);
   EXPECT_EQ(job->GetDifficulty(), 0x10002u);  // the first 8 bytes, big-endian
@@ -457,15 +495,15 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   EXPECT_EQ(job->GetSignKey(), (Bytes{'a', 'G', 'R', 'y'}));
 
   info.set_target("short");
-  written = entity::NewBinaryMessageWrite(info);
-  bytes = written.Bytes();
-  EXPECT_EQ(ParseMiningInfo(entity::BinaryMessage::Reader(Bytes(bytes.begin() + 4, bytes.end())), engine)
-                ->GetDifficulty(),
-            0u);
-  // Not a binary message: an empty record, no error.
-  const auto empty = ParseMiningInfo(nlohmann::json{{"method", "job"}}, engine);
-  EXPECT_EQ(empty->GetJobId(), 0u);
-  EXPECT_EQ(empty->GetDifficulty(), 0u);
+  EXPECT_EQ(ParseMiningInfo({info}, engine)->GetDifficulty(), 0u);
+  // A JSON job, or a body that was no record: an empty record.
+  for (server::basic::Job none : {server::basic::Job{}, server::basic::Job{std::unexpected<std::string>("EOF")}}) {
+    MiningInfo record(engine);
+    EXPECT_EQ(record.Parse(none).has_value(), !none.record);
+    EXPECT_EQ(record.GetJobId(), 0u);
+    EXPECT_EQ(record.GetDifficulty(), 0u);
+    EXPECT_EQ(ParseMiningInfo(none, engine)->GetJobId(), 0u);
+  }
 }
 
 }  // namespace

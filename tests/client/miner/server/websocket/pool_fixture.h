@@ -70,7 +70,9 @@ inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const s
 
 class RecordingWrapper : public client::miner::server::basic::Wrapper {
  public:
-  using Message = client::miner::server::basic::Message;
+  using Job = client::miner::server::basic::Job;
+  using Login = client::miner::server::basic::Login;
+  using Binary = client::miner::server::basic::Binary;
 
   void SetLine(std::shared_ptr<const client::miner::server::line::Line> line) {
     std::lock_guard hold(mu_);
@@ -81,7 +83,7 @@ class RecordingWrapper : public client::miner::server::basic::Wrapper {
     proxyInfo_ = std::move(info);
   }
 
-  void BinaryMessage(Message message) override { Record(binary_, std::move(message)); }
+  void BinaryMessage(Binary message) override { Record(binary_, std::move(message)); }
   client::utils::Map GetProxyInfo() override {
     std::lock_guard hold(mu_);
     return proxyInfo_;
@@ -90,27 +92,29 @@ class RecordingWrapper : public client::miner::server::basic::Wrapper {
     std::lock_guard hold(mu_);
     return line_;
   }
-  void LoginSuccess(Message message) override { Record(logins_, std::move(message)); }
-  void MiningInfo(Message message) override { Record(jobs_, std::move(message)); }
+  void LoginSuccess(Login login) override { Record(logins_, std::move(login)); }
+  void MiningInfo(Job job) override { Record(jobs_, std::move(job)); }
   void NetWorkInfo(bool connected) override {
     std::lock_guard hold(mu_);
     outcomes_.push_back(connected);
   }
 
-  std::vector<Message> Jobs() { return Copy(jobs_); }
-  std::vector<Message> Logins() { return Copy(logins_); }
-  std::vector<Message> Binary() { return Copy(binary_); }
+  std::vector<Job> Jobs() { return Copy(jobs_); }
+  std::vector<Login> Logins() { return Copy(logins_); }
+  std::vector<Binary> Binaries() { return Copy(binary_); }
   std::vector<bool> Outcomes() {
     std::lock_guard hold(mu_);
     return outcomes_;
   }
 
  private:
-  void Record(std::vector<Message>& into, Message message) {
+  template <class Event>
+  void Record(std::vector<Event>& into, Event event) {
     std::lock_guard hold(mu_);
-    into.push_back(std::move(message));
+    into.push_back(std::move(event));
   }
-  std::vector<Message> Copy(const std::vector<Message>& from) {
+  template <class Event>
+  std::vector<Event> Copy(const std::vector<Event>& from) {
     std::lock_guard hold(mu_);
     return from;
   }
@@ -118,9 +122,9 @@ class RecordingWrapper : public client::miner::server::basic::Wrapper {
   std::mutex mu_;
   std::shared_ptr<const client::miner::server::line::Line> line_;
   client::utils::Map proxyInfo_;
-  std::vector<Message> jobs_;
-  std::vector<Message> logins_;
-  std::vector<Message> binary_;
+  std::vector<Job> jobs_;
+  std::vector<Login> logins_;
+  std::vector<Binary> binary_;
   std::vector<bool> outcomes_;
 };
 

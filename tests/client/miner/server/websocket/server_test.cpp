@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"
 #include "entity/binary_message.h"
+#include "message/nock/message.pb.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
 
@@ -28,9 +30,10 @@ Bytes Of(const entity::BinaryMessage& message) {
 
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-std::uint32_t TypeOf(const basic::Message& message) {
-  auto reader = std::get<entity::BinaryMessage>(message);
-  return reader.ReadUInt();
+Bytes JobFrame(std::uint32_t id) {
+  ::nock::MiningInfo job;
+  job.set_job_id(id);
+  return Of(entity::NewBinaryMessageWrite(service::MiningInfo, job));
 }
 
 // A connection to a plain pool, with stdout captured for the log lines.
@@ -121,30 +124,54 @@ TEST_F(WebsocketServerTest, HandshakeCarriesProxyInfoAndLoginFollows) {
   EXPECT_EQ(wrapper_.Outcomes(), std::vector<bool>{true});
 }
 
+// Each message reaches the wrapper once, decoded: JSON jobs without a record,
+// binary jobs with theirs (or why their body is none), the login, and a
+// binary message of another type with its type and body.
 TEST_F(WebsocketServerTest, JobsArriveScrambledOrPlain) {
   Start();
   ASSERT_TRUE(Connected());
   pool_.SendText(R"({"method":"job","params":{"id":1}})", false);
   pool_.SendText(R"({"method":"job","params":{"id":2}})", true);
-  pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{7})), false);
-  pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{8})), true);
-  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7})), true);
-  pool_.Send(Of(entity::NewBinaryMessageWrite(service::Login)), true);
+  pool_.Send(JobFrame(7), false);
+  pool_.Send(JobFrame(8), true);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(service::MiningInfo, std::uint32_t{9})), true);  // no record
+  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7}, std::uint8_t{0xaa})), true);
+  pool_.Send(Of(entity::NewBinaryMessageWrite(service::Login, std::uint8_t{0xbb})), true);
   pool_.SendText("{}", false);  // 2 bytes: ignored
   pool_.SendText(R"({"method":"other"})", true);
-  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binary().size() == 4; }));
-  auto jobs = wrapper_.Jobs();
-  ASSERT_EQ(jobs.size(), 4u);
-  EXPECT_EQ(std::get<nlohmann::json>(jobs[0])["id"], 1);
-  EXPECT_EQ(std::get<nlohmann::json>(jobs[1])["id"], 2);
-  // A job reader stands after the type; BinaryMessage's reader at the type.
-  EXPECT_EQ(std::get<entity::BinaryMessage>(jobs[2]).ReadUInt(), 7u);
-  EXPECT_EQ(std::get<entity::BinaryMessage>(jobs[3]).ReadUInt(), 8u);
-  const auto binary = wrapper_.Binary();
-  EXPECT_EQ(TypeOf(binary[0]), 2u);
-  EXPECT_EQ(TypeOf(binary[2]), 7u);
-  EXPECT_EQ(TypeOf(binary[3]), 5u);
-  EXPECT_EQ(wrapper_.Logins().size(), 1u);
+  pool_.SendText(R"({"method":"job")", true);  // not JSON: ignored
+  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{8})), true);
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binaries().size() == 2; }));
+  const auto jobs = wrapper_.Jobs();
+  ASSERT_EQ(jobs.size(), 5u);
+  EXPECT_FALSE(jobs[0].record);
+  EXPECT_FALSE(jobs[1].record);
+  ASSERT_TRUE(jobs[2].record && *jobs[2].record);
+  EXPECT_EQ((*jobs[2].record)->job_id(), 7u);
+  ASSERT_TRUE(jobs[3].record && *jobs[3].record);
+  EXPECT_EQ((*jobs[3].record)->job_id(), 8u);
+  ASSERT_TRUE(jobs[4].record);
+  EXPECT_EQ(jobs[4].record->error(), "EOF");
+  const auto binaries = wrapper_.Binaries();
+  EXPECT_EQ(binaries[0].type, 7u);
+  EXPECT_EQ(binaries[0].body, Bytes{0xaa});
+  EXPECT_EQ(binaries[1].type, 8u);
+  EXPECT_TRUE(binaries[1].body.empty());
+  ASSERT_EQ(wrapper_.Logins().size(), 1u);
+  EXPECT_EQ(wrapper_.Logins()[0].body, Bytes{0xbb});
+}
+
+// Text nested past what the client reads is refused before it is parsed,
+// whose recursion it would exhaust; the connection reads on.
+TEST_F(WebsocketServerTest, TextNestedTooDeepIsIgnored) {
+  Start();
+  ASSERT_TRUE(Connected());
+  pool_.SendText(R"({"method":"job","params":)" + std::string(1 << 20, '[') + std::string(1 << 20, ']') + "}");
+  pool_.SendText(R"({"method":"job","params":{"id":2}})");
+  ASSERT_TRUE(Pool::WaitUntil([&] { return !wrapper_.Jobs().empty(); }));
+  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7})));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return !wrapper_.Binaries().empty(); }));
+  EXPECT_EQ(wrapper_.Jobs().size(), 1u);
 }
 
 TEST_F(WebsocketServerTest, ResultMessagesLogDeliverAndCount) {
@@ -160,7 +187,7 @@ TEST_F(WebsocketServerTest, ResultMessagesLogDeliverAndCount) {
            summary_.Json("m").find(R"("acceped":2)") != std::string::npos;
   }));
   ASSERT_EQ(wrapper_.Jobs().size(), 1u);
-  EXPECT_EQ(std::get<nlohmann::json>(wrapper_.Jobs()[0])["id"], 9);
+  EXPECT_FALSE(wrapper_.Jobs()[0].record);
   const std::string log = Log();
   EXPECT_NE(log.find("gantry"), std::string::npos);
   EXPECT_NE(log.find(pool_.Url()), std::string::npos);
@@ -277,11 +304,11 @@ class RequestTest : public WebsocketServerTest {
     pool_.OnRequest([reply = std::move(reply)](const test_pool::SeenRequest& seen) { return reply(seen.id); });
   }
   std::expected<entity::BinaryMessage, std::string> Ask() {
-    return server_->Request(Of(entity::NewBinaryMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
   }
 };
 
-TEST_F(RequestTest, FrameCarriesCoinIdAndTheMessageAfterItsMagic) {
+TEST_F(RequestTest, FrameCarriesCoinIdAndTheEnclosedMessage) {
   Start();
   ASSERT_TRUE(Connected());
   ASSERT_TRUE(Ask().has_value());
@@ -289,6 +316,15 @@ TEST_F(RequestTest, FrameCarriesCoinIdAndTheMessageAfterItsMagic) {
   EXPECT_EQ(request.coin, 18u);
   EXPECT_LT(request.id, 0x80000000u);
   EXPECT_EQ(request.message, (Bytes{1, 0, 0, 0, 0xcd, 0xab, 0, 0}));
+  // On the wire: magic, 10000, coin 18, the id, the enclosed message with its
+  // length, scrambled with the profile's send key.
+  Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0, 0, 0x12, 0, 0, 0};
+  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(request.id >> shift));
+  for (std::uint8_t byte : {8, 0, 0, 0, 1, 0, 0, 0, 0xcd, 0xab, 0, 0}) frame.push_back(byte);
+  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
+  const auto raw = pool_.RawFrames();
+  EXPECT_NE(std::find(raw.begin(), raw.end(), frame), raw.end());
 }
 
 TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
@@ -300,7 +336,7 @@ TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
     bool logged;
   };
   const auto raw = [](std::uint32_t id, Bytes tail) {
-    Bytes frame = Of(entity::NewBinaryMessageWrite(std::uint32_t{10000}, id));
+    Bytes frame = Of(entity::NewBinaryMessageWrite(service::Request, id));
     frame.insert(frame.end(), tail.begin(), tail.end());
     return frame;
   };
@@ -360,7 +396,8 @@ TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
   const std::uint32_t lateId = pool_.Requests().back().id;
   pool_.Send(test_pool::ReplyFrame(lateId, true, {1}));
   pool_.Send(test_pool::ReplyFrame(12345, false, TextBytes("nobody asked")));
-  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binary().size() == 2; }));
+  pool_.Send(Of(entity::NewBinaryMessageWrite(std::uint32_t{7})));  // read after both replies
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapper_.Binaries().size() == 1; }));
   Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {2}); });
   auto next = Ask();
   ASSERT_TRUE(next.has_value());
