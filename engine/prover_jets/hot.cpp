@@ -21,6 +21,7 @@
 #include "prover_jets/jets/tip5_sponge.h"
 #include "prover_jets/jets/trace_gen_jets.h"
 #include "prover_jets/jets/verifier_jets.h"
+#include "vm/jets/hot_table.h"
 
 namespace prover_jets::hot {
 namespace {
@@ -258,6 +259,14 @@ std::vector<HotEntry> produce_prover_hot_state() {
     rows.reserve(rows.size() + group.size());
     rows.insert(rows.end(), group.begin(), group.end());
   }
+  return rows;
+}
+
+std::vector<HotEntry> kernel_hot_rows() {
+  const auto& standard = vm::jets::hot_table::STANDARD_HOT_TABLE;
+  std::vector<HotEntry> rows(standard.begin(), standard.end());
+  const std::vector<HotEntry> prover = produce_prover_hot_state();
+  rows.insert(rows.end(), prover.begin(), prover.end());
   return rows;
 }
 

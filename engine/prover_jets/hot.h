@@ -15,4 +15,7 @@ inline constexpr size_t PROVER_ROW_COUNT = 80;
 // Copies of the static rows in table order; their paths and jets are static.
 std::vector<vm::jets::hot::HotEntry> produce_prover_hot_state();
 
+// The hot rows a kernel is given: the standard rows, then the prover's.
+std::vector<vm::jets::hot::HotEntry> kernel_hot_rows();
+
 }  // namespace prover_jets::hot

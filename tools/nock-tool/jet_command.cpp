@@ -6,7 +6,6 @@
 
 #include "noun_text.h"
 #include "prover_jets/hot.h"
-#include "vm/jets/hot_table.h"
 
 namespace nock_tool {
 namespace {
@@ -36,17 +35,9 @@ bool path_ends_with(std::span<const vm::jets::hot::HotPathElement> path,
 
 }  // namespace
 
-std::vector<vm::jets::hot::HotEntry> kernel_hot_rows() {
-  std::vector<vm::jets::hot::HotEntry> rows(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
-                                            vm::jets::hot_table::STANDARD_HOT_TABLE.end());
-  const auto prover = prover_jets::hot::produce_prover_hot_state();
-  rows.insert(rows.end(), prover.begin(), prover.end());
-  return rows;
-}
-
 std::optional<vm::jets::Jet> find_jet(std::string_view names) {
   const auto wanted = split_names(names);
-  for (const auto& row : kernel_hot_rows()) {
+  for (const auto& row : prover_jets::hot::kernel_hot_rows()) {
     if (path_ends_with(row.path, wanted)) return row.jet;
   }
   return std::nullopt;

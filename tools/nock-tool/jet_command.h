@@ -7,20 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "vm/interpreter.h"
 #include "vm/jets.h"
-#include "vm/jets/hot.h"
 
 namespace nock_tool {
 
 // The jet of the first row whose path ends with `names`; none when no row
 // does.
 std::optional<vm::jets::Jet> find_jet(std::string_view names);
-
-// The hot rows the engine gives a kernel: the standard rows, then the prover's.
-std::vector<vm::jets::hot::HotEntry> kernel_hot_rows();
 
 // What the command prints: the product's text, "punt", or the failure; none
 // when the text would be longer than `limit`.

@@ -38,6 +38,7 @@
 #include "jet_command.h"
 #include "noun_stats.h"
 #include "noun_text.h"
+#include "prover_jets/hot.h"
 #include "stderr_slogger.h"
 #include "vm/interpreter.h"
 #include "vm/jets/hot.h"
@@ -184,7 +185,7 @@ Outcome<void> eval(Arguments& args, uint64_t limit) {
   vm::interpreter::Context context(vm::mem::NockStack(STACK_WORDS, 0),
                                    std::make_unique<nock_tool::StderrSlogger>(limit));
   context.mook = vm::jets::nock::util::hela_mook;
-  if (jets) context.hot = vm::jets::hot::Hot::init(context.stack, nock_tool::kernel_hot_rows());
+  if (jets) context.hot = vm::jets::hot::Hot::init(context.stack, prover_jets::hot::kernel_hot_rows());
   const auto subject = noun_argument(context.stack, args, 1);
   if (!subject) return std::unexpected(subject.error());
   const auto formula = noun_argument(context.stack, args, 2);

@@ -276,15 +276,16 @@ constexpr size_t TREE_WIDTH[] = {137, 137, 155, 137, 137, 155, 173, 155, 155, 13
 // Width of row 0 for its first group.
 constexpr size_t GROUP_WIDTH = 38;
 
-// The four groups of a row, G_g from the triples at 11 + 27g, 20 + 27g, 29 + 27g.
+// Group g of a row, from the triples at 11 + 27g, 20 + 27g and 29 + 27g.
+Felt group(std::span<const uint64_t> row, const MegaExtChals& ch, size_t g) {
+  const size_t c = 11 + 27 * g;
+  return compress_tree_triples(ch, triple_at(row, c), triple_at(row, c + 9),
+                               triple_at(row, c + 18));
+}
+
+// The four groups of a processed row.
 std::array<Felt, 4> groups(std::span<const uint64_t> row, const MegaExtChals& ch) {
-  std::array<Felt, 4> g;
-  for (size_t k = 0; k < 4; ++k) {
-    const size_t c = 11 + 27 * k;
-    g[k] = compress_tree_triples(ch, triple_at(row, c), triple_at(row, c + 9),
-                                 triple_at(row, c + 18));
-  }
-  return g;
+  return {group(row, ch, 0), group(row, ch, 1), group(row, ch, 2), group(row, ch, 3)};
 }
 
 // The tree terms and opcode-0 term of a processed row, added to the state.
@@ -352,7 +353,9 @@ JetResult compute_v2_mega_extend_jet(Context& context, Noun subject) {
   const Felt z = ch[23];
   const std::array<Felt, 4> z_pow = {Felt::one(), z, fmul(z, z), fmul(fmul(z, z), z)};
   const Felt z_inv = finv(z);
-  ComputeMegaRow s{z, Felt::zero(), z, fmul(z, groups(get_row(*mary, 0), ch)[0]), Felt::zero(),
+  // Row 0 may be a padding row as narrow as its first group: that group is
+  // all the initial queue takes of it.
+  ComputeMegaRow s{z, Felt::zero(), z, fmul(z, group(get_row(*mary, 0), ch, 0)), Felt::zero(),
                    Felt::zero()};
 
   // Rows up to the first padding row move the state; that row, or the last

@@ -24,15 +24,6 @@ std::string arm_path(const HotEntry& row) {
   return path;
 }
 
-// The rows a serf's hot state is built from.
-std::vector<HotEntry> standard_then_prover_rows() {
-  std::vector<HotEntry> rows(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
-                             vm::jets::hot_table::STANDARD_HOT_TABLE.end());
-  const auto prover = produce_prover_hot_state();
-  rows.insert(rows.end(), prover.begin(), prover.end());
-  return rows;
-}
-
 TEST(ProverHotState, HoldsEightyRowsInTableOrder) {
   const auto rows = produce_prover_hot_state();
   ASSERT_EQ(rows.size(), PROVER_ROW_COUNT);
@@ -82,7 +73,11 @@ TEST(ProverHotState, RepeatedRowsShareTheirStaticRow) {
 }
 
 TEST(ProverHotState, BuildsAHotStateAfterTheStandardRows) {
-  const std::vector<HotEntry> combined = standard_then_prover_rows();
+  const std::vector<HotEntry> combined = kernel_hot_rows();
+  const auto& standard = vm::jets::hot_table::STANDARD_HOT_TABLE;
+  EXPECT_EQ(combined.front().jet, standard.front().jet);
+  EXPECT_EQ(combined[standard.size()].jet, produce_prover_hot_state().front().jet);
+  EXPECT_EQ(combined.back().jet, produce_prover_hot_state().back().jet);
   vm::mem::NockStack stack(uint64_t{1} << 20, 0);
   const auto hot = vm::jets::hot::Hot::init(stack, combined);
   size_t nodes = 0;
@@ -93,7 +88,7 @@ TEST(ProverHotState, BuildsAHotStateAfterTheStandardRows) {
 // The hot state shares the tails of its paths between rows; every row's path
 // must still equal the one built alone, element by element.
 TEST(ProverHotState, SharedPathsEqualPathsBuiltAlone) {
-  const std::vector<HotEntry> combined = standard_then_prover_rows();
+  const std::vector<HotEntry> combined = kernel_hot_rows();
   vm::mem::NockStack stack(uint64_t{1} << 20, 0);
   const auto hot = vm::jets::hot::Hot::init(stack, combined);
   // Prover rows 1 and 2, zeke badd and zeke bsub, share all but their last name.

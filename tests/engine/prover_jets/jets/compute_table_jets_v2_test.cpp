@@ -217,6 +217,13 @@ TEST_F(ComputeMegaTest, PaddingRowsUnwindTheReadPower) {
   EXPECT_EQ(s[TREE], Felt());
   EXPECT_EQ(s[OP0], Felt());
 
+  // A lone padding row needs no column past its first group.
+  for (const uint64_t step : {38, 100, 118, 176}) {
+    const auto narrow = mega({Row().padding().op(0).at(11, 9)}, z, step);
+    ASSERT_TRUE(narrow) << step;
+    EXPECT_EQ(state(product_mary(*narrow), 0), s) << step;
+  }
+
   const auto product = mega({Row().op(1), Row().op(1).padding(2), Row().padding(), Row().padding(),
                              Row().padding(), Row().op(7)},
                             z);
