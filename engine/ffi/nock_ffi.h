@@ -44,7 +44,10 @@ void free_nock_miner(NockMiner* miner) NOCK_FFI_NOEXCEPT;
 /* Number of test jets named by NOCK_TEST_JETS. */
 uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
 
-/* ---- Mining ---- */
+/* ---- Mining ----
+ * Input too large for the miner's stack fails its call alone (-3 for
+ * nock_miner_mining, -4 for the others) after one line on stderr ("serf: poke
+ * refused: ..."); the miner goes on. */
 
 /* One mining step. payload: the JSON task {"job_id", "block_header",
  * "version", "target", "pow_len"}; nonce: noun text, NULL or empty (or blank)
