@@ -47,7 +47,12 @@ uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
 /* ---- Mining ----
  * Input too large for the miner's stack fails its call alone (-3 for
  * nock_miner_mining, -4 for the others) after one line on stderr ("serf: poke
- * refused: ..."); the miner goes on. */
+ * refused: ..."); the miner goes on.
+ * A miner whose serf thread has ended (a fatal error in the kernel host) can
+ * no longer mine: the call during which it ended and every later mining call
+ * fail with -4 after the line "the miner's serf thread has ended" on stderr,
+ * later ones at once, before their input is read. Free such a miner and
+ * create a new one. */
 
 /* One mining step. payload: the JSON task {"job_id", "block_header",
  * "version", "target", "pow_len"}; nonce: noun text, NULL or empty (or blank)
@@ -63,7 +68,7 @@ int32_t nock_miner_mining_once(NockMiner* miner,
 
 /* Pokes the kernel with a caller-jammed cause; the output is the jam of the
  * whole effect list (free_mining_result). -2 allocation failed, -3 the cause
- * is not a jam or the poke failed. */
+ * is not a jam or the poke failed, -4 the serf thread has ended. */
 int32_t nock_miner_mining(NockMiner* miner,
                           const uint8_t* cause, uint64_t cause_len,
                           uint8_t** out, uint64_t* out_len) NOCK_FFI_NOEXCEPT;

@@ -17,6 +17,7 @@
 #include "engine/ffi/thread_hold.h"
 #include "ffi/cpu.h"
 #include "ffi/miner.h"
+#include "standin/kernel.h"
 
 namespace ffi::testing {
 namespace {
@@ -309,6 +310,54 @@ TEST_F(MinerTest, InputsTooLargeForTheStackFailTheCallAndTheMinerGoesOn) {
   Once after;
   mine_once(miner.handle, Task{"miss"}.json(), text_of(D(7)), after);
   EXPECT_EQ(after.status, 0);
+}
+
+// A kernel whose poke arm answers an atom, of which no event can be made:
+// its serf thread ends at the first poke. That call and every later one on
+// the miner fail with -4 and the line that says so; later ones at once.
+TEST_F(MinerTest, EndedSerfFailsEveryMiningCall) {
+  vm::mem::NockStack stack(uint64_t{1} << 16, 0);
+  using namespace kernels::standin;
+  const Noun atom_answer = arm(stack, Cell::new_(stack, D(1), D(5)));
+  NounSlab kernel;
+  kernel.copy_into(raw_kernel(stack, Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), atom_answer),
+                                                             D(0), D(0)})));
+  const auto miner = miner::create_miner(jam_of(kernel.root()), -1, env::read_engine_env(nullptr, nullptr));
+  ASSERT_TRUE(miner);
+  const std::string ended = "the miner's serf thread has ended\n";
+  RawPoke first;
+  const std::string first_printed = stderr_of([&] { first = raw_poke(miner.get(), "count"); });
+  EXPECT_EQ(first.status, -4);
+  EXPECT_TRUE(first_printed.ends_with(ended)) << first_printed;
+  while (!miner->serf_handle->has_ended()) std::this_thread::yield();
+
+  const std::string task = Task{"find"}.json();
+  const std::string version = text_of(D(1));
+  const std::function<int32_t()> calls[] = {
+      [&] { return raw_poke(miner.get(), "count").status; },
+      [&] {
+        Once once;
+        mine_once(miner.get(), task, text_of(D(7)), once);
+        return once.status;
+      },
+      [&] {
+        char* json = nullptr;
+        uint64_t json_len = 0;
+        return nock_miner_mining_all(miner.get(), task.data(), task.size(), nullptr, 0, &json, &json_len);
+      },
+      [&] {
+        uint8_t* poke = nullptr;
+        uint8_t* nonce = nullptr;
+        uint64_t poke_len = 0, nonce_len = 0;
+        return nock_miner_mining_once_bytes(miner.get(), nullptr, 0, version.data(), version.size(), nullptr, 0, nullptr,
+                                            0, 3, &poke, &poke_len, &nonce, &nonce_len);
+      },
+  };
+  for (const auto& call : calls) {
+    int32_t status = 0;
+    EXPECT_EQ(stderr_of([&] { status = call(); }), ended);
+    EXPECT_EQ(status, -4);
+  }
 }
 
 TEST_F(MinerTest, TwoMinersKeepTheirOwnKernels) {
