@@ -75,7 +75,10 @@ int32_t nock_miner_mining(NockMiner* miner,
 
 /* Mining steps from nonce on until a block is found; the output is the JSON
  * text {"poke":"<noun text>","nonce":"<noun text>"} (free_mining_result).
- * -2 payload not acceptable, -3 allocation failed, -4 a step failed. */
+ * -2 payload not acceptable, -3 allocation failed, -4 a step failed or the
+ * miner was cancelled: nock_miner_cancel made while the loop runs, during a
+ * step or between two, ends it after the current step (the error text,
+ * shown nowhere, is "mining cancelled"). */
 int32_t nock_miner_mining_all(NockMiner* miner,
                               const char* payload, uint64_t payload_len,
                               const char* nonce, uint64_t nonce_len,
@@ -112,7 +115,8 @@ uint64_t nock_miner_get_cpu_count(void) NOCK_FFI_NOEXCEPT;
 /* CPUs the process may use: the control-group limit, else the calling
  * thread's CPUs, else the online processors. */
 uint64_t nock_miner_get_logical_cpu_count(void) NOCK_FFI_NOEXCEPT;
-/* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread. */
+/* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread.
+ * A nock_miner_mining_all loop ends on either. */
 int32_t nock_miner_cancel(NockMiner* miner) NOCK_FFI_NOEXCEPT;
 /* 0 for a miner. */
 int32_t nock_miner_is_cancelled(NockMiner* miner) NOCK_FFI_NOEXCEPT;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "ffi/base64.h"
 #include "ffi/cpu.h"
 #include "ffi/slab.h"
 #include "ffi/utf8.h"
@@ -120,6 +121,19 @@ std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, 
   auto result = protocol::parse_mine_result(std::move(*effects));
   if (!result) return std::unexpected(error_info(std::move(result.error())));
   return std::move(*result);
+}
+
+std::expected<MiningResult, NockMinerError> mining_loop(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
+                                                        std::string nonce_text) {
+  const uint64_t cancels = miner.cancels();
+  for (;;) {
+    auto result = mining_step(miner, task, std::move(nonce_text));
+    if (miner.cancels() != cancels) return std::unexpected(error_info("mining cancelled"));
+    if (!result || !result->poke.empty()) return result;
+    // No effects at all leave no next nonce: the next step draws one.
+    nonce_text = base64::encode(result->nonce);
+  }
 }
 
 std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::span<const uint8_t> payload,

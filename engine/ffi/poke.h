@@ -64,6 +64,14 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
                                                         std::string nonce_text);
 
+// The loop of nock_miner_mining_all: steps from `nonce_text` on, each later
+// one from the nonce the kernel handed back (drawn when it handed back none),
+// until one finds a block. A cancel of the miner made while it loops ends it
+// after the current step with ErrorInfo("mining cancelled").
+std::expected<MiningResult, NockMinerError> mining_loop(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
+                                                        std::string nonce_text);
+
 // The body of nock_miner_mining_once: the status -2 for a payload that is
 // not a task, -4 for a failed step (after the event "Mining once failed: ").
 // Emits "mining_task_payload: " and "nonce_str: " before the step's events.

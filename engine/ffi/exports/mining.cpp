@@ -94,21 +94,14 @@ int32_t nock_miner_mining_all(NockMiner* miner, const char* payload, uint64_t pa
     const auto task =
         ffi::payload::decode_mining_payload(std::span(reinterpret_cast<const uint8_t*>(payload), payload_len));
     if (!task) return -2;
-    std::string nonce_text = ffi::utf8::from_lossy(nonce, nonce_len);
-    for (;;) {
-      auto result = ffi::poke::mining_step(*miner, *task, std::move(nonce_text));
-      if (!result) return -4;
-      if (!result->poke.empty()) {
-        const std::string json = found_block_json(*result);
-        char* buffer = ffi::buffer::copy_out(std::span<const char>(json));
-        if (buffer == nullptr) return -3;
-        *out = buffer;
-        *out_len = json.size();
-        return 0;
-      }
-      // No effects at all leave no next nonce: the next step draws one.
-      nonce_text = ffi::base64::encode(result->nonce);
-    }
+    const auto found = ffi::poke::mining_loop(*miner, *task, ffi::utf8::from_lossy(nonce, nonce_len));
+    if (!found) return -4;
+    const std::string json = found_block_json(*found);
+    char* buffer = ffi::buffer::copy_out(std::span<const char>(json));
+    if (buffer == nullptr) return -3;
+    *out = buffer;
+    *out_len = json.size();
+    return 0;
   });
 }
 

@@ -421,6 +421,29 @@ TEST_F(MinerTest, CancelEndsARunningStep) {
   EXPECT_EQ(after.status, 0);
 }
 
+// A loop that never finds a block ends after the step under way when a cancel
+// comes: %miss steps run back to back, so the cancel may fall between two
+// evaluations; a %spin step runs until the cancel interrupts it.
+TEST_F(MinerTest, MiningAllEndsAfterTheStepACancelFallsIn) {
+  const Miner miner;
+  for (const Task task : {Task{"miss"}, Task{"spin", uint64_t{1} << 40}}) {
+    const std::string payload = task.json();
+    int32_t status = 99;
+    std::thread loop([&] {
+      char* json = nullptr;
+      uint64_t json_len = 0;
+      status = nock_miner_mining_all(miner.handle, payload.data(), payload.size(), nullptr, 0, &json, &json_len);
+    });
+    while (miner.handle->cancel_token.running_status() <= 0) std::this_thread::yield();
+    nock_miner_cancel(miner.handle);
+    loop.join();
+    EXPECT_EQ(status, -4) << task.mode;
+  }
+  Once after;
+  mine_once(miner.handle, Task{"miss"}.json(), text_of(D(1)), after);
+  EXPECT_EQ(after.status, 0);
+}
+
 TEST_F(MinerTest, CreationFailsWithoutAStack) {
   setenv("NOCK_MEM_RATIO", "0", 1);
   const std::string reported = stderr_of([] { EXPECT_EQ(create_nock_miner(-1), nullptr); });
