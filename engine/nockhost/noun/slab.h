@@ -106,9 +106,9 @@ class NounSlab {
   uint64_t words_ = 0;
 };
 
-// Jam and cue between a slab and bytes: the stack's jam and cue, run on a
-// NockStack of their own for their tables, never on the caller's. The bytes
-// are the jam format of vm/serialization.h, bit for bit.
+// Jam and cue between a slab and bytes: the stack's jam and cue, run on the
+// calling thread's scratch stack (scratch.h) for their tables, never on the
+// caller's. The bytes are the jam format of vm/serialization.h, bit for bit.
 struct NockJammer {
   // The jam of a noun held in a slab: ceil(bits / 8) bytes, the bits past the
   // end 0. Fills in the mug caches below `noun` and changes nothing else.
