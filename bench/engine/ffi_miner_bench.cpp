@@ -6,6 +6,7 @@
 // memory each miner holds.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -98,22 +99,59 @@ void step_until_done(benchmark::State& state, NockMiner* miner) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// With the argument 1, the calling thread and the miner's serf share the
+// thread's own CPU, the one at its index in the CPU list, so that a hand-over
+// is a switch on one CPU and the rest of the machine moves the figures less.
+// The calling thread gets its CPUs back, since threads made later take its
+// mask.
+class Placement {
+ public:
+  explicit Placement(const benchmark::State& state)
+      : core_(state.range(0) == 1 ? state.thread_index() : -1) {
+    sched_getaffinity(0, sizeof cpus_, &cpus_);
+  }
+  ~Placement() { sched_setaffinity(0, sizeof cpus_, &cpus_); }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  int32_t serf_core() const { return core_; }
+  // Pins the calling thread beside the serf; false when that fails.
+  bool pin(NockMiner* miner) const { return core_ < 0 || nock_miner_set_cpu_affinity(miner, core_) == 0; }
+
+ private:
+  int32_t core_;
+  cpu_set_t cpus_;
+};
+
 void BM_NoBlockStep(benchmark::State& state) {
-  NockMiner* miner = create_nock_miner(-1);
+  const Placement placement(state);
+  NockMiner* miner = create_nock_miner(placement.serf_core());
+  if (!placement.pin(miner)) state.SkipWithError("cannot pin");
   step_until_done(state, miner);
   free_nock_miner(miner);
 }
-BENCHMARK(BM_NoBlockStep)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_NoBlockStep)->ArgName("pinned")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 // One miner per thread, as the client runs them: items per second is the
 // steps of all threads together.
-BENCHMARK(BM_NoBlockStep)->Name("BM_NoBlockStepPerThread")->Unit(benchmark::kMicrosecond)->UseRealTime()->Threads(1)->Threads(2)->Threads(4);
+BENCHMARK(BM_NoBlockStep)
+    ->Name("BM_NoBlockStepPerThread")
+    ->ArgName("pinned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4);
 
 // The serf's side of a step alone: a poke of a ready cause [%miss [1 [nonce
 // [7 64]]]] through the request channel and its reply, on a miner of the
 // same kernel and stack.
 void BM_PokeRoundTrip(benchmark::State& state) {
-  const auto miner = ffi::miner::create_miner(kernels::standin::kernel_jam(), -1,
+  const Placement placement(state);
+  const auto miner = ffi::miner::create_miner(kernels::standin::kernel_jam(), placement.serf_core(),
                                               ffi::env::read_engine_env(nullptr, nullptr));
+  if (!placement.pin(miner.get())) state.SkipWithError("cannot pin");
   const nockhost::app::wire::PokeWire wire{"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
   for (auto _ : state) {
     NounSlab cause;
@@ -125,7 +163,7 @@ void BM_PokeRoundTrip(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PokeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_PokeRoundTrip)->ArgName("pinned")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_CreateStandinMiner(benchmark::State& state) {
   for (auto _ : state) {
