@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "vm/utf8.h"
+
 namespace nockhost::utils::error {
 namespace {
 
@@ -95,27 +97,6 @@ std::vector<std::pair<std::string, Debug>> unnamed(std::vector<Debug> items) {
   return fields;
 }
 
-// Length of a UTF-8 sequence by its first byte; 0 for a byte that starts none.
-int sequence_length(uint8_t first) {
-  if (first < 0x80) return 1;
-  if (first >= 0xc2 && first <= 0xdf) return 2;
-  if (first >= 0xe0 && first <= 0xef) return 3;
-  if (first >= 0xf0 && first <= 0xf4) return 4;
-  return 0;
-}
-
-// The allowed range of the second byte, which excludes overlong forms,
-// surrogates and values above U+10FFFF.
-std::pair<uint8_t, uint8_t> second_byte_range(uint8_t first) {
-  switch (first) {
-    case 0xe0: return {0xa0, 0xbf};
-    case 0xed: return {0x80, 0x9f};
-    case 0xf0: return {0x90, 0xbf};
-    case 0xf4: return {0x80, 0x8f};
-    default: return {0x80, 0xbf};
-  }
-}
-
 std::string slab_noun_text(const std::shared_ptr<noun::slab::NounSlab>& slab) {
   return vm::noun::debug_string(slab->root());
 }
@@ -179,17 +160,13 @@ std::string Debug::render(bool alternate) const {
 }
 
 std::optional<Utf8Error> check_utf8(std::span<const uint8_t> bytes) {
-  for (uint64_t i = 0; i < bytes.size();) {
-    const int length = sequence_length(bytes[i]);
-    if (length == 0) return Utf8Error{i, 1};
-    const auto [low, high] = second_byte_range(bytes[i]);
-    for (int k = 1; k < length; ++k) {
-      if (i + k >= bytes.size()) return Utf8Error{i, std::nullopt};
-      const uint8_t byte = bytes[i + k];
-      const bool fits = k == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xbf);
-      if (!fits) return Utf8Error{i, static_cast<uint8_t>(k)};
+  for (uint64_t at = 0; at < bytes.size();) {
+    const vm::utf8::Sequence sequence = vm::utf8::sequence_at(bytes, at);
+    switch (sequence.form) {
+      case vm::utf8::Sequence::Form::WellFormed: at += sequence.length; break;
+      case vm::utf8::Sequence::Form::IllFormed: return Utf8Error{at, sequence.length};
+      case vm::utf8::Sequence::Form::CutShort: return Utf8Error{at, std::nullopt};
     }
-    i += static_cast<uint64_t>(length);
   }
   return std::nullopt;
 }
