@@ -111,6 +111,6 @@ class SerfHandle {
 };
 
 // The CPU a serf asked to pin to `core` takes from its CPU list.
-int choose_cpu(const std::vector<int>& cpus, uint64_t core);
+uint32_t choose_cpu(const std::vector<uint32_t>& cpus, uint64_t core);
 
 }  // namespace nockhost::kernel::form
