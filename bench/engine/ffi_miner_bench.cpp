@@ -33,11 +33,7 @@ using vm::noun::Noun;
 
 constexpr uint64_t kRealKernelBytes = 18'319'824;
 
-std::string noun_text(Noun noun) {
-  NounSlab slab;
-  slab.copy_into(noun);
-  return ffi::base64::encode(slab.jam());
-}
+std::string noun_text(Noun noun) { return ffi::base64::encode(NounSlab::of(noun).jam()); }
 
 std::string text_atom(std::string_view text) {
   NounSlab slab;
@@ -55,9 +51,7 @@ std::vector<uint8_t> padded_kernel_jam(uint64_t filler) {
   bytes.back() = 0xff;
   const Noun padding = vm::noun::Atom::from_le_bytes(stack, bytes);
   const Noun core = Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), poke_arm(stack)), D(0), padding});
-  NounSlab slab;
-  slab.copy_into(raw_kernel(stack, core));
-  return slab.jam();
+  return NounSlab::of(raw_kernel(stack, core)).jam();
 }
 
 // A stand-in kernel whose jam is exactly as long as the real kernel's.

@@ -13,7 +13,6 @@ namespace ffi::protocol {
 
 namespace {
 
-using nockhost::noun::slab::NockJammer;
 using vm::noun::Noun;
 using vm::log::Level;
 
@@ -30,11 +29,7 @@ bool is_mine_result(Noun tag) {
 }
 
 // The jam of `noun` made on its own, as the kernel's answer hands sub-nouns out.
-std::vector<uint8_t> jam_alone(Noun noun) {
-  NounSlab slab;
-  slab.copy_into(noun);
-  return NockJammer::jam(slab.root());
-}
+std::vector<uint8_t> jam_alone(Noun noun) { return NounSlab::of(noun).jam(); }
 
 std::expected<MiningResult, std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 

@@ -62,6 +62,12 @@ NounSlab::NounSlab() {
   const vm::log::ScopedSpan scope(span);
 }
 
+NounSlab NounSlab::of(Noun noun) {
+  NounSlab slab;
+  slab.copy_into(noun);
+  return slab;
+}
+
 NounSlab::~NounSlab() { release(); }
 
 NounSlab::NounSlab(NounSlab&& other) noexcept

@@ -57,6 +57,8 @@ class NounSlab {
 
   // Empty: no buffers, root 0.
   NounSlab();
+  // A new slab whose root is a copy of `noun`, as copy_into makes it.
+  static NounSlab of(Noun noun);
   ~NounSlab();
   NounSlab(NounSlab&& other) noexcept;
   NounSlab& operator=(NounSlab&& other) noexcept;

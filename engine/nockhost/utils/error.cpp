@@ -102,9 +102,7 @@ std::string slab_noun_text(const std::shared_ptr<noun::slab::NounSlab>& slab) {
 }
 
 std::shared_ptr<noun::slab::NounSlab> copied(vm::noun::Noun noun) {
-  auto slab = std::make_shared<noun::slab::NounSlab>();
-  slab->copy_into(noun);
-  return slab;
+  return std::make_shared<noun::slab::NounSlab>(noun::slab::NounSlab::of(noun));
 }
 
 }  // namespace

@@ -34,12 +34,6 @@ void answer(Reply<T>& reply, T value, std::string_view dropped) {
   answer(reply, std::move(value), [&](const T&) { return std::string(dropped); });
 }
 
-NounSlab slab_of(Noun noun) {
-  NounSlab slab;
-  slab.copy_into(noun);
-  return slab;
-}
-
 // Prints why a request was refused and fails it as an evaluation that ran
 // out of room fails.
 HostError refused(std::string_view request, const std::string& reason) {
@@ -49,7 +43,7 @@ HostError refused(std::string_view request, const std::string& reason) {
 
 SerfReplyResult slab_result(const KernelResult& result) {
   if (!result) return std::unexpected(result.error());
-  return slab_of(*result);
+  return NounSlab::of(*result);
 }
 
 class Server {
@@ -102,7 +96,7 @@ class Server {
 
   void operator()(SerfRequest::GetColdStateSlab& request) {
     const Noun cold = app::save::cold_state_noun(serf_.context.stack, serf_.context.cold);
-    answer(request.reply, slab_of(cold), "Could not send cold state to dropped channel.");
+    answer(request.reply, NounSlab::of(cold), "Could not send cold state to dropped channel.");
   }
 
   void operator()(SerfRequest::Peek& request) {
@@ -159,7 +153,7 @@ class Server {
   SerfReplyResult kernel_state() {
     const auto state = serf_.kernel_state();
     if (!state) return std::unexpected(HostError(state.error()));
-    return slab_of(*state);
+    return NounSlab::of(*state);
   }
   static SerfReplyResult stopping() { return std::unexpected(HostError::unknown(std::string(SERF_STOPPING))); }
 
