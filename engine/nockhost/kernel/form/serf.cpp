@@ -136,7 +136,7 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
 
 SoftResult Serf::soft(Noun sample, uint64_t axis, std::optional<std::string> trace_name) {
   const auto start = vm::trace::monotonic_now();
-  const auto product = noun::ops::slam(context, kernel, axis, sample, metrics);
+  const auto product = noun::ops::slam(context, kernel, axis, sample);
   if (context.trace_info) {
     if (!trace_name) vm::panic("serf: soft: no trace name while tracing");
     vm::trace::write_serf_trace_safe(context, *trace_name, start);
@@ -172,7 +172,7 @@ KernelResult Serf::load(Noun old_state) {
 KernelResult Serf::peek(Noun query) {
   const vm::log::ScopedSpan traced(PEEK_SPAN);
   const auto start = vm::trace::monotonic_now();
-  const auto product = noun::ops::slam(context, kernel, PEEK_AXIS, query, metrics);
+  const auto product = noun::ops::slam(context, kernel, PEEK_AXIS, query);
   if (context.trace_info) vm::trace::write_serf_trace_safe(context, "peek", start);
   if (!product) return std::unexpected(HostError(product.error()));
   return *product;

@@ -55,7 +55,7 @@ class Server {
     if (!state) vm::panic(std::string(vm::noun::error_name(state.error())));
     auto checkpoint = app::save::SaveableCheckpoint::new_(serf_.context.stack, serf_.kernel_hash,
                                                           serf_.current_event(), *state,
-                                                          serf_.context.cold, serf_.metrics);
+                                                          serf_.context.cold);
     answer(request.reply, std::move(checkpoint),
            "Checkpoint receiver dropped before receiving result - likely timed out");
   }
@@ -166,8 +166,6 @@ class Server {
 void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag) {
   Server server(serf, *stop_flag);
   while (true) {
-    std::optional<app::metrics::TimingCountGuard> metered;
-    if (serf.metrics) metered.emplace();
     std::optional<SerfRequest> request = requests.recv();
     if (!request || std::holds_alternative<SerfRequest::Stop>(request->value)) break;
     std::visit(server, request->value);
