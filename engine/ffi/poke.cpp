@@ -15,7 +15,7 @@
 namespace ffi::poke {
 namespace {
 
-using nockhost::utils::error::HostError;
+using nockhost::noun::error::HostError;
 using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;

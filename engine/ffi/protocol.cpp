@@ -6,7 +6,7 @@
 #include "ffi/nonce.h"
 #include "vm_crypto/random.h"
 #include "ffi/slab.h"
-#include "nockhost/utils/error.h"
+#include "vm/debug.h"
 #include "vm/log.h"
 
 namespace ffi::protocol {
@@ -80,8 +80,9 @@ std::string mining_data_to_string(const MiningData& data) {
 }
 
 std::string debug_string(const NockMinerError& error) {
-  if (const auto* info = std::get_if<ErrorInfo>(&error)) return "ErrorInfo(" + nockhost::utils::error::quoted_text(info->text) + ")";
-  return "CpuAffinityError(" + nockhost::utils::error::quoted_text(std::get<CpuAffinityError>(error).text) + ")";
+  using vm::debug::Debug;
+  if (const auto* info = std::get_if<ErrorInfo>(&error)) return Debug::tuple("ErrorInfo", {Debug::quoted(info->text)}).render();
+  return Debug::tuple("CpuAffinityError", {Debug::quoted(std::get<CpuAffinityError>(error).text)}).render();
 }
 
 }  // namespace ffi::protocol

@@ -6,6 +6,7 @@
 
 #include "vm/flog.h"
 #include "vm/context.h"
+#include "vm/debug.h"
 #include "vm/panic.h"
 #include "vm/ud.h"
 #include "vm/utf8.h"
@@ -54,9 +55,11 @@ TraceEntry& push_entry(mem::NockStack& stack, noun::Noun path) {
 }
 
 std::string debug_string(const IoError& error) {
-  const std::string message = "message: \"" + error.message + "\" }";
-  if (error.os_code == 0) return "WriteZero { " + message;
-  return "Os { code: " + std::to_string(error.os_code) + ", " + message;
+  using debug::Debug;
+  if (error.os_code == 0) return Debug::record("WriteZero", {{"message", Debug::quoted(error.message)}}).render();
+  return Debug::record("Os", {{"code", Debug::leaf(std::to_string(error.os_code))},
+                              {"message", Debug::quoted(error.message)}})
+      .render();
 }
 
 std::string_view significant_bytes(const noun::Atom& atom, uint64_t& scratch) {

@@ -10,7 +10,7 @@
 namespace nockhost::utils::slogger {
 namespace {
 
-using error::HostError;
+using noun::error::HostError;
 using vm::noun::Noun;
 using Rendered = std::expected<void, HostError>;
 
@@ -128,7 +128,7 @@ std::expected<void, HostError> append_tape(Noun tape, std::string& out) {
 std::expected<void, HostError> render_tank(Noun tank, std::string& out, size_t max_bytes) {
   const auto too_long = [max_bytes] {
     return std::unexpected(HostError(HostError::Kind::ConversionError,
-                                     error::ConversionError{"text longer than " +
+                                     noun::error::ConversionError{"text longer than " +
                                                             std::to_string(max_bytes) + " bytes"}));
   };
   std::vector<Step> work{{Step::Kind::Tank, tank, Noun(), false}};

@@ -77,7 +77,7 @@ std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
   auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
   const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
       std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
-  if (!thread) return std::unexpected(HostError(utils::error::IoError{thread.error(), std::strerror(thread.error())}));
+  if (!thread) return std::unexpected(HostError(noun::error::IoError{thread.error(), std::strerror(thread.error())}));
 
   auto event_number = event_number_rx.recv();
   auto cancel_token = event_number ? cancel_token_rx.recv() : std::nullopt;

@@ -25,14 +25,14 @@
 #include "nockhost/app/save.h"
 #include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 #include "vm/interpreter.h"
 #include "vm/jets/hot.h"
 #include "vm/trace.h"
 
 namespace nockhost::kernel::form {
 
-using utils::error::HostError;
+using noun::error::HostError;
 using KernelResult = std::expected<vm::noun::Noun, HostError>;
 using EventNumber = std::shared_ptr<std::atomic<uint64_t>>;
 
