@@ -12,7 +12,7 @@ using ffi::boundary::guard;
 
 NockMiner* create_nock_miner(int32_t core) noexcept {
   return guard(static_cast<NockMiner*>(nullptr), [&] {
-    return ffi::miner::create_miner(ffi::embedded_kernel::bytes(), core, ffi::env::engine_env()).release();
+    return ffi::miner::create_miner(ffi::exports::embedded_kernel::bytes(), core, ffi::env::engine_env()).release();
   });
 }
 

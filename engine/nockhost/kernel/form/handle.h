@@ -23,7 +23,7 @@
 #include "nockhost/kernel/form/request.h"
 #include "nockhost/kernel/form/serf.h"
 #include "nockhost/kernel/form/serf_loop.h"
-#include "nockhost/kernel/trace_opts.h"
+#include "nockhost/kernel/boot/trace_opts.h"
 #include "nockhost/noun/slab.h"
 #include "vm/interpreter/cancel.h"
 #include "vm/jets/hot.h"

@@ -1,4 +1,4 @@
-#include "nockhost/kernel/logging.h"
+#include "nockhost/kernel/boot/logging.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "nockhost/kernel/directive_filter.h"
+#include "nockhost/kernel/boot/directive_filter.h"
 #include "vm/panic.h"
 #include "vm/utf8.h"
 
