@@ -45,10 +45,10 @@ bool report_serf_ended(const NockMiner& miner);
 NounSlab atom_slab(std::span<const uint8_t> bytes);
 
 // Pins the calling thread to `core` when one is given (a failure is only
-// logged: "Failed to set CPU affinity to core 3: <reason>"), pokes `cause`
-// on the wire /miner/1/candidate and waits: the kernel's effects, or the text of the failure,
-// SERF_ENDED (after that line on standard error) when the serf thread ended
-// before it answered.
+// logged: "Failed to set CPU affinity to core 3: <reason>"), pokes `cause` on
+// the wire /miner/1/candidate and waits: the kernel's effects, or the text of
+// the failure, SERF_ENDED (after that line on standard error) when the serf
+// thread ended before it answered.
 std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, NounSlab cause,
                                                     std::optional<uint64_t> core);
 
