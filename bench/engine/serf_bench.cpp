@@ -51,9 +51,7 @@ std::vector<uint8_t> synthetic_miner_kernel() {
   Noun payload = D(0);
   for (int i = 0; i < 1'780'000; ++i) payload = Cell::new_(stack, D(random() >> 1), payload);
   const Noun standin = kernels::standin::kernel(stack);
-  NounSlab slab;
-  slab.copy_into(Cell::new_(stack, standin.as_cell_unchecked().head(), payload));
-  std::vector<uint8_t> jam = slab.jam();
+  std::vector<uint8_t> jam = NounSlab::of(Cell::new_(stack, standin.as_cell_unchecked().head(), payload)).jam();
   if (jam.size() > MINER_KERNEL_JAM_BYTES) throw std::runtime_error("synthetic kernel too large");
   jam.resize(MINER_KERNEL_JAM_BYTES, 0);
   return jam;

@@ -1,6 +1,5 @@
 #include "ffi/cpu.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,17 +9,6 @@
 
 namespace ffi::cpu {
 
-std::optional<std::vector<uint32_t>> thread_cpu_list() {
-  cpu_set_t mask;
-  CPU_ZERO(&mask);
-  if (sched_getaffinity(0, sizeof(mask), &mask) != 0) return std::nullopt;
-  std::vector<uint32_t> cpus;
-  for (uint32_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &mask)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
 std::expected<void, std::string> pin_thread_to_core(uint64_t core) {
   const auto cpus = thread_cpu_list();
   if (!cpus) return std::unexpected(std::string("Failed to get CPU core IDs"));
@@ -28,10 +16,7 @@ std::expected<void, std::string> pin_thread_to_core(uint64_t core) {
     return std::unexpected("Core " + std::to_string(core) + " is out of range (max: " +
                                        std::to_string(static_cast<int64_t>(cpus->size()) - 1) + ")");
   }
-  cpu_set_t mask;
-  CPU_ZERO(&mask);
-  CPU_SET((*cpus)[core], &mask);
-  if (sched_setaffinity(0, sizeof(mask), &mask) != 0) {
+  if (!nockhost::utils::cpu::pin_thread_to_cpu((*cpus)[core])) {
     return std::unexpected("Failed to set CPU affinity to core " + std::to_string(core));
   }
   return {};

@@ -8,12 +8,12 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "nockhost/utils/cpu.h"
 
 namespace ffi::cpu {
 
-// nullopt when the mask cannot be read.
-std::optional<std::vector<uint32_t>> thread_cpu_list();
+using nockhost::utils::cpu::thread_cpu_list;
 
 // Pins the calling thread to the CPU at position `core` of its list. Fails with
 // "Failed to get CPU core IDs", "Core 9 is out of range (max: 7)" or "Failed to

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "ffi/utf8.h"
-#include "nockhost/kernel/logging.h"
-#include "nockhost/kernel/test_jets.h"
+#include "nockhost/kernel/boot/logging.h"
+#include "nockhost/kernel/boot/test_jets.h"
 
 namespace ffi::env {
 namespace {

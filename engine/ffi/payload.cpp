@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ffi/utf8.h"
-#include "nockhost/utils/error.h"
+#include "vm/debug.h"
 
 namespace ffi::payload {
 
@@ -304,9 +304,13 @@ std::optional<NewMiningTaskPayload> decode_mining_payload(std::span<const uint8_
 }
 
 std::string debug_string(const NewMiningTaskPayload& payload) {
-  return "NewMiningTaskPayload { job_id: " + std::to_string(payload.job_id) +
-         ", block_header: " + nockhost::utils::error::quoted_text(payload.block_header) + ", version: " + nockhost::utils::error::quoted_text(payload.version) +
-         ", target: " + nockhost::utils::error::quoted_text(payload.target) + ", pow_len: " + std::to_string(payload.pow_len) + " }";
+  using vm::debug::Debug;
+  return Debug::record("NewMiningTaskPayload", {{"job_id", Debug::leaf(std::to_string(payload.job_id))},
+                                                {"block_header", Debug::quoted(payload.block_header)},
+                                                {"version", Debug::quoted(payload.version)},
+                                                {"target", Debug::quoted(payload.target)},
+                                                {"pow_len", Debug::leaf(std::to_string(payload.pow_len))}})
+      .render();
 }
 
 }  // namespace ffi::payload

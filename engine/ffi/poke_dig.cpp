@@ -37,8 +37,7 @@ std::expected<NounSlab, Failure> extract_dig(std::span<const uint8_t> bytes) {
     }
     if (depth + 1 < kLevels.size()) level = level.as_cell_unchecked().tail();
   }
-  NounSlab dig;
-  dig.copy_into(level.as_cell_unchecked().head());
+  NounSlab dig = NounSlab::of(level.as_cell_unchecked().head());
 
   if (vm::log::enabled(vm::log::Level::Debug)) {
     debug("dig: " + slab::slab_to_base64(dig));

@@ -6,14 +6,13 @@
 #include "ffi/nonce.h"
 #include "vm_crypto/random.h"
 #include "ffi/slab.h"
-#include "nockhost/utils/error.h"
+#include "vm/debug.h"
 #include "vm/log.h"
 
 namespace ffi::protocol {
 
 namespace {
 
-using nockhost::noun::slab::NockJammer;
 using vm::noun::Noun;
 using vm::log::Level;
 
@@ -30,11 +29,7 @@ bool is_mine_result(Noun tag) {
 }
 
 // The jam of `noun` made on its own, as the kernel's answer hands sub-nouns out.
-std::vector<uint8_t> jam_alone(Noun noun) {
-  NounSlab slab;
-  slab.copy_into(noun);
-  return NockJammer::jam(slab.root());
-}
+std::vector<uint8_t> jam_alone(Noun noun) { return NounSlab::of(noun).jam(); }
 
 std::expected<MiningResult, std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
@@ -85,8 +80,9 @@ std::string mining_data_to_string(const MiningData& data) {
 }
 
 std::string debug_string(const NockMinerError& error) {
-  if (const auto* info = std::get_if<ErrorInfo>(&error)) return "ErrorInfo(" + nockhost::utils::error::quoted_text(info->text) + ")";
-  return "CpuAffinityError(" + nockhost::utils::error::quoted_text(std::get<CpuAffinityError>(error).text) + ")";
+  using vm::debug::Debug;
+  if (const auto* info = std::get_if<ErrorInfo>(&error)) return Debug::tuple("ErrorInfo", {Debug::quoted(info->text)}).render();
+  return Debug::tuple("CpuAffinityError", {Debug::quoted(std::get<CpuAffinityError>(error).text)}).render();
 }
 
 }  // namespace ffi::protocol

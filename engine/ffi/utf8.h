@@ -4,14 +4,15 @@
 // completed, or a lone bad byte) replaced by U+FFFD; reading never fails.
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "vm/utf8.h"
+
 namespace ffi::utf8 {
 
-bool is_valid(std::span<const uint8_t> bytes);
-std::string from_lossy(std::span<const uint8_t> bytes);
+using vm::utf8::from_lossy;
+using vm::utf8::is_valid;
 // The same for a C pointer and length; a null pointer reads as the empty text.
 std::string from_lossy(const char* bytes, uint64_t length);
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+#include "vm/debug.h"
+
 namespace vm::mem {
 
 std::string_view kind_name(AllocKind kind) {
@@ -31,12 +33,6 @@ std::string pointer_text(const void* pointer) {
   return std::move(out).str();
 }
 
-std::string optional_text(std::optional<uint64_t> value, bool alternate) {
-  if (!value) return "None";
-  const std::string number = std::to_string(*value);
-  return alternate ? "Some(\n        " + number + ",\n    )" : "Some(" + number + ")";
-}
-
 [[noreturn]] void fail_underflow(AllocKind kind, Side side) {
   panic(std::string(kind_name(kind)) + " would underflow in " + std::string(side_name(side)) + "+" +
         std::string(kind_name(kind)));
@@ -45,29 +41,19 @@ std::string optional_text(std::optional<uint64_t> value, bool alternate) {
 }  // namespace
 
 std::string debug_string(const MemoryState& state, bool alternate) {
-  const std::pair<const char*, std::string> fields[] = {
-      {"intended_alloc_words", optional_text(state.intended_alloc_words, alternate)},
-      {"frame_offset", std::to_string(state.frame_offset)},
-      {"stack_offset", std::to_string(state.stack_offset)},
-      {"alloc_offset", std::to_string(state.alloc_offset)},
-      {"prev_stack_pointer", pointer_text(state.prev_stack_pointer)},
-      {"prev_alloc_pointer", pointer_text(state.prev_alloc_pointer)},
-      {"pc", state.pc ? "true" : "false"},
-  };
-  std::string text = "MemoryState {";
-  for (size_t i = 0; i < std::size(fields); ++i) {
-    if (alternate) {
-      text += "\n    ";
-    } else {
-      text += i == 0 ? " " : ", ";
-    }
-    text += fields[i].first;
-    text += ": ";
-    text += fields[i].second;
-    if (alternate) text += ',';
-  }
-  text += alternate ? "\n}" : " }";
-  return text;
+  using debug::Debug;
+  const auto number = [](uint64_t value) { return Debug::leaf(std::to_string(value)); };
+  const Debug intended = state.intended_alloc_words
+                             ? Debug::tuple("Some", {number(*state.intended_alloc_words)})
+                             : Debug::leaf("None");
+  return Debug::record("MemoryState", {{"intended_alloc_words", intended},
+                                       {"frame_offset", number(state.frame_offset)},
+                                       {"stack_offset", number(state.stack_offset)},
+                                       {"alloc_offset", number(state.alloc_offset)},
+                                       {"prev_stack_pointer", Debug::leaf(pointer_text(state.prev_stack_pointer))},
+                                       {"prev_alloc_pointer", Debug::leaf(pointer_text(state.prev_alloc_pointer))},
+                                       {"pc", Debug::leaf(state.pc ? "true" : "false")}})
+      .render(alternate);
 }
 
 OutOfMemory::OutOfMemory(AllocKind kind, Side side, bool pc, MemoryState state)
@@ -170,6 +156,18 @@ void NockStack::fail_alloc_in_previous_frame(uint64_t words) const {
   }
   alloc_would_oom(AllocKind::AllocPreviousFrame, Side::East, words);
   panic("Previous frame alloc offset underflow in East orientation");
+}
+
+NockStack::Mark NockStack::mark() const {
+  if (pc_) panic("mark during cleanup phase is prohibited.");
+  return {frame_offset_, stack_offset_, alloc_offset_};
+}
+
+void NockStack::rewind(const Mark& mark) {
+  while (frame_offset_ != mark.frame_offset) frame_pop();
+  if (pc_) panic("rewind: the marked frame has begun its cleanup phase");
+  stack_offset_ = mark.stack_offset;
+  alloc_offset_ = mark.alloc_offset;
 }
 
 void NockStack::frame_push(uint64_t locals) {

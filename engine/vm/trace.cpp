@@ -6,36 +6,13 @@
 
 #include "vm/flog.h"
 #include "vm/context.h"
+#include "vm/debug.h"
 #include "vm/panic.h"
 #include "vm/ud.h"
+#include "vm/utf8.h"
 
 namespace vm::trace {
 namespace {
-
-// Length of the UTF-8 sequence at `at`, or 0 when it is not valid (overlong
-// forms, surrogates and values past U+10FFFF included).
-size_t sequence_length(std::string_view bytes, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[at + i]); };
-  const auto continuation = [&](size_t i) {
-    return at + i < bytes.size() && (byte(i) & 0xC0) == 0x80;
-  };
-  const uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (!continuation(1) || !continuation(2)) return 0;
-    if (lead == 0xE0 && byte(1) < 0xA0) return 0;
-    if (lead == 0xED && byte(1) > 0x9F) return 0;
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-    if (lead == 0xF0 && byte(1) < 0x90) return 0;
-    if (lead == 0xF4 && byte(1) > 0x8F) return 0;
-    return 4;
-  }
-  return 0;
-}
 
 TraceInfo& trace_info(interpreter::Context& context) {
   if (!context.trace_info) panic("tracing hook called without a trace set-up");
@@ -78,9 +55,11 @@ TraceEntry& push_entry(mem::NockStack& stack, noun::Noun path) {
 }
 
 std::string debug_string(const IoError& error) {
-  const std::string message = "message: \"" + error.message + "\" }";
-  if (error.os_code == 0) return "WriteZero { " + message;
-  return "Os { code: " + std::to_string(error.os_code) + ", " + message;
+  using debug::Debug;
+  if (error.os_code == 0) return Debug::record("WriteZero", {{"message", Debug::quoted(error.message)}}).render();
+  return Debug::record("Os", {{"code", Debug::leaf(std::to_string(error.os_code))},
+                              {"message", Debug::quoted(error.message)}})
+      .render();
 }
 
 std::string_view significant_bytes(const noun::Atom& atom, uint64_t& scratch) {
@@ -100,11 +79,12 @@ std::string_view significant_bytes(const noun::Atom& atom, uint64_t& scratch) {
 }
 
 std::string_view valid_utf8_prefix(std::string_view bytes) {
+  const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   size_t at = 0;
-  while (at < bytes.size()) {
-    const size_t length = sequence_length(bytes, at);
-    if (length == 0) break;
-    at += length;
+  while (at < data.size()) {
+    const utf8::Sequence sequence = utf8::sequence_at(data, at);
+    if (sequence.form != utf8::Sequence::Form::WellFormed) break;
+    at += sequence.length;
   }
   return bytes.substr(0, at);
 }

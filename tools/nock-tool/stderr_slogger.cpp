@@ -10,14 +10,14 @@
 namespace nock_tool {
 namespace {
 
-using nockhost::utils::error::HostError;
+using nockhost::noun::error::HostError;
 using vm::noun::Noun;
 
 // What is wrong with a tank the renderer refused, in nock-tool's words.
 std::string refusal(const HostError& error) {
   switch (error.kind()) {
     case HostError::Kind::ConversionError:
-      return std::get<nockhost::utils::error::ConversionError>(error.payload()).too_big;
+      return std::get<nockhost::noun::error::ConversionError>(error.payload()).too_big;
     case HostError::Kind::InterpreterError: return "tape does not end in ~";
     case HostError::Kind::Unknown:
       return std::get<std::string>(error.payload()) == "Bad tape" ? "bad tape" : "bad tank";

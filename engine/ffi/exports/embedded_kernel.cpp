@@ -16,8 +16,8 @@ __attribute__((visibility("hidden"))) extern const uint8_t nock_embedded_kernel_
 __attribute__((visibility("hidden"))) extern const uint8_t nock_embedded_kernel_end[];
 }
 
-namespace ffi::embedded_kernel {
+namespace ffi::exports::embedded_kernel {
 
 std::span<const uint8_t> bytes() { return {nock_embedded_kernel_start, nock_embedded_kernel_end}; }
 
-}  // namespace ffi::embedded_kernel
+}  // namespace ffi::exports::embedded_kernel

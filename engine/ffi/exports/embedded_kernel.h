@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-namespace ffi::embedded_kernel {
+namespace ffi::exports::embedded_kernel {
 
 std::span<const uint8_t> bytes();
 
-}  // namespace ffi::embedded_kernel
+}  // namespace ffi::exports::embedded_kernel

@@ -1,7 +1,6 @@
 #include "nockhost/app/save.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,12 +145,8 @@ Cold cold_from_noun(NockStack& stack, Noun cold_state) {
 }
 
 SaveableCheckpoint SaveableCheckpoint::new_(NockStack& stack, const KernelHash& kernel_hash,
-                                            uint64_t event_number, Noun kernel_state, const Cold& cold,
-                                            const metrics::SharedMetrics& metrics) {
+                                            uint64_t event_number, Noun kernel_state, const Cold& cold) {
   noun::slab::NounSlab slab;
-  const metrics::TimingCountGuard timing;
-  std::optional<metrics::TimingCountGuard> metered;
-  if (metrics) metered.emplace();
   const Noun cold_copy = slab.copy_into(cold_state_noun(stack, cold));
   const Noun state_copy = slab.copy_into(kernel_state);
   slab.set_root(Cell::new_(slab, state_copy, cold_copy));

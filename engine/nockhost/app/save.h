@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <string>
 
-#include "nockhost/app/metrics.h"
 #include "nockhost/noun/slab.h"
 #include "vm/jets/cold.h"
 #include "vm/mem.h"
@@ -34,8 +33,7 @@ struct SaveableCheckpoint {
   // Root [kernel-state cold-state].
   static SaveableCheckpoint new_(vm::mem::NockStack& stack, const KernelHash& kernel_hash,
                                  uint64_t event_number, vm::noun::Noun kernel_state,
-                                 const vm::jets::cold::Cold& cold,
-                                 const metrics::SharedMetrics& metrics);
+                                 const vm::jets::cold::Cold& cold);
 
   noun::slab::NounSlab state;
   KernelHash kernel_hash;

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 #include "vm/interpreter/error.h"
 #include "vm/mem.h"
 #include "vm/noun.h"
@@ -22,6 +22,6 @@ std::expected<vm::noun::Noun, vm::interpreter::Error> cue_bytes_slice(vm::mem::N
 // The atom's bytes (all 8 of a direct atom, all data words of an indirect one),
 // least significant first, as UTF-8 text without trailing NULs; Utf8Error when
 // they are not UTF-8.
-std::expected<std::string, utils::error::HostError> into_string(vm::noun::Atom atom);
+std::expected<std::string, error::HostError> into_string(vm::noun::Atom atom);
 
 }  // namespace nockhost::noun::extensions

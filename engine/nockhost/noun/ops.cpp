@@ -15,8 +15,7 @@ using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
 
-vm::interpreter::Result slam(vm::interpreter::Context& context, Noun core, uint64_t axis, Noun sample,
-                             app::metrics::SharedMetrics metrics) {
+vm::interpreter::Result slam(vm::interpreter::Context& context, Noun core, uint64_t axis, Noun sample) {
   const vm::log::ScopedSpan span(SLAM_SPAN);
   vm::mem::NockStack& stack = context.stack;
   const Noun arm = D(axis);
@@ -24,7 +23,6 @@ vm::interpreter::Result slam(vm::interpreter::Context& context, Noun core, uint6
       stack, {D(8), Cell::new_tuple(stack, {D(9), arm, D(0), D(2)}), D(9), D(2), D(10),
               Cell::new_tuple(stack, {D(6), D(0), D(7)}), D(0), D(2)});
   const Noun subject = Cell::new_(stack, core, sample);
-  metrics.reset();
   const vm::log::ScopedSpan interpreting(INTERPRET_SPAN);
   return vm::interpreter::interpret(context, subject, formula);
 }

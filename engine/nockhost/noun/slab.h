@@ -57,6 +57,8 @@ class NounSlab {
 
   // Empty: no buffers, root 0.
   NounSlab();
+  // A new slab whose root is a copy of `noun`, as copy_into makes it.
+  static NounSlab of(Noun noun);
   ~NounSlab();
   NounSlab(NounSlab&& other) noexcept;
   NounSlab& operator=(NounSlab&& other) noexcept;
@@ -88,6 +90,9 @@ class NounSlab {
   // root is unchanged and what was read stays allocated, unreachable.
   std::expected<Noun, CueError> cue_into(std::span<const uint8_t> bytes);
 
+  // Words its allocations took, reachable or not: at least what a copy of
+  // the root takes.
+  uint64_t words() const { return words_; }
   std::span<const Entry> entries() const { return entries_; }
   // Whether `memory` lies inside one of the buffers.
   bool contains(const void* memory) const;
@@ -100,11 +105,12 @@ class NounSlab {
   Noun root_;
   uint64_t* cursor_ = nullptr;
   uint64_t* end_ = nullptr;
+  uint64_t words_ = 0;
 };
 
-// Jam and cue between a slab and bytes: the stack's jam and cue, run on a
-// NockStack of their own for their tables, never on the caller's. The bytes
-// are the jam format of vm/serialization.h, bit for bit.
+// Jam and cue between a slab and bytes: the stack's jam and cue, run on the
+// calling thread's scratch stack (scratch.h) for their tables, never on the
+// caller's. The bytes are the jam format of vm/serialization.h, bit for bit.
 struct NockJammer {
   // The jam of a noun held in a slab: ceil(bits / 8) bytes, the bits past the
   // end 0. Fills in the mug caches below `noun` and changes nothing else.

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 #include "vm/noun.h"
 
 namespace nockhost::utils::bytes {
@@ -23,7 +23,7 @@ inline constexpr uint64_t MAX_LEN = (uint64_t{1} << 32) - 1;
 vm::noun::Result<std::vector<uint8_t>> len_data_to_vec(vm::noun::Noun noun);
 
 // Host values as bytes; never fails.
-using ToBytesResult = std::expected<std::vector<uint8_t>, error::HostError>;
+using ToBytesResult = std::expected<std::vector<uint8_t>, noun::error::HostError>;
 // The 8 bytes, least significant first.
 ToBytesResult to_bytes(uint64_t value);
 // A copy.

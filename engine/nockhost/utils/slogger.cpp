@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "vm/panic.h"
+#include "vm/utf8.h"
 
 namespace nockhost::utils::slogger {
 namespace {
 
-using error::HostError;
+using noun::error::HostError;
 using vm::noun::Noun;
 using Rendered = std::expected<void, HostError>;
 
@@ -127,7 +128,7 @@ std::expected<void, HostError> append_tape(Noun tape, std::string& out) {
 std::expected<void, HostError> render_tank(Noun tank, std::string& out, size_t max_bytes) {
   const auto too_long = [max_bytes] {
     return std::unexpected(HostError(HostError::Kind::ConversionError,
-                                     error::ConversionError{"text longer than " +
+                                     noun::error::ConversionError{"text longer than " +
                                                             std::to_string(max_bytes) + " bytes"}));
   };
   std::vector<Step> work{{Step::Kind::Tank, tank, Noun(), false}};
@@ -142,16 +143,7 @@ std::expected<void, HostError> render_tank(Noun tank, std::string& out, size_t m
 }
 
 std::string printable_text(std::string_view bytes) {
-  std::string text;
-  auto rest = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  while (!rest.empty()) {
-    const auto error = error::check_utf8(rest);
-    const uint64_t valid = error ? error->valid_up_to : rest.size();
-    text.append(reinterpret_cast<const char*>(rest.data()), valid);
-    if (!error) break;
-    text += "\xef\xbf\xbd";
-    rest = rest.subspan(valid + error->error_len.value_or(rest.size() - valid));
-  }
+  const std::string text = vm::utf8::from_lossy(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   const size_t first = text.find_first_not_of('\0');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of('\0') - first + 1);

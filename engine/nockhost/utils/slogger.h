@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 #include "vm/interpreter.h"
 #include "vm/log.h"
 #include "vm/mem.h"
@@ -35,11 +35,11 @@ vm::log::Level priority_level(uint64_t priority);
 // [%palm [p q r s] items] as q r, the items separated by p, then s. Stops
 // with a ConversionError once the text passes `max_bytes`: a tank that shares
 // its subtrees can stand for far more text than memory holds.
-std::expected<void, error::HostError> render_tank(
+std::expected<void, noun::error::HostError> render_tank(
     vm::noun::Noun tank, std::string& out,
     size_t max_bytes = std::numeric_limits<size_t>::max());
 // Appends a tape's bytes.
-std::expected<void, error::HostError> append_tape(vm::noun::Noun tape, std::string& out);
+std::expected<void, noun::error::HostError> append_tape(vm::noun::Noun tape, std::string& out);
 
 // The bytes as text, each invalid UTF-8 sequence replaced by U+FFFD, with
 // the NULs at both ends removed.

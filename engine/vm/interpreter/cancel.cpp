@@ -1,5 +1,6 @@
 #include "vm/interpreter/cancel.h"
 
+#include "vm/debug.h"
 #include "vm/log.h"
 
 namespace vm::interpreter {
@@ -46,7 +47,9 @@ void NockCancelToken::leave() const {
 }
 
 std::string debug_string(const NockCancelToken& token) {
-  return "NockCancelToken { running_status: " + std::to_string(token.running_status()) + " }";
+  using debug::Debug;
+  return Debug::record("NockCancelToken", {{"running_status", Debug::leaf(std::to_string(token.running_status()))}})
+      .render();
 }
 
 std::ostream& operator<<(std::ostream& out, const NockCancelToken& token) {

@@ -1,6 +1,8 @@
 #include "vm/interpreter/error.h"
 
-#include <sstream>
+#include <vector>
+
+#include "vm/debug.h"
 
 namespace vm::interpreter {
 
@@ -26,15 +28,11 @@ std::string_view kind_name(Error::Kind kind) {
 }
 
 std::string debug_string(const Error& error, bool alternate) {
-  std::ostringstream out;
-  out << kind_name(error.kind()) << '(';
-  const char* open = alternate ? "\n    " : "";
-  const char* separator = alternate ? ",\n    " : ", ";
-  const char* close = alternate ? ",\n" : "";
-  out << open;
-  if (error.has_mote()) out << mote_name(error.mote()) << separator;
-  out << error.noun() << close << ')';
-  return out.str();
+  using debug::Debug;
+  std::vector<Debug> fields;
+  if (error.has_mote()) fields.push_back(Debug::leaf(std::string(mote_name(error.mote()))));
+  fields.push_back(Debug::leaf(noun::debug_string(error.noun())));
+  return Debug::tuple(std::string(kind_name(error.kind())), std::move(fields)).render(alternate);
 }
 
 std::ostream& operator<<(std::ostream& out, Mote mote) { return out << mote_name(mote); }

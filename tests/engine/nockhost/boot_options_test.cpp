@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "nockhost/kernel/test_jets.h"
-#include "nockhost/kernel/trace_opts.h"
+#include "nockhost/kernel/boot/test_jets.h"
+#include "nockhost/kernel/boot/trace_opts.h"
 #include "vm/trace/filter.h"
 
 namespace nockhost::kernel::boot {

@@ -28,7 +28,7 @@ TEST_F(ConversionTest, AtomToText) {
   EXPECT_EQ(noun::extensions::into_string(text("a longer text, indirect")).value(), "a longer text, indirect");
   const auto bad = noun::extensions::into_string(text("a\xff"));
   ASSERT_FALSE(bad.has_value());
-  EXPECT_EQ(bad.error().kind(), utils::error::HostError::Kind::Utf8Error);
+  EXPECT_EQ(bad.error().kind(), noun::error::HostError::Kind::Utf8Error);
 }
 
 TEST_F(ConversionTest, LengthAndDataToBytes) {

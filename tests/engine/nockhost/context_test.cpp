@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "nockhost/kernel/test_jets.h"
+#include "nockhost/kernel/boot/test_jets.h"
 #include "vm/jets/hot_table.h"
 #include "vm/jets/nock.h"
 

@@ -1,8 +1,8 @@
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 
 #include <gtest/gtest.h>
 
-namespace nockhost::utils::error {
+namespace nockhost::noun::error {
 namespace {
 
 using Kind = HostError::Kind;
@@ -94,4 +94,4 @@ TEST(Utf8, FirstErrorAndItsText) {
 }
 
 }  // namespace
-}  // namespace nockhost::utils::error
+}  // namespace nockhost::noun::error

@@ -1,4 +1,4 @@
-#include "nockhost/kernel/logging.h"
+#include "nockhost/kernel/boot/logging.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "nockhost/kernel/directive_filter.h"
+#include "nockhost/kernel/boot/directive_filter.h"
 #include "vm/panic.h"
 
 namespace nockhost::kernel::boot {

@@ -1,39 +1,24 @@
 #include "nockhost/kernel/form/handle.h"
 
-#include <sched.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
 
+#include "nockhost/utils/cpu.h"
 #include "vm/mem.h"
 #include "vm/panic.h"
 
 namespace nockhost::kernel::form {
 namespace {
 
-std::vector<int> affinity_cpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return {};
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
 void pin_to(uint64_t core) {
-  const std::vector<int> cpus = affinity_cpus();
-  if (cpus.empty()) return;
-  const int cpu = choose_cpu(cpus, core);
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  if (sched_setaffinity(0, sizeof set, &set) != 0) {
-    std::fprintf(stderr, "Warning: Failed to set NUMA affinity to node %llu (core %d)\n",
+  const auto cpus = utils::cpu::thread_cpu_list();
+  if (!cpus || cpus->empty()) return;
+  const uint32_t cpu = choose_cpu(*cpus, core);
+  if (!utils::cpu::pin_thread_to_cpu(cpu)) {
+    std::fprintf(stderr, "Warning: Failed to set NUMA affinity to node %llu (core %u)\n",
                  static_cast<unsigned long long>(core), cpu);
   }
 }
@@ -71,7 +56,7 @@ void* serf_thread_main(void* argument) {
 
 }  // namespace
 
-int choose_cpu(const std::vector<int>& cpus, uint64_t core) { return cpus[core % cpus.size()]; }
+uint32_t choose_cpu(const std::vector<uint32_t>& cpus, uint64_t core) { return cpus[core % cpus.size()]; }
 
 std::expected<pthread_t, int> spawn_serf_thread(std::unique_ptr<SerfThreadStart> start) {
   pthread_attr_t attributes;
@@ -92,7 +77,7 @@ std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
   auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
   const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
       std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
-  if (!thread) return std::unexpected(HostError(utils::error::IoError{thread.error(), std::strerror(thread.error())}));
+  if (!thread) return std::unexpected(HostError(noun::error::IoError{thread.error(), std::strerror(thread.error())}));
 
   auto event_number = event_number_rx.recv();
   auto cancel_token = event_number ? cancel_token_rx.recv() : std::nullopt;
@@ -126,6 +111,8 @@ SerfHandle::~SerfHandle() {
 PendingPoke SerfHandle::poke(app::wire::PokeWire wire, noun::slab::NounSlab cause) const {
   return PendingPoke(request_sender, std::move(wire), std::move(cause));
 }
+
+bool SerfHandle::has_ended() const { return request_sender.receiver_gone(); }
 
 PendingPoke::PendingPoke(const RequestSender& sender, app::wire::PokeWire wire, noun::slab::NounSlab cause)
     : sender_(sender),

@@ -23,7 +23,7 @@
 #include "nockhost/kernel/form/request.h"
 #include "nockhost/kernel/form/serf.h"
 #include "nockhost/kernel/form/serf_loop.h"
-#include "nockhost/kernel/trace_opts.h"
+#include "nockhost/kernel/boot/trace_opts.h"
 #include "nockhost/noun/slab.h"
 #include "vm/interpreter/cancel.h"
 #include "vm/jets/hot.h"
@@ -95,6 +95,9 @@ class SerfHandle {
 
   // A poke on `wire` with `cause`, to be waited on.
   PendingPoke poke(app::wire::PokeWire wire, noun::slab::NounSlab cause) const;
+  // Whether the serf's request loop has ended, by a Stop or a fatal error:
+  // every request from now on fails.
+  bool has_ended() const;
 
   RequestSender request_sender;
   vm::interpreter::NockCancelToken cancel_token;
@@ -108,6 +111,6 @@ class SerfHandle {
 };
 
 // The CPU a serf asked to pin to `core` takes from its CPU list.
-int choose_cpu(const std::vector<int>& cpus, uint64_t core);
+uint32_t choose_cpu(const std::vector<uint32_t>& cpus, uint64_t core);
 
 }  // namespace nockhost::kernel::form

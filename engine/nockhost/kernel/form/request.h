@@ -11,11 +11,11 @@
 #include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
 #include "nockhost/utils/channel.h"
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 
 namespace nockhost::kernel::form {
 
-using utils::error::HostError;
+using noun::error::HostError;
 using SerfReplyResult = std::expected<noun::slab::NounSlab, HostError>;
 
 // The kernel state with what is needed to load it elsewhere.

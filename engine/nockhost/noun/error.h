@@ -20,36 +20,14 @@
 #include <vector>
 
 #include "nockhost/noun/slab.h"
+#include "vm/debug.h"
 #include "vm/interpreter/error.h"
 #include "vm/noun.h"
 #include "vm/trace.h"
 
-namespace nockhost::utils::error {
+namespace nockhost::noun::error {
 
-// A text in double quotes with quotation marks, backslashes and control
-// characters escaped by a backslash ("a\"b\n", "\0", "\u{1b}").
-std::string quoted_text(std::string_view text);
-
-// A debug form as a tree: a preformatted leaf, a tuple Name(a, b), a record
-// Name { a: x, b: y } or a list [x, y]. One tree renders both in one line and
-// in the multi-line form, where each field sits on its own line, indented by
-// four spaces per level and followed by ",".
-struct Debug {
-  enum class Shape : uint8_t { Leaf, Tuple, Record, List };
-  Shape shape;
-  std::string name;  // the leaf's text, or the tuple's or record's name
-  std::vector<std::pair<std::string, Debug>> fields;  // names only in records
-
-  static Debug leaf(std::string text) { return {Shape::Leaf, std::move(text), {}}; }
-  static Debug tuple(std::string name, std::vector<Debug> items);
-  static Debug record(std::string name, std::vector<std::pair<std::string, Debug>> fields);
-  static Debug list(std::vector<Debug> items);
-  // A text in double quotes, escaped.
-  static Debug quoted(std::string_view text);
-  static Debug bytes(std::span<const uint8_t> bytes);
-
-  std::string render(bool alternate = false) const;
-};
+using vm::debug::Debug;
 
 // Where a byte string stops being UTF-8: the length of the valid prefix, and
 // the length of the bad sequence, or none when the bytes end inside a sequence.
@@ -102,7 +80,7 @@ class VmError {
  private:
   vm::interpreter::Error::Kind kind_;
   vm::interpreter::Mote mote_;
-  std::shared_ptr<noun::slab::NounSlab> noun_;
+  std::shared_ptr<slab::NounSlab> noun_;
 };
 
 // The one kind of conversion failure: a value too big for its target.
@@ -128,7 +106,7 @@ using UnknownOrConversionError = std::variant<GeneralError, std::string>;
 
 // The kernel's crash noun, when it left one.
 struct KernelNoun {
-  std::shared_ptr<noun::slab::NounSlab> noun;
+  std::shared_ptr<slab::NounSlab> noun;
 };
 
 class HostError {
@@ -224,4 +202,4 @@ Debug debug(const QueueRecvError& error);
 Debug debug(const UnknownOrConversionError& error);
 Debug debug(const KernelNoun& noun);
 
-}  // namespace nockhost::utils::error
+}  // namespace nockhost::noun::error

@@ -1,4 +1,4 @@
-#include "nockhost/kernel/directive_filter.h"
+#include "nockhost/kernel/boot/directive_filter.h"
 
 #include <algorithm>
 #include <cctype>

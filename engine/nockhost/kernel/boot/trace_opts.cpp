@@ -1,4 +1,4 @@
-#include "nockhost/kernel/trace_opts.h"
+#include "nockhost/kernel/boot/trace_opts.h"
 
 #include <memory>
 #include <ranges>

@@ -1,4 +1,4 @@
-#include "nockhost/kernel/test_jets.h"
+#include "nockhost/kernel/boot/test_jets.h"
 
 #include <charconv>
 #include <ranges>

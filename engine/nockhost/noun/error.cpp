@@ -1,195 +1,84 @@
-#include "nockhost/utils/error.h"
+#include "nockhost/noun/error.h"
 
 #include <array>
 
-namespace nockhost::utils::error {
+#include "vm/utf8.h"
+
+namespace nockhost::noun::error {
 namespace {
 
 using Kind = HostError::Kind;
 
 struct KindRow {
+  Kind kind;
   std::string_view name;
   std::string_view text;  // the display text, or its prefix where a payload follows
 };
 
-// One row per kind, in the kinds' order.
 constexpr std::array<KindRow, 32> KINDS{{
-    {"External", "external"},
-    {"MutexError", "mutex error"},
-    {"InvalidKernelInput", "invalid kernel input"},
-    {"UnknownEffect", "unknown effect"},
-    {"IOError", "io error: "},
-    {"Noun", "Host NounError: "},
-    {"InterpreterError", ""},
-    {"KernelError", "kernel error"},
-    {"Utf8FromError", ""},
-    {"Utf8Error", ""},
-    {"NewtError", "newt error"},
-    {"Newt", "newt"},
-    {"BootError", "boot error"},
-    {"SerfLoadError", "Serf load error"},
-    {"WorkBail", "work bail"},
-    {"PeekBail", "peek bail"},
-    {"WorkSwap", "work swap"},
-    {"TankError", "tank error"},
-    {"PlayBail", "play bail"},
-    {"QueueRecv", "queue error"},
-    {"SaveError", "save error: "},
-    {"IntError", "try from int error: out of range integral type conversion attempted"},
-    {"JoinError", "join error: "},
-    {"DecodeError", "decode error"},
-    {"EncodeError", "encode error"},
-    {"StateJamFormatError", "state jam format error: the state jam file format is not recognized"},
-    {"Unknown", "unknown error: "},
-    {"ConversionError", "conversion error: "},
-    {"UnknownError", "unknown error"},
-    {"QueueError", "queue"},
-    {"SerfMPSCError", "Serf MPSC error"},
-    {"OneshotChannelError", "oneshot channel error"},
+    {Kind::External, "External", "external"},
+    {Kind::MutexError, "MutexError", "mutex error"},
+    {Kind::InvalidKernelInput, "InvalidKernelInput", "invalid kernel input"},
+    {Kind::UnknownEffect, "UnknownEffect", "unknown effect"},
+    {Kind::IOError, "IOError", "io error: "},
+    {Kind::Noun, "Noun", "Host NounError: "},
+    {Kind::InterpreterError, "InterpreterError", ""},
+    {Kind::KernelError, "KernelError", "kernel error"},
+    {Kind::Utf8FromError, "Utf8FromError", ""},
+    {Kind::Utf8Error, "Utf8Error", ""},
+    {Kind::NewtError, "NewtError", "newt error"},
+    {Kind::Newt, "Newt", "newt"},
+    {Kind::BootError, "BootError", "boot error"},
+    {Kind::SerfLoadError, "SerfLoadError", "Serf load error"},
+    {Kind::WorkBail, "WorkBail", "work bail"},
+    {Kind::PeekBail, "PeekBail", "peek bail"},
+    {Kind::WorkSwap, "WorkSwap", "work swap"},
+    {Kind::TankError, "TankError", "tank error"},
+    {Kind::PlayBail, "PlayBail", "play bail"},
+    {Kind::QueueRecv, "QueueRecv", "queue error"},
+    {Kind::SaveError, "SaveError", "save error: "},
+    {Kind::IntError, "IntError", "try from int error: out of range integral type conversion attempted"},
+    {Kind::JoinError, "JoinError", "join error: "},
+    {Kind::DecodeError, "DecodeError", "decode error"},
+    {Kind::EncodeError, "EncodeError", "encode error"},
+    {Kind::StateJamFormatError, "StateJamFormatError", "state jam format error: the state jam file format is not recognized"},
+    {Kind::Unknown, "Unknown", "unknown error: "},
+    {Kind::ConversionError, "ConversionError", "conversion error: "},
+    {Kind::UnknownError, "UnknownError", "unknown error"},
+    {Kind::QueueError, "QueueError", "queue"},
+    {Kind::SerfMPSCError, "SerfMPSCError", "Serf MPSC error"},
+    {Kind::OneshotChannelError, "OneshotChannelError", "oneshot channel error"},
 }};
+
+// Rows are looked up by position.
+constexpr bool rows_in_kind_order() {
+  for (size_t i = 0; i < KINDS.size(); ++i) {
+    if (static_cast<size_t>(KINDS[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(rows_in_kind_order());
 
 const KindRow& row(Kind kind) { return KINDS[static_cast<size_t>(kind)]; }
 
-void indent(std::string& out, int depth) { out.append(static_cast<size_t>(depth) * 4, ' '); }
-
-void render_into(std::string& out, const Debug& node, bool alternate, int depth) {
-  if (node.shape == Debug::Shape::Leaf) {
-    out += node.name;
-    return;
-  }
-  const bool record = node.shape == Debug::Shape::Record;
-  const bool list = node.shape == Debug::Shape::List;
-  out += node.name;
-  if (record) out += " ";
-  out += list ? "[" : record ? "{" : "(";
-  const char* close = list ? "]" : record ? "}" : ")";
-  if (node.fields.empty()) {
-    out += close;
-    return;
-  }
-  bool first = true;
-  for (const auto& [name, value] : node.fields) {
-    if (alternate) {
-      out += "\n";
-      indent(out, depth + 1);
-    } else {
-      out += first ? (record ? " " : "") : ", ";
-    }
-    first = false;
-    if (record) out += name + ": ";
-    render_into(out, value, alternate, depth + 1);
-    if (alternate) out += ",";
-  }
-  if (alternate) {
-    out += "\n";
-    indent(out, depth);
-  } else if (record) {
-    out += " ";
-  }
-  out += close;
-}
-
-std::vector<std::pair<std::string, Debug>> unnamed(std::vector<Debug> items) {
-  std::vector<std::pair<std::string, Debug>> fields;
-  for (auto& item : items) fields.emplace_back(std::string(), std::move(item));
-  return fields;
-}
-
-// Length of a UTF-8 sequence by its first byte; 0 for a byte that starts none.
-int sequence_length(uint8_t first) {
-  if (first < 0x80) return 1;
-  if (first >= 0xc2 && first <= 0xdf) return 2;
-  if (first >= 0xe0 && first <= 0xef) return 3;
-  if (first >= 0xf0 && first <= 0xf4) return 4;
-  return 0;
-}
-
-// The allowed range of the second byte, which excludes overlong forms,
-// surrogates and values above U+10FFFF.
-std::pair<uint8_t, uint8_t> second_byte_range(uint8_t first) {
-  switch (first) {
-    case 0xe0: return {0xa0, 0xbf};
-    case 0xed: return {0x80, 0x9f};
-    case 0xf0: return {0x90, 0xbf};
-    case 0xf4: return {0x80, 0x8f};
-    default: return {0x80, 0xbf};
-  }
-}
-
-std::string slab_noun_text(const std::shared_ptr<noun::slab::NounSlab>& slab) {
+std::string slab_noun_text(const std::shared_ptr<slab::NounSlab>& slab) {
   return vm::noun::debug_string(slab->root());
 }
 
-std::shared_ptr<noun::slab::NounSlab> copied(vm::noun::Noun noun) {
-  auto slab = std::make_shared<noun::slab::NounSlab>();
-  slab->copy_into(noun);
-  return slab;
+std::shared_ptr<slab::NounSlab> copied(vm::noun::Noun noun) {
+  return std::make_shared<slab::NounSlab>(slab::NounSlab::of(noun));
 }
 
 }  // namespace
 
-Debug Debug::tuple(std::string name, std::vector<Debug> items) {
-  return {Shape::Tuple, std::move(name), unnamed(std::move(items))};
-}
-Debug Debug::record(std::string name, std::vector<std::pair<std::string, Debug>> fields) {
-  return {Shape::Record, std::move(name), std::move(fields)};
-}
-Debug Debug::list(std::vector<Debug> items) { return {Shape::List, "", unnamed(std::move(items))}; }
-
-std::string quoted_text(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        const auto byte = static_cast<uint8_t>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-          constexpr std::string_view kDigits = "0123456789abcdef";
-          out += "\\u{";
-          if (byte >= 16) out += kDigits[byte >> 4];
-          out += kDigits[byte & 15];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-
-Debug Debug::quoted(std::string_view text) { return leaf(quoted_text(text)); }
-
-Debug Debug::bytes(std::span<const uint8_t> bytes) {
-  std::vector<Debug> items;
-  for (const uint8_t byte : bytes) items.push_back(leaf(std::to_string(byte)));
-  return list(std::move(items));
-}
-
-std::string Debug::render(bool alternate) const {
-  std::string out;
-  render_into(out, *this, alternate, 0);
-  return out;
-}
-
 std::optional<Utf8Error> check_utf8(std::span<const uint8_t> bytes) {
-  for (uint64_t i = 0; i < bytes.size();) {
-    const int length = sequence_length(bytes[i]);
-    if (length == 0) return Utf8Error{i, 1};
-    const auto [low, high] = second_byte_range(bytes[i]);
-    for (int k = 1; k < length; ++k) {
-      if (i + k >= bytes.size()) return Utf8Error{i, std::nullopt};
-      const uint8_t byte = bytes[i + k];
-      const bool fits = k == 1 ? (byte >= low && byte <= high) : (byte >= 0x80 && byte <= 0xbf);
-      if (!fits) return Utf8Error{i, static_cast<uint8_t>(k)};
+  for (uint64_t at = 0; at < bytes.size();) {
+    const vm::utf8::Sequence sequence = vm::utf8::sequence_at(bytes, at);
+    switch (sequence.form) {
+      case vm::utf8::Sequence::Form::WellFormed: at += sequence.length; break;
+      case vm::utf8::Sequence::Form::IllFormed: return Utf8Error{at, sequence.length};
+      case vm::utf8::Sequence::Form::CutShort: return Utf8Error{at, std::nullopt};
     }
-    i += static_cast<uint64_t>(length);
   }
   return std::nullopt;
 }
@@ -348,4 +237,4 @@ Debug debug(const KernelNoun& noun) {
   return Debug::tuple("Some", {Debug::leaf(slab_noun_text(noun.noun))});
 }
 
-}  // namespace nockhost::utils::error
+}  // namespace nockhost::noun::error

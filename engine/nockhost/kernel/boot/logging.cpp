@@ -1,4 +1,4 @@
-#include "nockhost/kernel/logging.h"
+#include "nockhost/kernel/boot/logging.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "nockhost/kernel/directive_filter.h"
-#include "nockhost/utils/error.h"
+#include "nockhost/kernel/boot/directive_filter.h"
 #include "vm/panic.h"
+#include "vm/utf8.h"
 
 namespace nockhost::kernel::boot {
 namespace {
@@ -44,9 +44,7 @@ std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   const std::string_view text(value);
-  if (utils::error::check_utf8(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
-    return std::nullopt;
-  }
+  if (!vm::utf8::is_valid(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) return std::nullopt;
   return std::string(text);
 }
 
