@@ -263,11 +263,7 @@ std::vector<HotEntry> produce_prover_hot_state() {
 }
 
 std::vector<HotEntry> kernel_hot_rows() {
-  const auto& standard = vm::jets::hot_table::STANDARD_HOT_TABLE;
-  std::vector<HotEntry> rows(standard.begin(), standard.end());
-  const std::vector<HotEntry> prover = produce_prover_hot_state();
-  rows.insert(rows.end(), prover.begin(), prover.end());
-  return rows;
+  return vm::jets::hot_table::standard_rows_then(produce_prover_hot_state());
 }
 
 }  // namespace prover_jets::hot

@@ -118,4 +118,10 @@ constinit const std::array<hot::HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE
     {path<"one two reap">, 1, list::jet_reap},
 }};
 
+std::vector<hot::HotEntry> standard_rows_then(std::span<const hot::HotEntry> more) {
+  std::vector<hot::HotEntry> rows(STANDARD_HOT_TABLE.begin(), STANDARD_HOT_TABLE.end());
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
 }  // namespace vm::jets::hot_table

@@ -4,6 +4,8 @@
 // begins k138; every axis is 1.
 
 #include <array>
+#include <span>
+#include <vector>
 
 #include "vm/jets/hot.h"
 
@@ -12,5 +14,8 @@ namespace vm::jets::hot_table {
 inline constexpr size_t STANDARD_ROW_COUNT = 96;
 
 extern const std::array<hot::HotEntry, STANDARD_ROW_COUNT> STANDARD_HOT_TABLE;
+
+// A kernel's combined hot-jet list: the standard rows, then `more`.
+std::vector<hot::HotEntry> standard_rows_then(std::span<const hot::HotEntry> more);
 
 }  // namespace vm::jets::hot_table

@@ -39,16 +39,6 @@ const vm::log::SpanMetadata EVENT_UPDATE_SPAN = span("event_update");
 const vm::log::SpanMetadata PRESERVE_SPAN = span("preserve_event_update_leftovers");
 constexpr uint64_t KERNEL_EPOCH_SECONDS = 0x8000000cce9e0d80ULL;
 
-// The 96 standard rows, then the prover's.
-std::vector<vm::jets::hot::HotEntry> hot_list(std::span<const vm::jets::hot::HotEntry> prover_rows) {
-  const auto& standard = vm::jets::hot_table::STANDARD_HOT_TABLE;
-  std::vector<vm::jets::hot::HotEntry> rows;
-  rows.reserve(standard.size() + prover_rows.size());
-  rows.insert(rows.end(), standard.begin(), standard.end());
-  rows.insert(rows.end(), prover_rows.begin(), prover_rows.end());
-  return rows;
-}
-
 // The noun a kernel jam encodes, in the stack's current frame.
 Noun cue_kernel(NockStack& stack, std::span<const uint8_t> jam) {
   const auto kernel = noun::extensions::cue_bytes_slice(stack, jam);
@@ -98,7 +88,7 @@ Serf::Serf(Context context, EventNumber event_number, app::save::KernelHash hash
       kernel(kernel) {}
 
 Serf Serf::new_(NockStack stack, SerfInputs inputs) {
-  const std::vector<vm::jets::hot::HotEntry> hot_rows = hot_list(inputs.prover_rows);
+  const std::vector<vm::jets::hot::HotEntry> hot_rows = vm::jets::hot_table::standard_rows_then(inputs.prover_rows);
   const app::save::KernelHash hash = vm_crypto::blake3::hash(inputs.kernel_jam);
 
   vm::jets::cold::Cold cold = vm::jets::cold::Cold::new_(stack);
