@@ -1,9 +1,12 @@
 // Miners of the C interface: what a no-block mining step costs beyond the
-// kernel's own work, how long creating a miner takes (the embedded stand-in
-// kernel, and a synthetic kernel as large as the real one), and how much
-// resident memory each miner holds.
+// kernel's own work, set beside the serf's bare poke round trip in the same
+// process; total steps per second of one to four miners each stepping on its
+// own thread; how long creating a miner takes (the embedded stand-in kernel,
+// and a synthetic kernel as large as the real one), and how much resident
+// memory each miner holds.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "ffi/env.h"
 #include "ffi/miner.h"
 #include "ffi/nock_ffi.h"
+#include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
 #include "standin/kernel.h"
 #include "vm/mem.h"
@@ -69,13 +73,16 @@ uint64_t resident_bytes() {
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// One step on %miss: the kernel answers at once, so the time is the
-// library's and the serf's round trip.
-void BM_NoBlockStep(benchmark::State& state) {
-  NockMiner* miner = create_nock_miner(-1);
+std::string missing_task() {
+  return R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" + text_atom("miss") +
+         R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
+}
+
+// Steps on %miss until the benchmark ends: the kernel answers at once, so
+// the time is the library's and the serf's round trip.
+void step_until_done(benchmark::State& state, NockMiner* miner) {
   NounSlab slab;
-  const std::string task = R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" +
-                           text_atom("miss") + R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
+  const std::string task = missing_task();
   const std::string nonce = noun_text(Cell::new_tuple(slab, {D(1), D(2), D(3), D(4), D(5)}));
   for (auto _ : state) {
     uint8_t* poke = nullptr;
@@ -89,9 +96,74 @@ void BM_NoBlockStep(benchmark::State& state) {
     free_mining_result(poke);
     free_mining_result(next);
   }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// With the argument 1, the calling thread and the miner's serf share the
+// thread's own CPU, the one at its index in the CPU list, so that a hand-over
+// is a switch on one CPU and the rest of the machine moves the figures less.
+// The calling thread gets its CPUs back, since threads made later take its
+// mask.
+class Placement {
+ public:
+  explicit Placement(const benchmark::State& state)
+      : core_(state.range(0) == 1 ? state.thread_index() : -1) {
+    sched_getaffinity(0, sizeof cpus_, &cpus_);
+  }
+  ~Placement() { sched_setaffinity(0, sizeof cpus_, &cpus_); }
+  Placement(const Placement&) = delete;
+  Placement& operator=(const Placement&) = delete;
+
+  int32_t serf_core() const { return core_; }
+  // Pins the calling thread beside the serf; false when that fails.
+  bool pin(NockMiner* miner) const { return core_ < 0 || nock_miner_set_cpu_affinity(miner, core_) == 0; }
+
+ private:
+  int32_t core_;
+  cpu_set_t cpus_;
+};
+
+void BM_NoBlockStep(benchmark::State& state) {
+  const Placement placement(state);
+  NockMiner* miner = create_nock_miner(placement.serf_core());
+  if (!placement.pin(miner)) state.SkipWithError("cannot pin");
+  step_until_done(state, miner);
   free_nock_miner(miner);
 }
-BENCHMARK(BM_NoBlockStep)->UseRealTime();
+BENCHMARK(BM_NoBlockStep)->ArgName("pinned")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+// One miner per thread, as the client runs them: items per second is the
+// steps of all threads together.
+BENCHMARK(BM_NoBlockStep)
+    ->Name("BM_NoBlockStepPerThread")
+    ->ArgName("pinned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(4);
+
+// The serf's side of a step alone: a poke of a ready cause [%miss [1 [nonce
+// [7 64]]]] through the request channel and its reply, on a miner of the
+// same kernel and stack.
+void BM_PokeRoundTrip(benchmark::State& state) {
+  const Placement placement(state);
+  const auto miner = ffi::miner::create_miner(kernels::standin::kernel_jam(), placement.serf_core(),
+                                              ffi::env::read_engine_env(nullptr, nullptr));
+  if (!placement.pin(miner.get())) state.SkipWithError("cannot pin");
+  const nockhost::app::wire::PokeWire wire{"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
+  for (auto _ : state) {
+    NounSlab cause;
+    const Noun nonce = Cell::new_tuple(cause, {D(2), D(3), D(4), D(5), D(6)});
+    cause.set_root(Cell::new_tuple(cause, {nockhost::app::wire::text_atom(cause, "miss"), D(1), nonce, D(7), D(64)}));
+    auto effects = miner->serf_handle->poke(wire, std::move(cause)).wait();
+    if (!effects) state.SkipWithError("poke failed");
+    benchmark::DoNotOptimize(effects);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PokeRoundTrip)->ArgName("pinned")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
 
 void BM_CreateStandinMiner(benchmark::State& state) {
   for (auto _ : state) {
@@ -127,8 +199,7 @@ void BM_ResidentBytesPerMiner(benchmark::State& state) {
   for (auto _ : state) {
     const uint64_t before = resident_bytes();
     std::vector<NockMiner*> miners;
-    const std::string task = R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" +
-                             text_atom("miss") + R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
+    const std::string task = missing_task();
     const std::string nonce = noun_text(D(7));
     for (int i = 0; i < kMiners; ++i) {
       miners.push_back(create_nock_miner(-1));

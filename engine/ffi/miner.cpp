@@ -18,6 +18,14 @@ std::optional<uint64_t> NockMiner::cpu_core() const {
 
 void NockMiner::set_cpu_core(uint64_t core) { cpu_core_.store(core, std::memory_order_relaxed); }
 
+// Counted first, so a step that the cancel interrupts ends after the count.
+bool NockMiner::cancel() {
+  cancels_.fetch_add(1);
+  return cancel_token.cancel();
+}
+
+uint64_t NockMiner::cancels() const { return cancels_.load(); }
+
 namespace ffi::miner {
 
 using nockhost::kernel::form::SerfBootConfig;

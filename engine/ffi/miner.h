@@ -26,6 +26,13 @@ struct NockMiner {
   std::optional<uint64_t> cpu_core() const;
   void set_cpu_core(uint64_t core);
 
+  // Cancels the running evaluation, if any (true then), and counts the
+  // cancel: a loop of steps learns of one made between its evaluations too,
+  // which the token does not keep.
+  bool cancel();
+  // Cancels made so far.
+  uint64_t cancels() const;
+
   // A mining step holds its own reference while it pokes.
   const std::shared_ptr<const nockhost::kernel::form::SerfHandle> serf_handle;
   const vm::interpreter::NockCancelToken cancel_token;
@@ -35,6 +42,7 @@ struct NockMiner {
   // value can stand for "none".
   static constexpr uint64_t kNoCore = UINT64_MAX;
   std::atomic<uint64_t> cpu_core_{kNoCore};
+  std::atomic<uint64_t> cancels_{0};
 };
 
 namespace ffi::miner {

@@ -44,7 +44,15 @@ void free_nock_miner(NockMiner* miner) NOCK_FFI_NOEXCEPT;
 /* Number of test jets named by NOCK_TEST_JETS. */
 uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
 
-/* ---- Mining ---- */
+/* ---- Mining ----
+ * Input too large for the miner's stack fails its call alone (-3 for
+ * nock_miner_mining, -4 for the others) after one line on stderr ("serf: poke
+ * refused: ..."); the miner goes on.
+ * A miner whose serf thread has ended (a fatal error in the kernel host) can
+ * no longer mine: the call during which it ended and every later mining call
+ * fail with -4 after the line "the miner's serf thread has ended" on stderr,
+ * later ones at once, before their input is read. Free such a miner and
+ * create a new one. */
 
 /* One mining step. payload: the JSON task {"job_id", "block_header",
  * "version", "target", "pow_len"}; nonce: noun text, NULL or empty (or blank)
@@ -60,14 +68,17 @@ int32_t nock_miner_mining_once(NockMiner* miner,
 
 /* Pokes the kernel with a caller-jammed cause; the output is the jam of the
  * whole effect list (free_mining_result). -2 allocation failed, -3 the cause
- * is not a jam or the poke failed. */
+ * is not a jam or the poke failed, -4 the serf thread has ended. */
 int32_t nock_miner_mining(NockMiner* miner,
                           const uint8_t* cause, uint64_t cause_len,
                           uint8_t** out, uint64_t* out_len) NOCK_FFI_NOEXCEPT;
 
 /* Mining steps from nonce on until a block is found; the output is the JSON
  * text {"poke":"<noun text>","nonce":"<noun text>"} (free_mining_result).
- * -2 payload not acceptable, -3 allocation failed, -4 a step failed. */
+ * -2 payload not acceptable, -3 allocation failed, -4 a step failed or the
+ * miner was cancelled: nock_miner_cancel made while the loop runs, during a
+ * step or between two, ends it after the current step (the error text,
+ * shown nowhere, is "mining cancelled"). */
 int32_t nock_miner_mining_all(NockMiner* miner,
                               const char* payload, uint64_t payload_len,
                               const char* nonce, uint64_t nonce_len,
@@ -104,7 +115,8 @@ uint64_t nock_miner_get_cpu_count(void) NOCK_FFI_NOEXCEPT;
 /* CPUs the process may use: the control-group limit, else the calling
  * thread's CPUs, else the online processors. */
 uint64_t nock_miner_get_logical_cpu_count(void) NOCK_FFI_NOEXCEPT;
-/* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread. */
+/* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread.
+ * A nock_miner_mining_all loop ends on either. */
 int32_t nock_miner_cancel(NockMiner* miner) NOCK_FFI_NOEXCEPT;
 /* 0 for a miner. */
 int32_t nock_miner_is_cancelled(NockMiner* miner) NOCK_FFI_NOEXCEPT;

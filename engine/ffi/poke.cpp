@@ -1,8 +1,10 @@
 #include "ffi/poke.h"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
+#include "ffi/base64.h"
 #include "ffi/cpu.h"
 #include "ffi/slab.h"
 #include "ffi/utf8.h"
@@ -13,6 +15,7 @@
 namespace ffi::poke {
 namespace {
 
+using nockhost::utils::error::HostError;
 using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
@@ -32,18 +35,11 @@ protocol::ErrorInfo error_info(std::string text) { return protocol::ErrorInfo{st
 
 bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
 
-}  // namespace
+void print_serf_ended() { std::fprintf(stderr, "%.*s\n", static_cast<int>(SERF_ENDED.size()), SERF_ENDED.data()); }
 
-void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
-
+// /miner/1/candidate, the wire of every mining poke.
 nockhost::app::wire::PokeWire candidate_wire() {
   return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
-}
-
-NounSlab atom_slab(std::span<const uint8_t> bytes) {
-  NounSlab slab;
-  slab.set_root(vm::noun::Atom::from_le_bytes(slab, bytes));
-  return slab;
 }
 
 void pin_calling_thread(std::optional<uint64_t> core) {
@@ -53,22 +49,50 @@ void pin_calling_thread(std::optional<uint64_t> core) {
   }
 }
 
+}  // namespace
+
+void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
+
+NounSlab atom_slab(std::span<const uint8_t> bytes) {
+  NounSlab slab;
+  slab.set_root(vm::noun::Atom::from_le_bytes(slab, bytes));
+  return slab;
+}
+
+bool report_serf_ended(const NockMiner& miner) {
+  if (!miner.serf_handle->has_ended()) return false;
+  print_serf_ended();
+  return true;
+}
+
 std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
                                                     std::optional<NounSlab> nonce, std::optional<uint64_t> core) {
   if (!nonce) nonce = protocol::random_nonce_noun();
   if (data.pow_len > vm::noun::DIRECT_MAX) {
     return std::unexpected("pow_len " + std::to_string(data.pow_len) + " does not fit a direct atom");
   }
-  NounSlab cause = candidate(data, *nonce);
   const auto start = std::chrono::steady_clock::now();
-  pin_calling_thread(core);
-  auto effects = serf->poke(candidate_wire(), std::move(cause)).wait();
-  if (!effects) return std::unexpected(effects.error().display());
-  if (debug_enabled()) {
+  auto effects = poke_candidate(*serf, candidate(data, *nonce), core);
+  if (effects && debug_enabled()) {
     debug("mining once cost time: " +
           vm::interpreter::hints::format_duration(std::chrono::steady_clock::now() - start));
   }
-  return std::move(*effects);
+  return effects;
+}
+
+std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, NounSlab cause,
+                                                    std::optional<uint64_t> core) {
+  pin_calling_thread(core);
+  auto effects = serf.poke(candidate_wire(), std::move(cause)).wait();
+  if (effects) return std::move(*effects);
+  // Both mean the request loop is gone: it refused the request, or let it go
+  // unanswered as it ended.
+  const auto kind = effects.error().kind();
+  if (kind != HostError::Kind::SerfMPSCError && kind != HostError::Kind::OneshotChannelError) {
+    return std::unexpected(effects.error().display());
+  }
+  print_serf_ended();
+  return std::unexpected(std::string(SERF_ENDED));
 }
 
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
@@ -97,6 +121,19 @@ std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, 
   auto result = protocol::parse_mine_result(std::move(*effects));
   if (!result) return std::unexpected(error_info(std::move(result.error())));
   return std::move(*result);
+}
+
+std::expected<MiningResult, NockMinerError> mining_loop(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
+                                                        std::string nonce_text) {
+  const uint64_t cancels = miner.cancels();
+  for (;;) {
+    auto result = mining_step(miner, task, std::move(nonce_text));
+    if (miner.cancels() != cancels) return std::unexpected(error_info("mining cancelled"));
+    if (!result || !result->poke.empty()) return result;
+    // No effects at all leave no next nonce: the next step draws one.
+    nonce_text = base64::encode(result->nonce);
+  }
 }
 
 std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::span<const uint8_t> payload,

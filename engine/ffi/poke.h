@@ -33,21 +33,28 @@ inline constexpr std::string_view kTarget = "ffi::poke";
 
 void debug(std::string_view message);
 
-// /miner/1/candidate, the wire of every mining poke.
-nockhost::app::wire::PokeWire candidate_wire();
+// The text of every mining call on a miner whose serf thread has ended.
+inline constexpr std::string_view SERF_ENDED = "the miner's serf thread has ended";
+
+// Whether the miner's serf thread has ended; when it has, after the line
+// SERF_ENDED on standard error.
+bool report_serf_ended(const NockMiner& miner);
 
 // A slab whose root is the atom of `bytes`, least significant first (0 for
 // none).
 NounSlab atom_slab(std::span<const uint8_t> bytes);
 
-// Pins the calling thread to `core` when one is given; a failure is only
-// logged ("Failed to set CPU affinity to core 3: <reason>").
-void pin_calling_thread(std::optional<uint64_t> core);
+// Pins the calling thread to `core` when one is given (a failure is only
+// logged: "Failed to set CPU affinity to core 3: <reason>"), pokes `cause`
+// on the wire /miner/1/candidate and waits: the kernel's effects, or the text of the failure,
+// SERF_ENDED (after that line on standard error) when the serf thread ended
+// before it answered.
+std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, NounSlab cause,
+                                                    std::optional<uint64_t> core);
 
 // Pokes the candidate of `data` and `nonce` (drawn, five "random: " lines,
-// when none is given) and waits: the kernel's effects, or the text of the
-// failure. A pow_len of 2^63 or more cannot be a direct atom and fails the
-// poke before it is sent.
+// when none is given) and waits, as poke_candidate does. A pow_len of 2^63 or
+// more cannot be a direct atom and fails the poke before it is sent.
 std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
                                                     std::optional<NounSlab> nonce, std::optional<uint64_t> core);
 
@@ -55,6 +62,14 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
 // noun texts, pokes, and reads the answer. Every failure is ErrorInfo with the
 // failing part's text.
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+                                                        std::string nonce_text);
+
+// The loop of nock_miner_mining_all: steps from `nonce_text` on, each later
+// one from the nonce the kernel handed back (drawn when it handed back none),
+// until one finds a block. A cancel of the miner made while it loops ends it
+// after the current step with ErrorInfo("mining cancelled").
+std::expected<MiningResult, NockMinerError> mining_loop(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text);
 
 // The body of nock_miner_mining_once: the status -2 for a payload that is

@@ -172,6 +172,18 @@ void NockStack::fail_alloc_in_previous_frame(uint64_t words) const {
   panic("Previous frame alloc offset underflow in East orientation");
 }
 
+NockStack::Mark NockStack::mark() const {
+  if (pc_) panic("mark during cleanup phase is prohibited.");
+  return {frame_offset_, stack_offset_, alloc_offset_};
+}
+
+void NockStack::rewind(const Mark& mark) {
+  while (frame_offset_ != mark.frame_offset) frame_pop();
+  if (pc_) panic("rewind: the marked frame has begun its cleanup phase");
+  stack_offset_ = mark.stack_offset;
+  alloc_offset_ = mark.alloc_offset;
+}
+
 void NockStack::frame_push(uint64_t locals) {
   if (pc_) panic("frame_push during cleanup phase is prohibited.");
   const uint64_t words = locals > size_ ? size_ + 1 : locals + 3;

@@ -16,8 +16,9 @@
 // flip_top_frame are allowed.
 //
 // Every allocation and push is checked against the free gap first; a breach
-// throws OutOfMemory, which ends the thread that owns the stack. Broken calling
-// order throws vm::Panic.
+// throws OutOfMemory. An evaluation turns it into its %meme failure, and work
+// that marked the stack first can be undone with `rewind`; anywhere else it
+// ends the thread that owns the stack. Broken calling order throws vm::Panic.
 
 #include <algorithm>
 #include <cstdint>
@@ -100,6 +101,9 @@ class NockStack {
   uint64_t alloc_offset() const { return alloc_offset_; }
   // Smallest free gap seen by an allocation since creation or the last flip.
   uint64_t least_space() const { return least_space_; }
+  // The top frame's free gap now, between its lightweight stack and its
+  // allocations; outside the cleanup phase.
+  uint64_t free_words() const { return west_ ? alloc_offset_ - stack_offset_ : stack_offset_ - alloc_offset_; }
   // True in the cleanup phase of the top frame.
   bool pc() const { return pc_; }
   bool is_west() const { return west_; }
@@ -183,6 +187,20 @@ class NockStack {
   // In the cleanup phase: gives back every previous-frame allocation made since
   // prev_alloc_pointer() was `mark`, as for a result abandoned half built.
   void discard_previous_frame_allocations(uint64_t* mark) { *saved_slot_address(2) = mark; }
+
+  // --- undoing work that ran out of room ---------------------------------------
+  // Where the top frame stood, taken outside the cleanup phase.
+  struct Mark {
+    uint64_t frame_offset;
+    uint64_t stack_offset;
+    uint64_t alloc_offset;
+  };
+  Mark mark() const;
+  // Drops the frames pushed since `mark` was taken and the allocations and
+  // pushes its frame made meanwhile, as if the work between never ran. Fatal
+  // once that frame has begun its cleanup phase: its preserves wrote
+  // forwarding words into the nouns they copied.
+  void rewind(const Mark& mark);
 
   // --- frames ----------------------------------------------------------------
   // A new frame of the opposite orientation with `locals` local slots.

@@ -1332,14 +1332,18 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
   return std::unexpected(result.error() == Fault::LongBackreference ? fail_error() : exit_error());
 }
 
-std::expected<Noun, CueFault> cue_checked(BitSlice input, uint64_t bits, NounBuilder& builder, uint64_t& items) {
+// Every noun entered takes at least 2 bits of input; the frame its few words.
+uint64_t cue_checked_words(uint64_t bits) { return CueTable::directory_words(bits) + bits / 2 + 64; }
+
+std::expected<Noun, CueFault> cue_checked(NockStack& scratch, BitSlice input, uint64_t bits, NounBuilder& builder,
+                                          uint64_t& items) {
   if (bits > input.size()) panic("cue_checked: more bits than the input holds");
-  // Every noun entered takes at least 2 bits of input.
-  const uint64_t table_words = CueTable::directory_words(bits) + bits / 2;
-  NockStack table_stack(table_words + 64, 0);
-  CueTable table(table_stack, table_stack.raw_alloc(CueTable::directory_words(bits)));
+  scratch.frame_push(0);
+  CueTable table(scratch, scratch.raw_alloc(CueTable::directory_words(bits)));
   BitReader<true> in(input, bits);
-  return decode(in, table, builder, items);
+  const auto noun = decode(in, table, builder, items);
+  scratch.frame_pop();
+  return noun;
 }
 
 }  // namespace vm::serialization

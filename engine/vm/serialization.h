@@ -63,9 +63,12 @@ class NounBuilder {
 // Cue for input from outside the engine: the noun that the first `bits` bits
 // of `input` encode, built by `builder`. Every length is checked against the
 // input before it is read or allocated, so a value cut short fails too; a
-// failure leaves what was built unreachable. The table takes a NockStack of
-// its own. `items` counts the nouns read, each cell twice.
-std::expected<Noun, CueFault> cue_checked(BitSlice input, uint64_t bits, NounBuilder& builder, uint64_t& items);
+// failure leaves what was built unreachable. The table takes a frame pushed
+// on `scratch` and popped again, which cue_checked_words(bits) free words
+// always hold. `items` counts the nouns read, each cell twice.
+std::expected<Noun, CueFault> cue_checked(mem::NockStack& scratch, BitSlice input, uint64_t bits,
+                                          NounBuilder& builder, uint64_t& items);
+uint64_t cue_checked_words(uint64_t bits);
 
 // Bit length; 0 for 0.
 uint64_t met0_usize(Atom atom);

@@ -29,7 +29,7 @@ uint64_t nock_miner_get_test_jets_count(void) noexcept {
 
 int32_t nock_miner_cancel(NockMiner* miner) noexcept {
   if (miner == nullptr) return -1;
-  return miner->cancel_token.cancel() ? 1 : 0;
+  return miner->cancel() ? 1 : 0;
 }
 
 int32_t nock_miner_is_cancelled(NockMiner* miner) noexcept { return miner == nullptr ? -1 : 0; }

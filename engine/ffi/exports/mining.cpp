@@ -59,6 +59,7 @@ int32_t nock_miner_mining_once(NockMiner* miner, const char* payload, uint64_t p
     return -1;
   }
   return guard(-4, [&] {
+    if (ffi::poke::report_serf_ended(*miner)) return -4;
     const auto result = ffi::poke::mining_once(*miner, std::span(reinterpret_cast<const uint8_t*>(payload), payload_len),
                                                ffi::utf8::from_lossy(nonce, nonce_len));
     if (!result) return result.error();
@@ -70,12 +71,12 @@ int32_t nock_miner_mining(NockMiner* miner, const uint8_t* cause, uint64_t cause
                           uint64_t* out_len) noexcept {
   if (miner == nullptr || cause == nullptr || out == nullptr || out_len == nullptr) return -1;
   return guard(-3, [&] {
+    if (ffi::poke::report_serf_ended(*miner)) return -4;
     ffi::poke::NounSlab slab;
     if (!slab.cue_into(std::span(cause, cause_len))) return -3;
     const auto serf = miner->serf_handle;
-    ffi::poke::pin_calling_thread(miner->cpu_core());
-    auto effects = serf->poke(ffi::poke::candidate_wire(), std::move(slab)).wait();
-    if (!effects) return -3;
+    auto effects = ffi::poke::poke_candidate(*serf, std::move(slab), miner->cpu_core());
+    if (!effects) return effects.error() == ffi::poke::SERF_ENDED ? -4 : -3;
     const std::vector<uint8_t> jam = effects->jam();
     uint8_t* buffer = ffi::buffer::copy_out(std::span<const uint8_t>(jam));
     if (buffer == nullptr) return -2;
@@ -89,24 +90,18 @@ int32_t nock_miner_mining_all(NockMiner* miner, const char* payload, uint64_t pa
                               uint64_t nonce_len, char** out, uint64_t* out_len) noexcept {
   if (miner == nullptr || payload == nullptr || out == nullptr || out_len == nullptr) return -1;
   return guard(-4, [&] {
+    if (ffi::poke::report_serf_ended(*miner)) return -4;
     const auto task =
         ffi::payload::decode_mining_payload(std::span(reinterpret_cast<const uint8_t*>(payload), payload_len));
     if (!task) return -2;
-    std::string nonce_text = ffi::utf8::from_lossy(nonce, nonce_len);
-    for (;;) {
-      auto result = ffi::poke::mining_step(*miner, *task, std::move(nonce_text));
-      if (!result) return -4;
-      if (!result->poke.empty()) {
-        const std::string json = found_block_json(*result);
-        char* buffer = ffi::buffer::copy_out(std::span<const char>(json));
-        if (buffer == nullptr) return -3;
-        *out = buffer;
-        *out_len = json.size();
-        return 0;
-      }
-      // No effects at all leave no next nonce: the next step draws one.
-      nonce_text = ffi::base64::encode(result->nonce);
-    }
+    const auto found = ffi::poke::mining_loop(*miner, *task, ffi::utf8::from_lossy(nonce, nonce_len));
+    if (!found) return -4;
+    const std::string json = found_block_json(*found);
+    char* buffer = ffi::buffer::copy_out(std::span<const char>(json));
+    if (buffer == nullptr) return -3;
+    *out = buffer;
+    *out_len = json.size();
+    return 0;
   });
 }
 
@@ -120,6 +115,7 @@ int32_t nock_miner_mining_once_bytes(NockMiner* miner, const uint8_t* header, ui
     return -1;
   }
   return guard(-4, [&] {
+    if (ffi::poke::report_serf_ended(*miner)) return -4;
     const auto step = [&]() -> std::expected<MiningResult, std::string> {
       ffi::protocol::MiningData data;
       data.block_header = ffi::poke::atom_slab(bytes_or_empty(header, header_len));

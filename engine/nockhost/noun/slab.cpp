@@ -68,7 +68,8 @@ NounSlab::NounSlab(NounSlab&& other) noexcept
     : entries_(std::move(other.entries_)),
       root_(std::exchange(other.root_, Noun())),
       cursor_(std::exchange(other.cursor_, nullptr)),
-      end_(std::exchange(other.end_, nullptr)) {
+      end_(std::exchange(other.end_, nullptr)),
+      words_(std::exchange(other.words_, 0)) {
   other.entries_.clear();
 }
 
@@ -80,6 +81,7 @@ NounSlab& NounSlab::operator=(NounSlab&& other) noexcept {
   root_ = std::exchange(other.root_, Noun());
   cursor_ = std::exchange(other.cursor_, nullptr);
   end_ = std::exchange(other.end_, nullptr);
+  words_ = std::exchange(other.words_, 0);
   return *this;
 }
 
@@ -89,9 +91,11 @@ void NounSlab::release() {
   root_ = Noun();
   cursor_ = nullptr;
   end_ = nullptr;
+  words_ = 0;
 }
 
 uint64_t* NounSlab::alloc_cell() {
+  words_ += 3;
   if (cursor_ != nullptr && end_ - cursor_ >= 3) return std::exchange(cursor_, cursor_ + 3);
   return allocate(3, entries_.size());
 }
@@ -99,6 +103,7 @@ uint64_t* NounSlab::alloc_cell() {
 uint64_t* NounSlab::alloc_indirect(uint64_t words) {
   vm::bitslice::check_word_count(words);
   const uint64_t request = words + 2;
+  words_ += request;
   if (cursor_ != nullptr && static_cast<uint64_t>(end_ - cursor_) >= request) {
     return std::exchange(cursor_, cursor_ + request);
   }

@@ -88,6 +88,9 @@ class NounSlab {
   // root is unchanged and what was read stays allocated, unreachable.
   std::expected<Noun, CueError> cue_into(std::span<const uint8_t> bytes);
 
+  // Words its allocations took, reachable or not: at least what a copy of
+  // the root takes.
+  uint64_t words() const { return words_; }
   std::span<const Entry> entries() const { return entries_; }
   // Whether `memory` lies inside one of the buffers.
   bool contains(const void* memory) const;
@@ -100,11 +103,12 @@ class NounSlab {
   Noun root_;
   uint64_t* cursor_ = nullptr;
   uint64_t* end_ = nullptr;
+  uint64_t words_ = 0;
 };
 
-// Jam and cue between a slab and bytes: the stack's jam and cue, run on a
-// NockStack of their own for their tables, never on the caller's. The bytes
-// are the jam format of vm/serialization.h, bit for bit.
+// Jam and cue between a slab and bytes: the stack's jam and cue, run on the
+// calling thread's scratch stack (scratch.h) for their tables, never on the
+// caller's. The bytes are the jam format of vm/serialization.h, bit for bit.
 struct NockJammer {
   // The jam of a noun held in a slab: ceil(bits / 8) bytes, the bits past the
   // end 0. Fills in the mug caches below `noun` and changes nothing else.

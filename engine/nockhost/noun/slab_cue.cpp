@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "nockhost/noun/scratch.h"
 #include "nockhost/noun/slab.h"
 #include "vm/log.h"
 #include "vm/panic.h"
@@ -49,8 +50,11 @@ std::expected<Noun, CueError> NockJammer::cue(NounSlab& slab, std::span<const ui
   if (!bytes.empty()) std::memcpy(words.data(), bytes.data(), bytes.size());
   SlabBuilder builder(slab);
   uint64_t items = 0;
-  const auto noun = vm::serialization::cue_checked(vm::bitslice::BitSlice(words.data(), words.size()),
-                                                   bytes.size() * 8, builder, items);
+  const uint64_t bits = bytes.size() * 8;
+  const auto noun = scratch::run(vm::serialization::cue_checked_words(bits), [&](vm::mem::NockStack& stack) {
+    return vm::serialization::cue_checked(stack, vm::bitslice::BitSlice(words.data(), words.size()), bits, builder,
+                                          items);
+  });
   if (!noun) return std::unexpected(error_of(noun.error()));
   if (vm::log::enabled(vm::log::Level::Trace)) {
     vm::log::emit(vm::log::Level::Trace, "nockhost::noun::slab", "cue_into: noun_counter " + std::to_string(items));

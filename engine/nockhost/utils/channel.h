@@ -155,6 +155,12 @@ class Sender {
     state_->filled.notify_one();
   }
 
+  // Whether the receiver has gone, so that every send fails from now on.
+  bool receiver_gone() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->receiver_gone;
+  }
+
   // Waits for this sender's turn and for room, then queues the value. The
   // value comes back when the receiver is gone.
   std::expected<void, T> send(T value) const {

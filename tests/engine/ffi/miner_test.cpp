@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/ffi/thread_hold.h"
 #include "ffi/cpu.h"
 #include "ffi/miner.h"
+#include "standin/kernel.h"
 
 namespace ffi::testing {
 namespace {
@@ -281,6 +283,83 @@ TEST_F(MinerTest, RawPokeHandsTheEffectListBackJammed) {
   EXPECT_EQ(out, nullptr);
 }
 
+// Inputs the miner's stack (671,088 words here) cannot hold fail their call,
+// with one line from the serf on standard error, and the miner mines on.
+TEST_F(MinerTest, InputsTooLargeForTheStackFailTheCallAndTheMinerGoesOn) {
+  const Miner miner;
+  NounSlab slab;
+  const std::vector<uint8_t> cause = jam_of(Atom::from_le_bytes(slab, std::vector<uint8_t>(10'000'004, 0xa5)));
+  ASSERT_EQ(cause.size(), 10'000'011u);
+  uint8_t* out = nullptr;
+  uint64_t out_len = 0;
+  const std::string cause_refused =
+      stderr_of([&] { EXPECT_EQ(nock_miner_mining(miner.handle, cause.data(), cause.size(), &out, &out_len), -3); });
+  EXPECT_TRUE(cause_refused.starts_with("serf: poke refused: its nouns take 1250003 words, ")) << cause_refused;
+  EXPECT_EQ(std::count(cause_refused.begin(), cause_refused.end(), '\n'), 1);
+
+  const std::string task = R"({"job_id":1,"block_header":")" +
+                           text_of(Atom::from_le_bytes(slab, std::vector<uint8_t>(6'000'000, 0x5a))) +
+                           R"(","version":")" + text_of(word(slab, "miss")) + R"(","target":")" + text_of(D(1)) +
+                           R"(","pow_len":3})";
+  Once refused;
+  const std::string task_refused = stderr_of([&] { mine_once(miner.handle, task, text_of(D(7)), refused); });
+  EXPECT_EQ(refused.status, -4);
+  EXPECT_TRUE(task_refused.starts_with("serf: poke refused: its nouns take ")) << task_refused;
+  EXPECT_EQ(std::count(task_refused.begin(), task_refused.end(), '\n'), 1);
+
+  Once after;
+  mine_once(miner.handle, Task{"miss"}.json(), text_of(D(7)), after);
+  EXPECT_EQ(after.status, 0);
+}
+
+// A kernel whose poke arm answers an atom, of which no event can be made:
+// its serf thread ends at the first poke. That call and every later one on
+// the miner fail with -4 and the line that says so; later ones at once.
+TEST_F(MinerTest, EndedSerfFailsEveryMiningCall) {
+  vm::mem::NockStack stack(uint64_t{1} << 16, 0);
+  using namespace kernels::standin;
+  const Noun atom_answer = arm(stack, Cell::new_(stack, D(1), D(5)));
+  NounSlab kernel;
+  kernel.copy_into(raw_kernel(stack, Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), atom_answer),
+                                                             D(0), D(0)})));
+  const auto miner = miner::create_miner(jam_of(kernel.root()), -1, env::read_engine_env(nullptr, nullptr));
+  ASSERT_TRUE(miner);
+  const std::string ended = "the miner's serf thread has ended\n";
+  RawPoke first;
+  const std::string first_printed = stderr_of([&] { first = raw_poke(miner.get(), "count"); });
+  EXPECT_EQ(first.status, -4);
+  EXPECT_TRUE(first_printed.ends_with(ended)) << first_printed;
+  while (!miner->serf_handle->has_ended()) std::this_thread::yield();
+
+  const std::string task = Task{"find"}.json();
+  const std::string version = text_of(D(1));
+  const std::function<int32_t()> calls[] = {
+      [&] { return raw_poke(miner.get(), "count").status; },
+      [&] {
+        Once once;
+        mine_once(miner.get(), task, text_of(D(7)), once);
+        return once.status;
+      },
+      [&] {
+        char* json = nullptr;
+        uint64_t json_len = 0;
+        return nock_miner_mining_all(miner.get(), task.data(), task.size(), nullptr, 0, &json, &json_len);
+      },
+      [&] {
+        uint8_t* poke = nullptr;
+        uint8_t* nonce = nullptr;
+        uint64_t poke_len = 0, nonce_len = 0;
+        return nock_miner_mining_once_bytes(miner.get(), nullptr, 0, version.data(), version.size(), nullptr, 0, nullptr,
+                                            0, 3, &poke, &poke_len, &nonce, &nonce_len);
+      },
+  };
+  for (const auto& call : calls) {
+    int32_t status = 0;
+    EXPECT_EQ(stderr_of([&] { status = call(); }), ended);
+    EXPECT_EQ(status, -4);
+  }
+}
+
 TEST_F(MinerTest, TwoMinersKeepTheirOwnKernels) {
   const Miner first;
   const Miner second;
@@ -337,6 +416,29 @@ TEST_F(MinerTest, CancelEndsARunningStep) {
   EXPECT_TRUE(spin.empty);
   EXPECT_EQ(cancel_running_step(miner, "spin-hard").status, -4);
 
+  Once after;
+  mine_once(miner.handle, Task{"miss"}.json(), text_of(D(1)), after);
+  EXPECT_EQ(after.status, 0);
+}
+
+// A loop that never finds a block ends after the step under way when a cancel
+// comes: %miss steps run back to back, so the cancel may fall between two
+// evaluations; a %spin step runs until the cancel interrupts it.
+TEST_F(MinerTest, MiningAllEndsAfterTheStepACancelFallsIn) {
+  const Miner miner;
+  for (const Task task : {Task{"miss"}, Task{"spin", uint64_t{1} << 40}}) {
+    const std::string payload = task.json();
+    int32_t status = 99;
+    std::thread loop([&] {
+      char* json = nullptr;
+      uint64_t json_len = 0;
+      status = nock_miner_mining_all(miner.handle, payload.data(), payload.size(), nullptr, 0, &json, &json_len);
+    });
+    while (miner.handle->cancel_token.running_status() <= 0) std::this_thread::yield();
+    nock_miner_cancel(miner.handle);
+    loop.join();
+    EXPECT_EQ(status, -4) << task.mode;
+  }
   Once after;
   mine_once(miner.handle, Task{"miss"}.json(), text_of(D(1)), after);
   EXPECT_EQ(after.status, 0);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 #include "engine/ffi/c_interface.h"
 #include "engine/ffi/mining_task.h"
 #include "vm/log.h"
@@ -55,6 +58,20 @@ TEST_F(PokeTest, StepEmitsItsEventsInOrder) {
   EXPECT_EQ(mining_once(*mining, bytes(Task{"bad-tag"}.json()), nonce).error(), -4);
   EXPECT_EQ(events.back(), "ffi::poke Mining once failed: ErrorInfo(\"result check failed\")");
   EXPECT_EQ(mining_once(*mining, bytes("[]"), nonce).error(), -2);
+}
+
+TEST_F(PokeTest, CancelledLoopEndsWithMiningCancelled) {
+  const auto jam = standin_jam();
+  const auto mining = miner(jam);
+  const auto task = payload::decode_mining_payload(bytes(Task{"miss"}.json()));
+  ASSERT_TRUE(task);
+  std::optional<std::expected<MiningResult, NockMinerError>> ended;
+  std::thread loop([&] { ended = mining_loop(*mining, *task, text_of(D(7))); });
+  while (mining->cancel_token.running_status() <= 0) std::this_thread::yield();
+  mining->cancel();
+  loop.join();
+  ASSERT_TRUE(ended && !*ended);
+  EXPECT_EQ(protocol::debug_string(ended->error()), "ErrorInfo(\"mining cancelled\")");
 }
 
 TEST_F(PokeTest, FailedPinningIsLoggedAndTheStepRuns) {

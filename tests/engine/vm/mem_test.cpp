@@ -166,6 +166,41 @@ TEST(NockStackTest, CallingOrderBreachesAreFatal) {
   EXPECT_EQ(noun::debug_string(cell), "[1, 2]");
 }
 
+// Work that ran out of room is undone from a mark in any frame orientation:
+// frames pushed since go, and so do the marked frame's allocations and
+// pushes; the free gap is the one the mark saw.
+TEST(NockStackTest, RewindUndoesFramesAllocationsAndPushes) {
+  NockStack stack(1000, 0);
+  for (const bool east : {false, true}) {
+    if (east) stack.frame_push(0);
+    stack.raw_alloc(5);
+    const NockStack::Mark mark = stack.mark();
+    const uint64_t free = stack.free_words();
+    stack.raw_alloc(7);
+    *stack.push<uint64_t>() = 1;
+    stack.frame_push(1);
+    stack.raw_alloc(3);
+    stack.frame_push(0);
+    stack.rewind(mark);
+    EXPECT_EQ(stack.is_west(), !east);
+    EXPECT_EQ(stack.free_words(), free);
+    EXPECT_TRUE(stack.stack_is_empty());
+    EXPECT_EQ(stack.alloc_offset(), mark.alloc_offset);
+  }
+  stack.frame_pop();
+  EXPECT_EQ(stack.frame_offset(), 3u);
+}
+
+TEST(NockStackTest, RewindIsFatalOnceTheMarkedFrameBeganItsCleanup) {
+  NockStack stack(1000, 0);
+  stack.frame_push(0);
+  const NockStack::Mark mark = stack.mark();
+  Noun cell = Cell::new_(stack, D(1), D(2));
+  preserve(cell, stack);
+  EXPECT_NE(panic_message([&] { stack.rewind(mark); }), "<no panic>");
+  EXPECT_NE(panic_message([&] { (void)stack.mark(); }), "<no panic>");
+}
+
 TEST(NockStackTest, OutOfMemoryRendersItsState) {
   const MemoryState state{5, 3, 3, 10, nullptr, nullptr, false};
   EXPECT_EQ(debug_string(state),

@@ -481,6 +481,7 @@ struct StackBuilder final : NounBuilder {
 // reader's input goes on past the length it is given.
 TEST_F(SerializationTest, CueReadsRandomStreamsAsTheReference) {
   std::mt19937_64 random(13);
+  NockStack scratch(uint64_t{1} << 20, 0);
   for (int round = 0; round < 3000; ++round) {
     stack.frame_push(0);
     std::vector<bool> stream = RandomStream(random).bits();
@@ -493,7 +494,7 @@ TEST_F(SerializationTest, CueReadsRandomStreamsAsTheReference) {
       uint64_t items = 0;
       uint64_t expected_items = 0;
       StackBuilder builder(stack);
-      const auto result = cue_checked(BitSlice(words.data(), words.size()), bits, builder, items);
+      const auto result = cue_checked(scratch, BitSlice(words.data(), words.size()), bits, builder, items);
       const auto expected = testing::CueReference(stack, first(bits), true).cue(expected_items);
       ASSERT_EQ(result.has_value(), expected.has_value()) << "strict, round " << round << ", " << bits << " bits";
       if (!expected) {

@@ -127,6 +127,8 @@ PendingPoke SerfHandle::poke(app::wire::PokeWire wire, noun::slab::NounSlab caus
   return PendingPoke(request_sender, std::move(wire), std::move(cause));
 }
 
+bool SerfHandle::has_ended() const { return request_sender.receiver_gone(); }
+
 PendingPoke::PendingPoke(const RequestSender& sender, app::wire::PokeWire wire, noun::slab::NounSlab cause)
     : sender_(sender),
       wire_(std::move(wire)),

@@ -95,6 +95,9 @@ class SerfHandle {
 
   // A poke on `wire` with `cause`, to be waited on.
   PendingPoke poke(app::wire::PokeWire wire, noun::slab::NounSlab cause) const;
+  // Whether the serf's request loop has ended, by a Stop or a fatal error:
+  // every request from now on fails.
+  bool has_ended() const;
 
   RequestSender request_sender;
   vm::interpreter::NockCancelToken cancel_token;

@@ -179,6 +179,12 @@ KernelResult Serf::peek(Noun query) {
 }
 
 KernelResult Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
+  const auto answer = answer_poke(wire, cause);
+  if (!answer) return std::unexpected(answer.error());
+  return finish_event(*answer);
+}
+
+std::expected<EventAnswer, HostError> Serf::answer_poke(const app::wire::PokeWire& wire, Noun cause) {
   const vm::log::ScopedSpan traced(POKE_SPAN, wire.source);
   NockStack& stack = context.stack;
   const Atom eny = Atom::new_from_u64(stack, random_u64());
@@ -188,14 +194,14 @@ KernelResult Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
   return do_poke(Cell::new_tuple(stack, {event, tagged_wire, eny, D(0), date, cause}));
 }
 
-KernelResult Serf::do_poke(Noun job) {
+std::expected<EventAnswer, HostError> Serf::do_poke(Noun job) {
   const vm::log::ScopedSpan traced(DO_POKE_SPAN);
   const auto answer = soft(job, POKE_AXIS, "poke");
-  if (answer) return finish_event(*answer, std::nullopt);
+  if (answer) return EventAnswer{*answer, std::nullopt};
   return crud(job, answer.error());
 }
 
-KernelResult Serf::crud(Noun job, Noun goof) {
+std::expected<EventAnswer, HostError> Serf::crud(Noun job, Noun goof) {
   NockStack& stack = context.stack;
   context.cache = vm::hamt::Hamt<Noun>::new_(stack);
   const Cell job_cell = expect_cell(job, "serf: poke: job not a cell");
@@ -209,15 +215,15 @@ KernelResult Serf::crud(Noun job, Noun goof) {
   }
   const auto answer = soft(crud_job, POKE_AXIS, std::move(name));
   if (!answer) return std::unexpected(HostError::kernel(answer.error()));
-  return finish_event(*answer, crud_job);
+  return EventAnswer{*answer, crud_job};
 }
 
-Noun Serf::finish_event(Noun answer, std::optional<Noun> crud_job) {
-  const Cell cell = expect_cell(answer, crud_job ? "serf: poke: crud +slam returned atom"
-                                                 : "serf: poke: +slam returned atom");
+Noun Serf::finish_event(const EventAnswer& answer) {
+  const Cell cell = expect_cell(answer.answer, answer.crud_job ? "serf: poke: crud +slam returned atom"
+                                                               : "serf: poke: +slam returned atom");
   event_update(event_number->load() + 1, cell.tail());
   Noun effects = cell.head();
-  if (crud_job) vm::mem::preserve(*crud_job, context.stack);
+  if (std::optional<Noun> crud_job = answer.crud_job) vm::mem::preserve(*crud_job, context.stack);
   vm::mem::preserve(effects, context.stack);
   preserve_event_update_leftovers();
   return effects;

@@ -44,6 +44,13 @@ inline constexpr uint64_t POKE_AXIS = 23;
 // What a soft run gives: the product, or a goof [mote tang] for a crash.
 using SoftResult = std::expected<vm::noun::Noun, vm::noun::Noun>;
 
+// An event's answer [effects core] before the serf keeps it, with the crud job
+// when the poke was retried as one.
+struct EventAnswer {
+  vm::noun::Noun answer;
+  std::optional<vm::noun::Noun> crud_job;
+};
+
 // What a serf boots from, besides its stack.
 struct SerfInputs {
   std::span<const uint8_t> kernel_jam;
@@ -75,6 +82,10 @@ class Serf {
   // retried once as a crud job after a crash. The effects, or KernelError
   // carrying the second goof when the crud crashes too.
   KernelResult poke(const app::wire::PokeWire& wire, vm::noun::Noun cause);
+  // The same in two steps: the answer, which changes nothing the serf keeps,
+  // and then the event that installs its core and keeps its effects.
+  std::expected<EventAnswer, HostError> answer_poke(const app::wire::PokeWire& wire, vm::noun::Noun cause);
+  vm::noun::Noun finish_event(const EventAnswer& answer);
 
   // Installs `core` as the kernel at event `event`, with an empty memo cache.
   void event_update(uint64_t event, vm::noun::Noun core);
@@ -102,10 +113,8 @@ class Serf {
  private:
   Serf(vm::interpreter::Context context, EventNumber event_number, app::save::KernelHash hash,
        vm::noun::Noun kernel);
-  KernelResult do_poke(vm::noun::Noun job);
-  KernelResult crud(vm::noun::Noun job, vm::noun::Noun goof);
-  // The effects of a [effects core] answer, after installing the core.
-  vm::noun::Noun finish_event(vm::noun::Noun answer, std::optional<vm::noun::Noun> crud_job);
+  std::expected<EventAnswer, HostError> do_poke(vm::noun::Noun job);
+  std::expected<EventAnswer, HostError> crud(vm::noun::Noun job, vm::noun::Noun goof);
   vm::noun::Atom now();
 
   // The last date handed to the kernel, so dates never go backwards.

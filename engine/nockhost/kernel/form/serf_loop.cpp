@@ -1,6 +1,7 @@
 #include "nockhost/kernel/form/serf_loop.h"
 
 #include <concepts>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,6 +40,13 @@ NounSlab slab_of(Noun noun) {
   return slab;
 }
 
+// Prints why a request was refused and fails it as an evaluation that ran
+// out of room fails.
+HostError refused(std::string_view request, const std::string& reason) {
+  std::fprintf(stderr, "serf: %.*s refused: %s\n", static_cast<int>(request.size()), request.data(), reason.c_str());
+  return HostError(vm::interpreter::Error::non_deterministic(vm::interpreter::Mote::Meme, vm::noun::D(0)));
+}
+
 SerfReplyResult slab_result(const KernelResult& result) {
   if (!result) return std::unexpected(result.error());
   return slab_of(*result);
@@ -59,9 +67,9 @@ class Server {
   }
 
   void operator()(SerfRequest::LoadState& request) {
-    const Noun state = std::move(request.state).copy_to_stack(serf_.context.stack);
     std::expected<void, HostError> result;
-    if (const auto core = serf_.load(state); !core) {
+    const auto core = with_nouns("state load", std::move(request.state), [&](Noun state) { return serf_.load(state); });
+    if (!core) {
       result = std::unexpected(core.error());
     } else {
       if (request.kernel_hash != serf_.kernel_hash) {
@@ -101,17 +109,19 @@ class Server {
     if (stop_flag_.load()) {
       return answer(request.reply, stopping(), "Tried to send inhibited peek state to dropped channel");
     }
-    const Noun query = std::move(request.query).copy_to_stack(serf_.context.stack);
-    answer(request.reply, slab_result(serf_.peek(query)), "Tried to send peek state to dropped channel");
+    const auto product = with_nouns("peek", std::move(request.query), [&](Noun query) { return serf_.peek(query); });
+    answer(request.reply, slab_result(product), "Tried to send peek state to dropped channel");
   }
 
   void operator()(SerfRequest::Poke& request) {
     if (stop_flag_.load()) {
       return answer(request.reply, stopping(), "Failed to send inihibited poke result from serf thread");
     }
-    const Noun cause = std::move(request.cause).copy_to_stack(serf_.context.stack);
-    answer(request.reply, slab_result(serf_.poke(request.wire, cause)),
-           "Failed to send poke result from serf thread");
+    const auto event = with_nouns("poke", std::move(request.cause),
+                                  [&](Noun cause) { return serf_.answer_poke(request.wire, cause); });
+    const KernelResult effects =
+        event ? KernelResult(serf_.finish_event(*event)) : KernelResult(std::unexpected(event.error()));
+    answer(request.reply, slab_result(effects), "Failed to send poke result from serf thread");
   }
 
   void operator()(SerfRequest::ProvideMetrics& request) {
@@ -122,6 +132,30 @@ class Server {
   void operator()(SerfRequest::Stop&) {}
 
  private:
+  // Copies a request's nouns onto the stack and runs `use` on them, so that
+  // running out of room fails the request and not the serf: nouns that take
+  // more than the free room are refused before the copy, and running out
+  // during the copy or in `use` drops all the request allocated and puts the
+  // context back. `use` may evaluate but must keep nothing: a preserve into
+  // the serf's frame cannot be undone.
+  template <class Use>
+  auto with_nouns(std::string_view request, NounSlab nouns, Use use) -> decltype(use(Noun())) {
+    vm::mem::NockStack& stack = serf_.context.stack;
+    if (nouns.words() > stack.free_words()) {
+      return std::unexpected(refused(request, "its nouns take " + std::to_string(nouns.words()) + " words, " +
+                                                  std::to_string(stack.free_words()) + " are free"));
+    }
+    const vm::mem::NockStack::Mark mark = stack.mark();
+    const vm::interpreter::Snapshot snapshot(serf_.context);
+    try {
+      return use(std::move(nouns).copy_to_stack(stack));
+    } catch (const vm::mem::OutOfMemory&) {
+      stack.rewind(mark);
+      snapshot.restore(serf_.context);
+      return std::unexpected(refused(request, "the NockStack ran out of room for it"));
+    }
+  }
+
   SerfReplyResult kernel_state() {
     const auto state = serf_.kernel_state();
     if (!state) return std::unexpected(HostError(state.error()));

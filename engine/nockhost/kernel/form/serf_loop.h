@@ -2,7 +2,9 @@
 // The serf thread's request loop: takes requests off the channel one at a
 // time, serves each against the runner and answers on the request's reply
 // channel. An answer whose requester has gone is released with a DEBUG event;
-// the loop never waits for a requester.
+// the loop never waits for a requester. A request whose nouns (query, state,
+// cause) the stack cannot hold fails alone with %meme, after one line on
+// standard error ("serf: poke refused: ..."), and leaves the stack as it was.
 
 #include <atomic>
 #include <memory>

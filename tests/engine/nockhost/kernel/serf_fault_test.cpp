@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/nockhost/kernel/serf_fixture.h"
 
 namespace nockhost::kernel::form::testing {
@@ -39,17 +41,80 @@ TEST_F(SerfFaultTest, CheckpointOfACoreWithoutStateEndsTheSerf) {
   EXPECT_TRUE(serf_is_gone(handle));
 }
 
-TEST_F(SerfFaultTest, StackExhaustedOutsideTheInterpreterEndsTheSerf) {
-  const SerfHandle handle = boot(boot_config(standin_jam(), uint64_t{1} << 16));
-  NounSlab huge;
-  auto [atom, words] = vm::noun::IndirectAtom::new_zeroed(huge, uint64_t{1} << 17);
-  words[(uint64_t{1} << 17) - 1] = 1;
-  huge.set_root(atom);
-  const auto answer = ask<SerfReplyResult>(handle, [&](auto reply) {
-    return SerfRequest::Peek{std::move(huge), std::move(reply)};
+// A slab holding one atom that takes exactly `words` slab words.
+NounSlab atom_taking(uint64_t words) {
+  NounSlab slab;
+  auto [atom, data] = vm::noun::IndirectAtom::new_zeroed(slab, words - 2);
+  data[words - 3] = 1;
+  slab.set_root(atom);
+  return slab;
+}
+
+// A request with `nouns` as its query, state or cause, and what it printed.
+struct Asked {
+  std::optional<std::expected<void, HostError>> answer;
+  std::string printed;
+};
+using Request = Asked (*)(const SerfHandle&, NounSlab);
+
+template <class T, class Make>
+Asked asked(const SerfHandle& handle, Make make) {
+  ::testing::internal::CaptureStderr();
+  const auto answer = ask<T>(handle, make);
+  Asked result{std::nullopt, ::testing::internal::GetCapturedStderr()};
+  if (answer && *answer) result.answer.emplace();
+  if (answer && !*answer) result.answer.emplace(std::unexpected(answer->error()));
+  return result;
+}
+
+Asked peek_with(const SerfHandle& handle, NounSlab query) {
+  return asked<SerfReplyResult>(handle, [&](auto reply) { return SerfRequest::Peek{std::move(query), std::move(reply)}; });
+}
+Asked poke_with(const SerfHandle& handle, NounSlab cause) {
+  return asked<SerfReplyResult>(
+      handle, [&](auto reply) { return SerfRequest::Poke{mining_wire(), std::move(cause), std::move(reply)}; });
+}
+Asked load_with(const SerfHandle& handle, NounSlab state) {
+  return asked<std::expected<void, HostError>>(handle, [&](auto reply) {
+    return SerfRequest::LoadState{std::move(state), {}, 0, std::move(reply)};
   });
-  EXPECT_FALSE(answer);
-  EXPECT_TRUE(serf_is_gone(handle));
+}
+
+// The free words a refusal line names: "... words, <free> are free".
+uint64_t free_words_named(const std::string& line) {
+  const size_t end = line.find(" are free");
+  const size_t start = line.rfind(' ', end - 1) + 1;
+  return std::stoull(line.substr(start, end - start));
+}
+
+// Nouns a request brings that the stack cannot hold fail that request alone,
+// as running out of room in an evaluation does, with one line on standard
+// error: refused before the copy when they take more than the free room, and
+// undone when they fill it, so that what follows the copy runs out. The
+// stack is left as it was, and the serf serves the next request.
+TEST_F(SerfFaultTest, RequestNounsThatDoNotFitFailTheRequestAlone) {
+  const SerfHandle handle = boot(boot_config(standin_jam(), uint64_t{1} << 16));
+  const struct {
+    const char* name;
+    Request request;
+  } cases[] = {{"peek", peek_with}, {"poke", poke_with}, {"state load", load_with}};
+  for (const auto& c : cases) {
+    const Asked too_big = c.request(handle, atom_taking(uint64_t{1} << 17));
+    ASSERT_TRUE(too_big.answer) << c.name;
+    ASSERT_FALSE(*too_big.answer) << c.name;
+    EXPECT_EQ(too_big.answer->error().display(), "VM Error: NonDeterministic(Meme, 0)") << c.name;
+    EXPECT_TRUE(too_big.printed.starts_with("serf: " + std::string(c.name) + " refused: its nouns take 131072 words, "))
+        << too_big.printed;
+    const uint64_t free = free_words_named(too_big.printed);
+
+    const Asked filling = c.request(handle, atom_taking(free));
+    ASSERT_TRUE(filling.answer && !*filling.answer) << c.name;
+    EXPECT_EQ(filling.answer->error().display(), "VM Error: NonDeterministic(Meme, 0)") << c.name;
+    EXPECT_EQ(filling.printed, "serf: " + std::string(c.name) + " refused: the NockStack ran out of room for it\n");
+    EXPECT_EQ(free_words_named(c.request(handle, atom_taking(free + 1)).printed), free) << c.name;
+  }
+  EXPECT_EQ(handle.event_number->load(), 0u);
+  EXPECT_EQ(poke(handle, "count")->root().raw(), 1u);
 }
 
 // A poke gate that recurses without end (never a tail call) for the mode
