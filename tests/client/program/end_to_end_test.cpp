@@ -96,6 +96,8 @@ TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
       std::chrono::seconds(10));
   EXPECT_GT(accepted, 0);
 
+  // The repository's profile holds no TLS identity, which is no failure.
+  EXPECT_EQ(miner.Out().find("load ssl key fail"), std::string::npos) << miner.Out();
   miner.Signal(SIGINT);
   EXPECT_EQ(miner.Wait(std::chrono::milliseconds(300)), -1);
   miner.Signal(SIGINT);

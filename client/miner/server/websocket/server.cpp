@@ -59,8 +59,11 @@ Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolP
 
 void Server::Start() {
   dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
-  if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
-    logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+  // A profile without an identity has nothing to load, and nothing failed.
+  if (HasIdentity(settings_.profile)) {
+    if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
+      logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+    }
   }
   sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
       settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });

@@ -273,11 +273,34 @@ TEST_F(WebsocketServerTest, NetworkErrorEndsTheProcessOnAFailedDial) {
       testing::ExitedWithCode(1), "");
 }
 
-TEST_F(WebsocketServerTest, UnloadableIdentityIsLoggedAndPlainLinesStillWork) {
-  settings_.profile.clientKey = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
-  Start();
-  ASSERT_TRUE(Connected());
-  EXPECT_NE(Log().find("load ssl key fail"), std::string::npos);
+// A profile without an identity (the repository's own) has nothing to load;
+// one that is set but unreadable is logged. Plain lines work either way.
+TEST_F(WebsocketServerTest, OnlyAnIdentitySetButUnreadableIsLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(PoolProfile&)> change;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"the built-in profile's", [](PoolProfile& profile) { profile = BuiltInPoolProfile(); }, false},
+      {"a key that is no key",
+       [](PoolProfile& profile) {
+         profile.clientKey = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
+       },
+       true},
+      {"a certificate without its key", [](PoolProfile& profile) { profile.clientKey.clear(); }, true},
+  };
+  ASSERT_FALSE(HasIdentity(BuiltInPoolProfile()));
+  std::size_t sessions = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.profile = test_support::TestProfile();
+    c.change(settings_.profile);
+    Start();
+    ASSERT_TRUE(Connected(++sessions));
+    Finish();
+    EXPECT_EQ(Log().find("load ssl key fail") != std::string::npos, c.logged);
+  }
 }
 
 TEST_F(WebsocketServerTest, EnvironmentProxyTunnelsWithBasicAuth) {
