@@ -18,6 +18,10 @@ std::span<const std::uint8_t> KeyBytes(const std::string& key) {
   return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
 }
 
+// A connection from which nothing has arrived for this many keep-alive
+// periods is taken for dead.
+constexpr int kSilentKeepLivePeriods = 3;
+
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value && std::string_view(value) == "1";
@@ -65,8 +69,8 @@ void Server::Start() {
       logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
     }
   }
-  sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
-      settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
+  sendQueue_ = std::make_unique<utils::Queue<Outgoing>>(settings_.queueCapacity,
+                                                        [this](Outgoing entry) { DoSend(std::move(entry)); });
   const auto every = [this](void (Server::*run)(), std::chrono::milliseconds period) {
     return utils::StartTimeFor(
         weak_from_this(), [run](Server& server) { server.UnlessStopped(run); }, period.count());
@@ -142,12 +146,16 @@ void Server::Connect() {
 }
 
 void Server::Check() {
-  bool connected = false;
+  std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
-    connected = conn_ != nullptr;
+    conn = conn_;
   }
-  if (!connected) Connect();
+  if (conn) {
+    CloseIfSilent(conn);
+  } else {
+    Connect();
+  }
   const auto line = wrapper_.Line();
   if (!line) return;
   std::shared_ptr<Connection> stale;
@@ -158,7 +166,21 @@ void Server::Check() {
   if (stale) stale->Close();
 }
 
-void Server::KeepLive() { Send("keeplive", {}, {}); }
+// The read loop then fails and clears the connection, as after any network
+// error, and the next check dials.
+void Server::CloseIfSilent(const std::shared_ptr<Connection>& conn) {
+  const auto silence = conn->Silence();
+  if (silence < kSilentKeepLivePeriods * settings_.keepLivePeriod) return;
+  const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(silence).count();
+  logging::CPrint(logging::kError, "no message from pool, close connection",
+                  {{"name", lineName_}, {"silent_ms", silentMs}});
+  conn->Close();
+}
+
+void Server::KeepLive() {
+  Send("keeplive", {}, {});
+  sendQueue_->Push(Ping{});
+}
 
 void Server::Close() {
   std::shared_ptr<Connection> conn;
@@ -235,17 +257,22 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
   if (sendQueue_) sendQueue_->Push(std::move(message));
 }
 
-void Server::DoSend(std::vector<std::uint8_t> frame) {
+void Server::DoSend(Outgoing entry) {
   std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
     conn = conn_;
   }
   if (!conn) return;
-  util::BitCodeC(frame, KeyBytes(bitKey_));
-  if (auto written = conn->Write(frame); !written) {
-    logging::CPrint(logging::kError, "send message fail", {{"error", written.error()}});
-  }
+  const auto sent = std::visit(utils::Overloaded{
+                                   [&](std::vector<std::uint8_t>& frame) {
+                                     util::BitCodeC(frame, KeyBytes(bitKey_));
+                                     return conn->Write(frame);
+                                   },
+                                   [&](Ping) { return conn->Ping(); },
+                               },
+                               entry);
+  if (!sent) logging::CPrint(logging::kError, "send message fail", {{"error", sent.error()}});
 }
 
 }  // namespace client::miner::server::websocket

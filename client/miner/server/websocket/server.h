@@ -1,8 +1,10 @@
 #pragma once
 // The client's one connection to the pool: a WebSocket to the current line,
 // over TLS for "wss://" addresses. A check timer dials whenever there is no
-// connection and drops the connection when the current line's address
-// changes; a keep-alive timer queues "keeplive". Every frame goes out through
+// connection, drops the connection when the current line's address changes
+// and drops one from which nothing has arrived for three keep-alive periods;
+// a keep-alive timer queues "keeplive" and a WebSocket ping, which a live
+// pool answers even when it has nothing to say. Every frame goes out through
 // one send queue, whose worker is the only writer of the stream, scrambled
 // with the send key. The read loop decodes each incoming frame once
 // (incoming.h): jobs, the login's confirmation and other binary messages go
@@ -23,6 +25,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "entity/binary_message.h"
@@ -46,6 +49,8 @@ class Dialer;
 // system's.
 struct Settings {
   std::chrono::milliseconds checkPeriod{3000};
+  // Also the measure of silence: a connection from which nothing has arrived
+  // for three periods is dropped.
   std::chrono::milliseconds keepLivePeriod{20000};
   std::chrono::milliseconds handshakeBudget{45000};
   std::chrono::milliseconds requestTimeout{10000};
@@ -93,10 +98,17 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // A timer's run: does nothing once the server has stopped, and Stop waits
   // for a run in progress.
   void UnlessStopped(void (Server::*run)());
+  // A WebSocket ping in the send queue, between frames.
+  struct Ping {};
+  using Outgoing = std::variant<std::vector<std::uint8_t>, Ping>;
+
   void Connect();
   void Check();
+  // Closes the connection when nothing has arrived on it for three
+  // keep-alive periods.
+  void CloseIfSilent(const std::shared_ptr<Connection>& conn);
   void KeepLive();
-  void DoSend(std::vector<std::uint8_t> frame);
+  void DoSend(Outgoing entry);
   void ReadLoop(std::shared_ptr<Connection> conn);
   // Decodes one frame and acts on it; false when the loop ends ("redirect").
   bool Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn);
@@ -126,7 +138,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   bool stopped_ = false;  // guarded by runMu_
   std::optional<utils::StopSignal> checkTimer_;
   std::optional<utils::StopSignal> keepLiveTimer_;
-  std::unique_ptr<utils::Queue<std::vector<std::uint8_t>>> sendQueue_;
+  std::unique_ptr<utils::Queue<Outgoing>> sendQueue_;
 };
 
 }  // namespace client::miner::server::websocket

@@ -1,9 +1,14 @@
 #include "miner/server/websocket/server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -229,6 +234,70 @@ TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
   wrapper_.SetLine(MakeLine("line-b", second.Url()));
   EXPECT_TRUE(Pool::WaitUntil([&] { return second.Texts().size() == 1; }));
   EXPECT_EQ(pool_.Accepted(), 1u);
+}
+
+// Three keep-alive periods of 250 ms without a frame: a pool that answers
+// the pings stays, one that completed its handshake and then went quiet is
+// left, with a line naming it, and dialled again.
+TEST_F(WebsocketServerTest, OnlyAPoolSilentForThreeKeepAlivePeriodsIsDialledAgain) {
+  settings_.keepLivePeriod = std::chrono::milliseconds(250);
+  Start();
+  ASSERT_TRUE(Connected());
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, 10 * settings_.keepLivePeriod));
+  Finish();
+  EXPECT_EQ(Log().find("no message from pool"), std::string::npos);
+
+  auto options = PoolFor(false);
+  options.silent = true;
+  Pool silent(options);
+  silent.Listen();
+  wrapper_.SetLine(MakeLine("quiet-line", silent.Url()));
+  Start();
+  // The third dial comes after the second connection has logged its success.
+  ASSERT_TRUE(Pool::WaitUntil([&] { return silent.Accepted() >= 3; }));
+  EXPECT_TRUE(silent.Texts().empty());
+  const std::string log = Log();
+  const std::size_t closed = log.find("msg=\"no message from pool, close connection\"");
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_NE(log.find("name=quiet-line", closed), std::string::npos);
+  EXPECT_NE(log.find("msg=\"connect success\" name=quiet-line", closed), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, APoolThatDropsEveryConnectionIsDialledAgainEachTime) {
+  auto options = PoolFor(false);
+  options.dropEvery = std::chrono::milliseconds(100);
+  Pool dropping(options);
+  dropping.Listen();
+  wrapper_.SetLine(MakeLine("dropping", dropping.Url()));
+  Start();
+  EXPECT_TRUE(Pool::WaitUntil([&] { return dropping.Texts().size() >= 3 && dropping.Accepted() >= 3; }));
+}
+
+// The client's socket is the one whose peer is the pool's port.
+TEST_F(WebsocketServerTest, TheSocketKeepsTcpKeepAliveOn) {
+  Start();
+  ASSERT_TRUE(Connected());
+  std::optional<int> client;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port_) {
+      client = fd;
+    }
+  }
+  ASSERT_TRUE(client);
+  const auto option = [&](int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    ::getsockopt(*client, level, name, &value, &length);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
 }
 
 TEST_F(WebsocketServerTest, MessageAboveTheReadLimitClosesTheConnection) {
