@@ -102,6 +102,18 @@ void Server::Stop() {
   if (reader_.joinable()) reader_.join();
 }
 
+void Server::Shutdown() {
+  {
+    std::unique_lock hold(lock_);
+    closing_ = true;
+  }
+  checkTimer_->Close();
+  keepLiveTimer_->Close();
+  wait_.AwaitIdle(settings_.shutdownGrace);
+  wait_.Close(Reply{.Success = false, .Message = std::string(kDroppedAtShutdown), .Data = std::nullopt});
+  Stop();
+}
+
 summary::Summary& Server::Counters() const { return settings_.summary ? *settings_.summary : summary::Global(); }
 
 std::string Server::DialUrl(const line::Line& line) const {
@@ -133,22 +145,30 @@ void Server::Connect() {
     logging::CPrint(logging::kError, "connect fail", {{"url", lineName_}, {"err", conn.error()}});
     return;
   }
+  if (!Keep(*conn)) {
+    (*conn)->Close();
+    return;
+  }
   logging::CPrint(logging::kInfo, "connect success", {{"name", lineName_}});
   wrapper_.NetWorkInfo(true);
-  {
-    std::unique_lock hold(lock_);
-    conn_ = *conn;
-  }
   Send("login", proxyInfo, {});
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, conn = *conn] { ReadLoop(conn); });
 }
 
+bool Server::Keep(const std::shared_ptr<Connection>& conn) {
+  std::unique_lock hold(lock_);
+  if (closing_) return false;
+  conn_ = conn;
+  return true;
+}
+
 void Server::Check() {
   std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
+    if (closing_) return;
     conn = conn_;
   }
   if (conn) {

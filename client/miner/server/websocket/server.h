@@ -45,6 +45,9 @@ namespace client::miner::server::websocket {
 class Connection;
 class Dialer;
 
+// What a request still waiting when the connection shuts down gets.
+inline constexpr std::string_view kDroppedAtShutdown = "dropped at shutdown";
+
 // Periods, limits and secrets of the connection; the defaults are the
 // system's.
 struct Settings {
@@ -54,6 +57,9 @@ struct Settings {
   std::chrono::milliseconds keepLivePeriod{20000};
   std::chrono::milliseconds handshakeBudget{45000};
   std::chrono::milliseconds requestTimeout{10000};
+  // How long requests in flight at shutdown may still be answered on the
+  // open connection.
+  std::chrono::milliseconds shutdownGrace{3000};
   std::size_t queueCapacity = 1024;
   // A message above this many bytes closes the connection.
   std::size_t readLimit = std::size_t{64} << 20;
@@ -85,6 +91,12 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // in progress finishes first. A second call does nothing. Not to be called
   // from a wrapper callback, which runs on the read loop that Stop joins.
   void Stop();
+  // Ends the connection for good: nothing dials from now on (a dial in
+  // progress opens no session), the requests in flight have the shutdown
+  // grace to be answered on the open connection, then every request still
+  // waiting, and every later one, fails with kDroppedAtShutdown, and the
+  // server stops as by Stop.
+  void Shutdown();
 
   void Close() override;
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
@@ -103,6 +115,8 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   using Outgoing = std::variant<std::vector<std::uint8_t>, Ping>;
 
   void Connect();
+  // Takes the dialled connection unless the server is shutting down.
+  bool Keep(const std::shared_ptr<Connection>& conn);
   void Check();
   // Closes the connection when nothing has arrived on it for three
   // keep-alive periods.
@@ -127,9 +141,10 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   pkg::wait::Wait<Reply> wait_;
   std::unique_ptr<Dialer> dialer_;
 
-  mutable std::shared_mutex lock_;  // guards conn_ and connUrl_
+  mutable std::shared_mutex lock_;  // guards conn_, connUrl_ and closing_
   std::shared_ptr<Connection> conn_;
   std::string connUrl_;
+  bool closing_ = false;  // set by Shutdown: no connection is taken any more
   std::string lineName_;  // written by Connect only
 
   std::mutex readerMu_;  // guards reader_

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -494,6 +495,38 @@ TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
   auto next = Ask();
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(Of(*next), Bytes{2});
+}
+
+// At shutdown a request in flight is still answered on the open
+// connection, and the shutdown ends with its answer; a later request fails
+// at once, and nothing dials again.
+TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
+  settings_.shutdownGrace = std::chrono::seconds(60);
+  Start();
+  ASSERT_TRUE(Connected());
+  Answer([](std::uint32_t) { return std::nullopt; });
+  auto inFlight = std::async(std::launch::async, [&] { return Ask(); });
+  ASSERT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+  auto shutdown = std::async(std::launch::async, [&] { server_->Shutdown(); });
+  pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {5}));
+  const auto answered = inFlight.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(Of(*answered), Bytes{5});
+  shutdown.get();
+  EXPECT_EQ(Ask().error(), kDroppedAtShutdown);
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+}
+
+TEST_F(RequestTest, AtShutdownARequestUnansweredWithinTheGraceIsDropped) {
+  settings_.shutdownGrace = std::chrono::milliseconds(100);
+  Start();
+  ASSERT_TRUE(Connected());
+  Answer([](std::uint32_t) { return std::nullopt; });
+  auto inFlight = std::async(std::launch::async, [&] { return Ask(); });
+  ASSERT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+  server_->Shutdown();
+  EXPECT_EQ(inFlight.get().error(), kDroppedAtShutdown);
 }
 
 TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
