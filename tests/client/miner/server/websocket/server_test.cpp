@@ -399,6 +399,16 @@ class RequestTest : public WebsocketServerTest {
   std::expected<entity::BinaryMessage, std::string> Ask() {
     return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
   }
+  // Starts and sends a request that the pool holds unanswered; the pool has
+  // seen it on return.
+  std::future<std::expected<entity::BinaryMessage, std::string>> StartWithARequestInFlight() {
+    Start();
+    EXPECT_TRUE(Connected());
+    Answer([](std::uint32_t) { return std::nullopt; });
+    auto inFlight = std::async(std::launch::async, [this] { return Ask(); });
+    EXPECT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+    return inFlight;
+  }
 };
 
 TEST_F(RequestTest, FrameCarriesCoinIdAndTheEnclosedMessage) {
@@ -502,11 +512,7 @@ TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
 // at once, and nothing dials again.
 TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
   settings_.shutdownGrace = std::chrono::seconds(60);
-  Start();
-  ASSERT_TRUE(Connected());
-  Answer([](std::uint32_t) { return std::nullopt; });
-  auto inFlight = std::async(std::launch::async, [&] { return Ask(); });
-  ASSERT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+  auto inFlight = StartWithARequestInFlight();
   auto shutdown = std::async(std::launch::async, [&] { server_->Shutdown(); });
   pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {5}));
   const auto answered = inFlight.get();
@@ -520,11 +526,7 @@ TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
 
 TEST_F(RequestTest, AtShutdownARequestUnansweredWithinTheGraceIsDropped) {
   settings_.shutdownGrace = std::chrono::milliseconds(100);
-  Start();
-  ASSERT_TRUE(Connected());
-  Answer([](std::uint32_t) { return std::nullopt; });
-  auto inFlight = std::async(std::launch::async, [&] { return Ask(); });
-  ASSERT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+  auto inFlight = StartWithARequestInFlight();
   server_->Shutdown();
   EXPECT_EQ(inFlight.get().error(), kDroppedAtShutdown);
 }
