@@ -19,6 +19,7 @@
 #include "message/nock/message.pb.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
+#include "utils/stack_trace.h"
 
 namespace client::miner::server::websocket {
 namespace {
@@ -241,6 +242,10 @@ TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
 // the pings stays, one that completed its handshake and then went quiet is
 // left, with a line naming it, and dialled again.
 TEST_F(WebsocketServerTest, OnlyAPoolSilentForThreeKeepAlivePeriodsIsDialledAgain) {
+  // Read at start-up, as the program reads it when logging starts: read by
+  // the first log line, on the check timer, it would hold back the first
+  // keep-alive.
+  utils::ReadDebugInformation();
   settings_.keepLivePeriod = std::chrono::milliseconds(250);
   Start();
   ASSERT_TRUE(Connected());
