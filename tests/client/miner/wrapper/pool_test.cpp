@@ -56,7 +56,20 @@ class WrapperPoolTest : public ::testing::Test {
                    server::line::SessionValue(profile_.sessionCheck, pool_.Url(), 1700000000));
     manager_->Update();
   }
-  void TearDown() override { wrapper_.reset(); }
+  // A status run in progress holds the wrapper past the reset, and the
+  // wrapper then ends on that run's thread, after a report into summary_.
+  void TearDown() override {
+    wrapper_.reset();
+    EXPECT_TRUE(Pool::WaitUntil([&] { return wrapperEnded_.load(); }));
+  }
+
+  std::shared_ptr<Wrapper> NewWrapper() {
+    wrapperEnded_ = false;
+    return std::shared_ptr<Wrapper>(new Wrapper(Options()), [this](Wrapper* wrapper) {
+      delete wrapper;
+      wrapperEnded_ = true;
+    });
+  }
 
   WrapperOptions Options() {
     WrapperOptions options;
@@ -96,7 +109,7 @@ class WrapperPoolTest : public ::testing::Test {
   std::string StopWithTheProofInFlight(bool answer) {
     pool_.OnRequest([](const test_pool::SeenRequest&) { return std::nullopt; });
     test_support::StdoutFile out;
-    wrapper_ = std::make_shared<Wrapper>(Options());
+    wrapper_ = NewWrapper();
     EXPECT_TRUE(wrapper_->Start());
     EXPECT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }, std::chrono::seconds(10)));
     std::thread stopping([&] { wrapper_->Stop(); });
@@ -128,11 +141,12 @@ class WrapperPoolTest : public ::testing::Test {
   std::shared_ptr<server::line::Manager> manager_;
   summary::Summary summary_;
   std::shared_ptr<Wrapper> wrapper_;
+  std::atomic<bool> wrapperEnded_{true};
 };
 
 TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollowsTheJob) {
   testing::internal::CaptureStdout();
-  wrapper_ = std::make_shared<Wrapper>(Options());
+  wrapper_ = NewWrapper();
   ASSERT_TRUE(wrapper_->Start());
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(Pool::WaitUntil(
@@ -215,7 +229,7 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
   };
 
   testing::internal::CaptureStdout();
-  wrapper_ = std::make_shared<Wrapper>(Options());
+  wrapper_ = NewWrapper();
   ASSERT_TRUE(wrapper_->Start());
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
   testing::internal::GetCapturedStdout();
