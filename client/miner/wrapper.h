@@ -77,7 +77,9 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   base::Result Setting(const entity::Params& args) override;
   // Builds and starts the miner and the facade, then the timers. Once only.
   base::Status Start() override;
-  // Stops the miner and closes the facade; the timers run on.
+  // Stops the miner's attempts and ends the pool connection, once the
+  // submissions in flight are answered or its shutdown grace is over; the
+  // timers run on.
   void Stop() override;
   base::Result VerificationCode() override;
 

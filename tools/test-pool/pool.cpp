@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -111,10 +112,24 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
     return frame;
   }
   void ForEachSession(std::function<void(Session&)> run) {
-    asio::post(io, [self = shared_from_this(), run = std::move(run)] {
-      for (auto& weak : self->sessions) {
-        if (auto session = weak.lock()) run(*session);
-      }
+    asio::post(io, [self = shared_from_this(), run = std::move(run)] { self->EverySession(run); });
+  }
+  // Network thread only.
+  void EverySession(const std::function<void(Session&)>& run) {
+    for (auto& weak : sessions) {
+      if (auto session = weak.lock()) run(*session);
+    }
+  }
+  void ShutEverySession() {
+    EverySession([](Session& session) { session.Shut(); });
+    silenced.clear();
+  }
+  void DropOnTimer() {
+    dropTimer.expires_after(options.dropEvery);
+    dropTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      self->ShutEverySession();
+      self->DropOnTimer();
     });
   }
 
@@ -125,6 +140,10 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   std::optional<ssl::context> tls;
   std::uint16_t port = 0;
   std::vector<std::weak_ptr<Session>> sessions;  // network thread only
+  // Silent sessions have no operation pending that would hold them; these
+  // references do. Network thread only.
+  std::vector<std::shared_ptr<Session>> silenced;
+  asio::steady_timer dropTimer{io};
   std::thread thread;
 
   mutable std::mutex mu;  // guards what follows
@@ -172,7 +191,12 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
                        if (ec) return;
                        self->state_->OnHandshake(self->request_);
                        self->ws_.async_accept(self->request_, [self](beast::error_code accepted) {
-                         if (!accepted) self->Read();
+                         if (accepted) return;
+                         if (self->state_->options.silent) {
+                           self->state_->silenced.push_back(self);
+                         } else {
+                           self->Read();
+                         }
                        });
                      });
   }
@@ -282,9 +306,8 @@ Pool::~Pool() {
   asio::post(state_->io, [state = state_] {
     beast::error_code ignored;
     state->acceptor.close(ignored);
-    for (auto& weak : state->sessions) {
-      if (auto session = weak.lock()) session->Shut();
-    }
+    state->dropTimer.cancel();
+    state->ShutEverySession();
   });
   state_->work.reset();
   state_->thread.join();
@@ -298,7 +321,10 @@ std::uint16_t Pool::Listen(std::uint16_t port) {
   acceptor.bind(endpoint);
   acceptor.listen();
   state_->port = acceptor.local_endpoint().port();
-  asio::post(state_->io, [state = state_] { state->Accept(); });
+  asio::post(state_->io, [state = state_] {
+    state->Accept();
+    if (state->options.dropEvery.count() > 0) state->DropOnTimer();
+  });
   return state_->port;
 }
 
@@ -319,7 +345,7 @@ void Pool::Send(Bytes frame, bool scramble) {
 void Pool::SendText(const std::string& text, bool scramble) { Send(Bytes(text.begin(), text.end()), scramble); }
 
 void Pool::CloseSessions() {
-  state_->ForEachSession([](Session& session) { session.Shut(); });
+  asio::post(state_->io, [state = state_] { state->ShutEverySession(); });
 }
 
 std::vector<Fields> Pool::Handshakes() const {

@@ -3,8 +3,10 @@
 // with a client certificate when given an identity, frames scrambled with the
 // pool's keys (the client's swapped). It records every handshake and every
 // message, sends a job after each "login", answers "submitNonce" with a
-// "result" and answers binary requests. It runs on a thread of its own; the
-// tests start it in-process and the test-pool program wraps it.
+// "result" and answers binary requests. For hostile tests it can go silent
+// after each handshake or drop its connections on a period. It runs on a
+// thread of its own; the tests start it in-process and the test-pool program
+// wraps it.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +35,13 @@ struct PoolOptions {
   std::string sendKey;
   // The job sent after each "login"; none: no job.
   std::optional<Bytes> job{};
+  // Each session completes its handshake and then neither reads nor sends
+  // anything, not even the answer to a ping; it stays open until the pool
+  // drops it or stops.
+  bool silent = false;
+  // Every open session is closed from the pool's side this often; zero:
+  // never.
+  std::chrono::milliseconds dropEvery{0};
 };
 
 // A request the client sent: the coin code, the request id and the enclosed

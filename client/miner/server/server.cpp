@@ -33,10 +33,7 @@ Server::Server(ServerOptions options) : options_(std::move(options)), lineManage
 }
 
 // The connection stops before the facade that it calls goes.
-Server::~Server() {
-  Close();
-  if (auto server = Connection()) server->Stop();
-}
+Server::~Server() { Close(); }
 
 void Server::SetNewMiningInfoFn(Callback<basic::Job> fn) {
   std::lock_guard hold(mu_);
@@ -107,9 +104,10 @@ void Server::Close() {
   {
     std::lock_guard hold(mu_);
     signal.swap(exitSignal_);
+    closed_ = true;
   }
   if (signal) signal->Close();
-  if (auto server = Connection()) server->Close();
+  if (auto server = Connection()) server->Shutdown();
 }
 
 void Server::UpdateLine() {
@@ -123,9 +121,15 @@ void Server::UpdateLine() {
 }
 
 void Server::InitServer() {
-  if (auto server = Connection()) server->Close();
+  std::shared_ptr<websocket::Server> server;
+  {
+    std::lock_guard hold(mu_);
+    if (closed_) return;
+    server = server_;
+  }
+  if (server) server->Close();
   std::lock_guard hold(mu_);
-  if (!line_) return;
+  if (closed_ || !line_) return;
   logging::CPrint(logging::kInfo, "init server", {{"type", line_->GetType()}, {"url", line_->GetName()}});
   if (line_->GetType() == "ws" && !server_) {
     server_ = websocket::Server::NewServer(*this, options_.chainName, options_.poolProtocol, options_.connection);

@@ -80,8 +80,10 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   void SendBinary(std::vector<std::uint8_t> message);
   // "server is null" while there is no connection.
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message, std::int32_t coin);
-  // Stops following the line and drops the connection; the connection's
-  // own timers go on (the next check reconnects).
+  // Stops following the line and ends the connection for good: the
+  // requests in flight have the connection's shutdown grace to be answered,
+  // and nothing dials again. Proxy information and lines that come later
+  // change nothing.
   void Close();
 
   // basic::Wrapper
@@ -113,6 +115,7 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   int networkError_ = 0;
   std::shared_ptr<const line::Line> line_;
   std::optional<utils::StopSignal> exitSignal_;
+  bool closed_ = false;  // set by Close
   utils::Map proxyInfo_;
   std::shared_ptr<websocket::Server> server_;
 };

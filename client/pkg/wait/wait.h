@@ -5,7 +5,8 @@
 // served before it gives up or not at all, and a reply that comes later finds
 // no waiter and is dropped. A delivery wakes its own waiter only: with many
 // requests out, waking them all for each reply would make every reply cost
-// as much as the crowd waiting.
+// as much as the crowd waiting. Once closed, the rendezvous hands every
+// waiter, present or later, the closing value at once.
 
 #include <chrono>
 #include <condition_variable>
@@ -36,11 +37,16 @@ class Wait {
     std::shared_ptr<Slot> slot_;
   };
 
-  // Registers a waiter under the id, replacing one with the same id.
+  // Registers a waiter under the id, replacing one with the same id. After
+  // Close the waiter holds the closing value already.
   Ticket Register(std::uint32_t id) {
     auto slot = std::make_shared<typename Ticket::Slot>();
     std::lock_guard hold(lock_);
-    waitMap_[id] = slot;
+    if (closing_) {
+      slot->value = *closing_;
+    } else {
+      waitMap_[id] = slot;
+    }
     return Ticket(id, std::move(slot));
   }
 
@@ -49,8 +55,26 @@ class Wait {
   std::optional<Value> Await(const Ticket& ticket, std::chrono::milliseconds timeout) {
     std::unique_lock hold(lock_);
     ticket.slot_->delivered.wait_for(hold, timeout, [&] { return ticket.slot_->value.has_value(); });
-    if (auto it = waitMap_.find(ticket.id_); it != waitMap_.end() && it->second == ticket.slot_) waitMap_.erase(it);
+    if (auto it = waitMap_.find(ticket.id_); it != waitMap_.end() && it->second == ticket.slot_) Erase(it);
     return std::move(ticket.slot_->value);
+  }
+
+  // Waits until no waiter is left or the time is up; true when none is left.
+  bool AwaitIdle(std::chrono::milliseconds limit) {
+    std::unique_lock hold(lock_);
+    return idle_.wait_for(hold, limit, [&] { return waitMap_.empty(); });
+  }
+
+  // Hands every waiter the value, and every waiter registered from now on.
+  void Close(const Value& value) {
+    std::lock_guard hold(lock_);
+    closing_ = value;
+    for (auto& [id, slot] : waitMap_) {
+      slot->value = value;
+      slot->delivered.notify_one();
+    }
+    waitMap_.clear();
+    idle_.notify_all();
   }
 
   // True while a waiter is registered under the id.
@@ -66,14 +90,24 @@ class Wait {
     auto it = waitMap_.find(id);
     if (it == waitMap_.end()) return;
     const std::shared_ptr<typename Ticket::Slot> slot = std::move(it->second);
-    waitMap_.erase(it);
+    Erase(it);
     slot->value = std::move(value);
     slot->delivered.notify_one();
   }
 
  private:
+  using WaitMap = std::unordered_map<std::uint32_t, std::shared_ptr<typename Ticket::Slot>>;
+
+  // Under the lock.
+  void Erase(typename WaitMap::iterator it) {
+    waitMap_.erase(it);
+    if (waitMap_.empty()) idle_.notify_all();
+  }
+
   std::mutex lock_;
-  std::unordered_map<std::uint32_t, std::shared_ptr<typename Ticket::Slot>> waitMap_;
+  WaitMap waitMap_;
+  std::condition_variable idle_;   // AwaitIdle waits on it for an empty map
+  std::optional<Value> closing_;  // set by Close
 };
 
 }  // namespace client::pkg::wait

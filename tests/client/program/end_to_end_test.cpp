@@ -1,6 +1,6 @@
 // The built miner with the stand-in kernel against the loopback test pool,
 // following the line list of the line-list tool: from the banner and the login
-// to accepted proofs, status reports, "/summary" and the stop.
+// to accepted proofs, status reports, "/summary" and the two-signal stop.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -18,13 +18,16 @@ namespace {
 using test_pool::Pool;
 using test_support::Subprocess;
 
-bool SawText(const Pool& pool, const std::string& method) {
+std::size_t TextCount(const Pool& pool, const std::string& method) {
+  std::size_t count = 0;
   for (const auto& text : pool.Texts()) {
     const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_object() && json.value("method", "") == method) return true;
+    if (json.is_object() && json.value("method", "") == method) ++count;
   }
-  return false;
+  return count;
 }
+
+bool SawText(const Pool& pool, const std::string& method) { return TextCount(pool, method) > 0; }
 
 // The enclosed messages of the pool's type-10000 requests.
 std::vector<test_pool::Bytes> Submissions(const Pool& pool) {
@@ -96,8 +99,16 @@ TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
       std::chrono::seconds(10));
   EXPECT_GT(accepted, 0);
 
+  // The first signal ends the pool connection for good: however many checks
+  // pass (one every 3 s), the pool sees no second login. The submissions in
+  // flight end on the open connection, none by timing out.
+  ASSERT_EQ(TextCount(pool, "login"), 1u);
   miner.Signal(SIGINT);
-  EXPECT_EQ(miner.Wait(std::chrono::milliseconds(300)), -1);
+  EXPECT_FALSE(Pool::WaitUntil([&] { return TextCount(pool, "login") > 1; }, std::chrono::seconds(7)));
+  EXPECT_EQ(miner.Wait(std::chrono::milliseconds(0)), -1);
+  EXPECT_EQ(miner.Out().find("request timed out"), std::string::npos) << miner.Out();
+  // The repository's profile holds no TLS identity, which is no failure.
+  EXPECT_EQ(miner.Out().find("load ssl key fail"), std::string::npos) << miner.Out();
   miner.Signal(SIGINT);
   EXPECT_EQ(miner.Wait(), 1);
   lines.Signal(SIGINT);

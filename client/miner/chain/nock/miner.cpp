@@ -54,12 +54,7 @@ Miner::Miner(MinerOptions options)
       submissionRoom_(options_.maxSubmissionsInFlight) {}
 
 Miner::~Miner() {
-  {
-    std::lock_guard lock(stopMu_);
-    stopping_ = true;
-  }
-  stopCv_.notify_all();
-  if (speedTimer_) speedTimer_->Close();
+  Stop();
   Cancel();
   for (auto& thread : threads_) thread.join();
   // Every permit back: no submission is in flight any more.
@@ -106,6 +101,15 @@ base::Status Miner::Start() {
   return {};
 }
 
+void Miner::Stop() {
+  {
+    std::lock_guard lock(stopMu_);
+    stopping_ = true;
+  }
+  stopCv_.notify_all();
+  if (speedTimer_) speedTimer_->Close();
+}
+
 void Miner::RunMiningThread(std::int64_t thread) {
   auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
   if (!created) {
@@ -116,9 +120,7 @@ void Miner::RunMiningThread(std::int64_t thread) {
   addMiner(thread, engineMiner);
   if (thread == 0) VerifyMiner(*engineMiner, options_.selfTest);
   ThreadState state;
-  do {
-    Pass(*engineMiner, state);
-  } while (!stopping_);
+  while (!stopping_) Pass(*engineMiner, state);
   removeMiner(thread);
 }
 
@@ -191,10 +193,13 @@ void Miner::submitNonce(Submission submission) {
   if (const auto message = EncodeSubmission(submission); !message) {
     logging::CPrint(logging::kError, "submit error", {{"error", message.error()}});
   } else {
+    // The last line of a submission says how it ended: answered, or why not
+    // (the pool's refusal, a time-out, a drop at shutdown).
     if (auto reply = options_.service->Request(*message, constDef::kNock); !reply) {
-      logging::CPrint(logging::kError, "submit proof error", {{"error", reply.error()}});
+      logging::CPrint(logging::kError, "submit proof error", {{"job_id", jobId}, {"error", reply.error()}});
+    } else {
+      logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
     }
-    logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
   }
   submissionRoom_.release();
 }

@@ -69,6 +69,9 @@ class Miner : public base::MinerOf<MiningInfo> {
   bool ShowMiningInfoLog() override;
   // Starts the mining threads and the speed log.
   base::Status Start() override;
+  // No attempt starts from now on: each mining thread ends after the attempt
+  // it is making, and the speed log stops. Submissions in flight go on.
+  void Stop() override;
   void UpdateStatus() override;
 
   // Interrupts the attempt of every engine miner.
@@ -104,8 +107,8 @@ class Miner : public base::MinerOf<MiningInfo> {
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
   std::mutex minersMu_;  // guards miners_
   std::map<std::int64_t, std::shared_ptr<pkg::nock::api::NockMiner>> miners_;  // by thread index
-  // Set once by the destructor; stopMu_ orders it against a pause's wait, so
-  // that no pause sleeps through the stop.
+  // Set once by Stop; stopMu_ orders it against a pause's wait, so that no
+  // pause sleeps through the stop.
   std::atomic<bool> stopping_{false};
   std::mutex stopMu_;
   std::condition_variable stopCv_;

@@ -1,7 +1,10 @@
 #include "miner/server/websocket/connection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -13,6 +16,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <atomic>
 #include <future>
 #include <optional>
 #include <thread>
@@ -30,10 +34,33 @@ namespace ssl = asio::ssl;
 namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 
+using Clock = std::chrono::steady_clock;
+
+// TCP keep-alive: the first probe after this much quiet, then one every
+// interval; the connection fails after that many unanswered probes.
+constexpr int kKeepAliveIdleSeconds = 30;
+constexpr int kKeepAliveIntervalSeconds = 10;
+constexpr int kKeepAliveProbes = 3;
+
+std::expected<void, std::string> KeepAlive(tcp::socket& socket) {
+  beast::error_code ec;
+  socket.set_option(asio::socket_base::keep_alive(true), ec);
+  const auto set = [&socket](int option, int value) {
+    return ::setsockopt(socket.native_handle(), IPPROTO_TCP, option, &value, sizeof value) == 0;
+  };
+  if (ec || !set(TCP_KEEPIDLE, kKeepAliveIdleSeconds) || !set(TCP_KEEPINTVL, kKeepAliveIntervalSeconds) ||
+      !set(TCP_KEEPCNT, kKeepAliveProbes)) {
+    return std::unexpected("dial: cannot set TCP keep-alive");
+  }
+  return {};
+}
+
 template <class Stream>
 class StreamConnection : public Connection, public std::enable_shared_from_this<StreamConnection<Stream>> {
  public:
-  StreamConnection(asio::io_context& io, Stream stream) : io_(io), ws_(std::move(stream)) {}
+  StreamConnection(asio::io_context& io, Stream stream) : io_(io), ws_(std::move(stream)) {
+    ws_.control_callback([this](ws::frame_type, beast::string_view) { Arrived(); });
+  }
 
   // Read straight into the vector handed on, without a copy.
   std::expected<std::vector<std::uint8_t>, std::string> Read() override {
@@ -41,6 +68,7 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
     auto buffer = asio::dynamic_buffer(message);
     const auto ec = Await(io_, [&](auto done) { ws_.async_read(buffer, done); });
     if (ec) return std::unexpected(ec.message());
+    Arrived();
     return message;
   }
 
@@ -53,6 +81,14 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
     return {};
   }
 
+  std::expected<void, std::string> Ping() override {
+    const auto ec = Await(io_, [&](auto done) { ws_.async_ping({}, done); });
+    if (ec) return std::unexpected(ec.message());
+    return {};
+  }
+
+  Clock::duration Silence() const override { return Clock::now() - Clock::time_point(Clock::duration(lastArrival_)); }
+
   void Close() override {
     asio::post(io_, [self = this->shared_from_this()] {
       beast::error_code ignored;
@@ -62,8 +98,11 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
   }
 
  private:
+  void Arrived() { lastArrival_ = Clock::now().time_since_epoch().count(); }
+
   asio::io_context& io_;
   Stream ws_;
+  std::atomic<Clock::rep> lastArrival_{Clock::now().time_since_epoch().count()};
 };
 
 // The peer must be `name`: an address is checked against the certificate's
@@ -113,6 +152,7 @@ struct Dialer::Impl {
       stream.async_connect(endpoints, done);
     });
     if (ec) return std::unexpected(Failure("dial", ec));
+    if (auto kept = KeepAlive(stream.socket()); !kept) return std::unexpected(kept.error());
     if (*proxy) {
       if (auto tunnel = Tunnel(stream, **proxy, target); !tunnel) return std::unexpected(tunnel.error());
     }

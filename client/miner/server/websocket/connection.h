@@ -26,6 +26,13 @@ class Connection {
   virtual std::expected<std::vector<std::uint8_t>, std::string> Read() = 0;
   // One binary message.
   virtual std::expected<void, std::string> Write(std::span<const std::uint8_t> message) = 0;
+  // A WebSocket ping, which the peer must answer with a pong. The writer's
+  // call, like Write.
+  virtual std::expected<void, std::string> Ping() = 0;
+  // How long nothing has arrived: no message and no ping, pong or close
+  // frame (the last three are seen while a Read is pending). Counted from the
+  // handshake at first.
+  virtual std::chrono::steady_clock::duration Silence() const = 0;
   // Closes the socket; a pending Read fails.
   virtual void Close() = 0;
 };
@@ -46,7 +53,9 @@ class Dialer {
   // the environment's proxy. A "wss://" address is verified against the
   // pool's identity when `poolIdentity` and one is loaded, else against the
   // system's roots and the address's host. The whole dial, proxy and TLS
-  // included, fails when it outlasts the handshake budget.
+  // included, fails when it outlasts the handshake budget. The socket keeps
+  // TCP keep-alive on, so that a peer gone without a word fails it within
+  // about a minute of quiet.
   std::expected<std::shared_ptr<Connection>, std::string> Dial(const std::string& url, const Headers& headers,
                                                                bool poolIdentity);
 

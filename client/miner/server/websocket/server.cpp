@@ -18,6 +18,10 @@ std::span<const std::uint8_t> KeyBytes(const std::string& key) {
   return {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()};
 }
 
+// A connection from which nothing has arrived for this many keep-alive
+// periods is taken for dead.
+constexpr int kSilentKeepLivePeriods = 3;
+
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
   return value && std::string_view(value) == "1";
@@ -59,11 +63,14 @@ Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolP
 
 void Server::Start() {
   dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
-  if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
-    logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+  // A profile without an identity has nothing to load, and nothing failed.
+  if (HasIdentity(settings_.profile)) {
+    if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
+      logging::CPrint(logging::kError, "load ssl key fail", {{"err", loaded.error()}});
+    }
   }
-  sendQueue_ = std::make_unique<utils::Queue<std::vector<std::uint8_t>>>(
-      settings_.queueCapacity, [this](std::vector<std::uint8_t> frame) { DoSend(std::move(frame)); });
+  sendQueue_ = std::make_unique<utils::Queue<Outgoing>>(settings_.queueCapacity,
+                                                        [this](Outgoing entry) { DoSend(std::move(entry)); });
   const auto every = [this](void (Server::*run)(), std::chrono::milliseconds period) {
     return utils::StartTimeFor(
         weak_from_this(), [run](Server& server) { server.UnlessStopped(run); }, period.count());
@@ -93,6 +100,18 @@ void Server::Stop() {
   Close();
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
+}
+
+void Server::Shutdown() {
+  {
+    std::unique_lock hold(lock_);
+    closing_ = true;
+  }
+  checkTimer_->Close();
+  keepLiveTimer_->Close();
+  wait_.AwaitIdle(settings_.shutdownGrace);
+  wait_.Close(Reply{.Success = false, .Message = std::string(kDroppedAtShutdown), .Data = std::nullopt});
+  Stop();
 }
 
 summary::Summary& Server::Counters() const { return settings_.summary ? *settings_.summary : summary::Global(); }
@@ -126,25 +145,37 @@ void Server::Connect() {
     logging::CPrint(logging::kError, "connect fail", {{"url", lineName_}, {"err", conn.error()}});
     return;
   }
+  if (!Keep(*conn)) {
+    (*conn)->Close();
+    return;
+  }
   logging::CPrint(logging::kInfo, "connect success", {{"name", lineName_}});
   wrapper_.NetWorkInfo(true);
-  {
-    std::unique_lock hold(lock_);
-    conn_ = *conn;
-  }
   Send("login", proxyInfo, {});
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, conn = *conn] { ReadLoop(conn); });
 }
 
+bool Server::Keep(const std::shared_ptr<Connection>& conn) {
+  std::unique_lock hold(lock_);
+  if (closing_) return false;
+  conn_ = conn;
+  return true;
+}
+
 void Server::Check() {
-  bool connected = false;
+  std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
-    connected = conn_ != nullptr;
+    if (closing_) return;
+    conn = conn_;
   }
-  if (!connected) Connect();
+  if (conn) {
+    CloseIfSilent(conn);
+  } else {
+    Connect();
+  }
   const auto line = wrapper_.Line();
   if (!line) return;
   std::shared_ptr<Connection> stale;
@@ -155,7 +186,21 @@ void Server::Check() {
   if (stale) stale->Close();
 }
 
-void Server::KeepLive() { Send("keeplive", {}, {}); }
+// The read loop then fails and clears the connection, as after any network
+// error, and the next check dials.
+void Server::CloseIfSilent(const std::shared_ptr<Connection>& conn) {
+  const auto silence = conn->Silence();
+  if (silence < kSilentKeepLivePeriods * settings_.keepLivePeriod) return;
+  const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(silence).count();
+  logging::CPrint(logging::kError, "no message from pool, close connection",
+                  {{"name", lineName_}, {"silent_ms", silentMs}});
+  conn->Close();
+}
+
+void Server::KeepLive() {
+  Send("keeplive", {}, {});
+  sendQueue_->Push(Ping{});
+}
 
 void Server::Close() {
   std::shared_ptr<Connection> conn;
@@ -232,17 +277,22 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
   if (sendQueue_) sendQueue_->Push(std::move(message));
 }
 
-void Server::DoSend(std::vector<std::uint8_t> frame) {
+void Server::DoSend(Outgoing entry) {
   std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
     conn = conn_;
   }
   if (!conn) return;
-  util::BitCodeC(frame, KeyBytes(bitKey_));
-  if (auto written = conn->Write(frame); !written) {
-    logging::CPrint(logging::kError, "send message fail", {{"error", written.error()}});
-  }
+  const auto sent = std::visit(utils::Overloaded{
+                                   [&](std::vector<std::uint8_t>& frame) {
+                                     util::BitCodeC(frame, KeyBytes(bitKey_));
+                                     return conn->Write(frame);
+                                   },
+                                   [&](Ping) { return conn->Ping(); },
+                               },
+                               entry);
+  if (!sent) logging::CPrint(logging::kError, "send message fail", {{"error", sent.error()}});
 }
 
 }  // namespace client::miner::server::websocket

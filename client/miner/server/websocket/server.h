@@ -1,8 +1,10 @@
 #pragma once
 // The client's one connection to the pool: a WebSocket to the current line,
 // over TLS for "wss://" addresses. A check timer dials whenever there is no
-// connection and drops the connection when the current line's address
-// changes; a keep-alive timer queues "keeplive". Every frame goes out through
+// connection, drops the connection when the current line's address changes
+// and drops one from which nothing has arrived for three keep-alive periods;
+// a keep-alive timer queues "keeplive" and a WebSocket ping, which a live
+// pool answers even when it has nothing to say. Every frame goes out through
 // one send queue, whose worker is the only writer of the stream, scrambled
 // with the send key. The read loop decodes each incoming frame once
 // (incoming.h): jobs, the login's confirmation and other binary messages go
@@ -23,6 +25,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "entity/binary_message.h"
@@ -42,13 +45,21 @@ namespace client::miner::server::websocket {
 class Connection;
 class Dialer;
 
+// What a request still waiting when the connection shuts down gets.
+inline constexpr std::string_view kDroppedAtShutdown = "dropped at shutdown";
+
 // Periods, limits and secrets of the connection; the defaults are the
 // system's.
 struct Settings {
   std::chrono::milliseconds checkPeriod{3000};
+  // Also the measure of silence: a connection from which nothing has arrived
+  // for three periods is dropped.
   std::chrono::milliseconds keepLivePeriod{20000};
   std::chrono::milliseconds handshakeBudget{45000};
   std::chrono::milliseconds requestTimeout{10000};
+  // How long requests in flight at shutdown may still be answered on the
+  // open connection.
+  std::chrono::milliseconds shutdownGrace{3000};
   std::size_t queueCapacity = 1024;
   // A message above this many bytes closes the connection.
   std::size_t readLimit = std::size_t{64} << 20;
@@ -80,6 +91,12 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // in progress finishes first. A second call does nothing. Not to be called
   // from a wrapper callback, which runs on the read loop that Stop joins.
   void Stop();
+  // Ends the connection for good: nothing dials from now on (a dial in
+  // progress opens no session), the requests in flight have the shutdown
+  // grace to be answered on the open connection, then every request still
+  // waiting, and every later one, fails with kDroppedAtShutdown, and the
+  // server stops as by Stop.
+  void Shutdown();
 
   void Close() override;
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
@@ -93,10 +110,19 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // A timer's run: does nothing once the server has stopped, and Stop waits
   // for a run in progress.
   void UnlessStopped(void (Server::*run)());
+  // A WebSocket ping in the send queue, between frames.
+  struct Ping {};
+  using Outgoing = std::variant<std::vector<std::uint8_t>, Ping>;
+
   void Connect();
+  // Takes the dialled connection unless the server is shutting down.
+  bool Keep(const std::shared_ptr<Connection>& conn);
   void Check();
+  // Closes the connection when nothing has arrived on it for three
+  // keep-alive periods.
+  void CloseIfSilent(const std::shared_ptr<Connection>& conn);
   void KeepLive();
-  void DoSend(std::vector<std::uint8_t> frame);
+  void DoSend(Outgoing entry);
   void ReadLoop(std::shared_ptr<Connection> conn);
   // Decodes one frame and acts on it; false when the loop ends ("redirect").
   bool Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn);
@@ -115,9 +141,10 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   pkg::wait::Wait<Reply> wait_;
   std::unique_ptr<Dialer> dialer_;
 
-  mutable std::shared_mutex lock_;  // guards conn_ and connUrl_
+  mutable std::shared_mutex lock_;  // guards conn_, connUrl_ and closing_
   std::shared_ptr<Connection> conn_;
   std::string connUrl_;
+  bool closing_ = false;  // set by Shutdown: no connection is taken any more
   std::string lineName_;  // written by Connect only
 
   std::mutex readerMu_;  // guards reader_
@@ -126,7 +153,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   bool stopped_ = false;  // guarded by runMu_
   std::optional<utils::StopSignal> checkTimer_;
   std::optional<utils::StopSignal> keepLiveTimer_;
-  std::unique_ptr<utils::Queue<std::vector<std::uint8_t>>> sendQueue_;
+  std::unique_ptr<utils::Queue<Outgoing>> sendQueue_;
 };
 
 }  // namespace client::miner::server::websocket

@@ -129,6 +129,23 @@ TEST_F(FacadeTest, OnlyAChangedAccountOrRelayReconnects) {
             handshake.end());
 }
 
+// After Close neither a changed account, which reconnects an open facade,
+// nor a new line dials again.
+TEST_F(FacadeTest, AfterCloseNothingDialsAgain) {
+  Serve({{"l1", pool_.Url()}});
+  facade_->SetProxyInfo(utils::Map{{"X-Account", "acc-1"}});
+  ASSERT_TRUE(Pool::WaitUntil([&] { return pool_.Accepted() == 1 && !pool_.Texts().empty(); }));
+  facade_->Close();
+  facade_->SetProxyInfo(utils::Map{{"X-Account", "acc-2"}});
+  Pool second(test_support::PoolFor(false));
+  second.Listen();
+  Serve({{"l2", second.Url()}});
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1 || second.Accepted() > 0; },
+                               std::chrono::seconds(1)));
+  EXPECT_EQ(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).error(),
+            websocket::kDroppedAtShutdown);
+}
+
 TEST_F(FacadeTest, TwoFailuresInARowSwitchTheLine) {
   Serve({{"l1", "ws://127.0.0.1:1"}, {"l2", "ws://127.0.0.1:2"}, {"l3", "ws://127.0.0.1:3"}});
   ASSERT_EQ(LineName(), "l1");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "client/miner/chain/nock/test_vector.h"
+#include "client/stdout_file.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/md5_byte.h"
@@ -55,7 +56,20 @@ class WrapperPoolTest : public ::testing::Test {
                    server::line::SessionValue(profile_.sessionCheck, pool_.Url(), 1700000000));
     manager_->Update();
   }
-  void TearDown() override { wrapper_.reset(); }
+  // A status run in progress holds the wrapper past the reset, and the
+  // wrapper then ends on that run's thread, after a report into summary_.
+  void TearDown() override {
+    wrapper_.reset();
+    EXPECT_TRUE(Pool::WaitUntil([&] { return wrapperEnded_.load(); }));
+  }
+
+  std::shared_ptr<Wrapper> NewWrapper() {
+    wrapperEnded_ = false;
+    return std::shared_ptr<Wrapper>(new Wrapper(Options()), [this](Wrapper* wrapper) {
+      delete wrapper;
+      wrapperEnded_ = true;
+    });
+  }
 
   WrapperOptions Options() {
     WrapperOptions options;
@@ -89,6 +103,33 @@ class WrapperPoolTest : public ::testing::Test {
     return options;
   }
 
+  // Starts the wrapper, holds the answer to the one proof of job 1 and
+  // stops the wrapper while it is in flight; answers it meanwhile when
+  // `answer`. Gives the log.
+  std::string StopWithTheProofInFlight(bool answer) {
+    pool_.OnRequest([](const test_pool::SeenRequest&) { return std::nullopt; });
+    test_support::StdoutFile out;
+    wrapper_ = NewWrapper();
+    EXPECT_TRUE(wrapper_->Start());
+    EXPECT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }, std::chrono::seconds(10)));
+    std::thread stopping([&] { wrapper_->Stop(); });
+    if (answer) pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {}));
+    stopping.join();
+    // The mining thread ends and gives its engine miner back.
+    EXPECT_TRUE(Pool::WaitUntil([] {
+      std::lock_guard lock(Fake().mu);
+      return Fake().freedMiners == 1;
+    }));
+    EXPECT_TRUE(Pool::WaitUntil([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
+    return out.Text();
+  }
+  // The last line about a submission, from its message on.
+  static std::string LastSubmissionLine(const std::string& log) {
+    const std::size_t at = log.rfind("msg=\"submit proof");
+    if (at == std::string::npos) return "";
+    return log.substr(at, log.find('\n', at) - at);
+  }
+
   test_support::ListService service_;
   Pool pool_{[] {
     auto options = test_support::PoolFor(false);
@@ -100,11 +141,12 @@ class WrapperPoolTest : public ::testing::Test {
   std::shared_ptr<server::line::Manager> manager_;
   summary::Summary summary_;
   std::shared_ptr<Wrapper> wrapper_;
+  std::atomic<bool> wrapperEnded_{true};
 };
 
 TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollowsTheJob) {
   testing::internal::CaptureStdout();
-  wrapper_ = std::make_shared<Wrapper>(Options());
+  wrapper_ = NewWrapper();
   ASSERT_TRUE(wrapper_->Start());
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(Pool::WaitUntil(
@@ -187,7 +229,7 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
   };
 
   testing::internal::CaptureStdout();
-  wrapper_ = std::make_shared<Wrapper>(Options());
+  wrapper_ = NewWrapper();
   ASSERT_TRUE(wrapper_->Start());
   ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Requests().empty(); }, std::chrono::seconds(10)));
   testing::internal::GetCapturedStdout();
@@ -198,6 +240,23 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
   const auto requests = pool_.Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(std::count(raw.begin(), raw.end(), scrambled(submission(requests.front().id))), 1);
+}
+
+// After Stop no attempt starts and nothing dials, while the proof in flight
+// still has the grace to be answered on the open connection; its last log
+// line says how it ended.
+TEST_F(WrapperPoolTest, AfterStopTheProofInFlightIsAnsweredAndNothingDialsAgain) {
+  const std::string log = StopWithTheProofInFlight(true);
+  EXPECT_EQ(LastSubmissionLine(log), "msg=\"submit proof\" job_id=1");
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+}
+
+TEST_F(WrapperPoolTest, AfterStopAProofUnansweredWithinTheGraceIsDropped) {
+  const std::string log = StopWithTheProofInFlight(false);
+  const std::string last = LastSubmissionLine(log);
+  EXPECT_TRUE(last.starts_with("msg=\"submit proof error\" error=\"dropped at shutdown\"")) << last;
+  EXPECT_TRUE(last.ends_with(" job_id=1")) << last;
 }
 
 }  // namespace

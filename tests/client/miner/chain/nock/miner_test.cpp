@@ -45,6 +45,7 @@ class RecordingService : public base::Service {
     answered.wait(lock, [this] { return !shut; });
     --inFlight;
     requests.emplace_back(Bytes(bytes.begin(), bytes.end()), coin);
+    if (refusal) return std::unexpected(*refusal);
     return entity::BinaryMessage();
   }
   // While shut, requests wait as on a pool that has not answered yet.
@@ -69,6 +70,7 @@ class RecordingService : public base::Service {
   std::mutex mu;
   std::condition_variable answered;
   bool shut = false;
+  std::optional<std::string> refusal;  // the error every request gets, if set
   int inFlight = 0;      // requests waiting for their answer
   int mostInFlight = 0;  // the most that ever waited at once
   std::vector<std::pair<Bytes, constDef::CoinName>> requests;
@@ -269,7 +271,7 @@ TEST_F(NockMinerTest, AFailedEngineMinerEndsOnlyItsThread) {
 }
 
 // The thread checks its engine, then passes with no job until it is stopped:
-// the miner's destruction joins it after at least one such pass.
+// the miner's destruction joins it.
 TEST_F(NockMinerTest, SelfTestPassesAndNoJobMeansNoAttempt) {
   StartMiner();
   ASSERT_TRUE(WaitFor([&] { return selfTests_ == 1; }));
@@ -397,6 +399,67 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
   EXPECT_EQ(request.result(), "\xde\xad");
   EXPECT_EQ(request.next_nonce(), "\x07\x07");
   EXPECT_EQ(request.miner_name(), "rig-7");
+}
+
+// The last line about a submission says how it ended: answered, or the
+// error the request gave.
+TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> refusal;
+    std::vector<std::string_view> lastLine;  // what it holds
+  };
+  const Case cases[] = {
+      {"answered", std::nullopt, {"msg=\"submit proof\" job_id=77"}},
+      {"refused", "stale job", {"msg=\"submit proof error\" error=\"stale job\"", "job_id=77"}},
+  };
+  SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
+    if (nonce == "AQ==") poke = {0xde, 0xad};
+    next = {7};
+    return 0;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.refusal = c.refusal;
+    test_support::StdoutFile out;
+    StartMiner();
+    miner_->NewMiningInfo(Job(77, "aGRy"));
+    ASSERT_TRUE(WaitFor([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
+    miner_.reset();
+    const std::string log = out.Text();
+    const std::size_t at = log.rfind("msg=\"submit proof");
+    const std::string last = log.substr(at, log.find('\n', at) - at);
+    for (std::string_view part : c.lastLine) EXPECT_NE(last.find(part), std::string::npos) << part << "\n" << log;
+  }
+}
+
+// Stop ends each thread after its attempt, and each gives its engine miner
+// back; the submission in flight goes on to its answer.
+TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
+  SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
+    if (nonce == "AQ==") poke = {0xde, 0xad};
+    next = {7};
+    return 0;
+  });
+  service_.Shut();
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return service_.inFlight == 2;
+  }));
+  miner_->Stop();
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard lock(Fake().mu);
+    return Fake().freedMiners == 2;
+  }));
+  const std::size_t attempts = SeenCount();
+  service_.Open();
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return service_.requests.size() == 2;
+  }));
+  EXPECT_EQ(SeenCount(), attempts);
 }
 
 TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {

@@ -42,6 +42,7 @@ inline client::miner::server::websocket::Settings FastSettings() {
   settings.keepLivePeriod = std::chrono::milliseconds(60000);
   settings.handshakeBudget = std::chrono::milliseconds(10000);
   settings.requestTimeout = std::chrono::milliseconds(5000);
+  settings.shutdownGrace = std::chrono::milliseconds(500);
   settings.profile = TestProfile();
   return settings;
 }

@@ -1,9 +1,15 @@
 #include "miner/server/websocket/server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <future>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +19,7 @@
 #include "message/nock/message.pb.h"
 #include "miner/util/bitcode.h"
 #include "summary/summary.h"
+#include "utils/stack_trace.h"
 
 namespace client::miner::server::websocket {
 namespace {
@@ -231,6 +238,74 @@ TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
   EXPECT_EQ(pool_.Accepted(), 1u);
 }
 
+// Three keep-alive periods of 250 ms without a frame: a pool that answers
+// the pings stays, one that completed its handshake and then went quiet is
+// left, with a line naming it, and dialled again.
+TEST_F(WebsocketServerTest, OnlyAPoolSilentForThreeKeepAlivePeriodsIsDialledAgain) {
+  // Read at start-up, as the program reads it when logging starts: read by
+  // the first log line, on the check timer, it would hold back the first
+  // keep-alive.
+  utils::ReadDebugInformation();
+  settings_.keepLivePeriod = std::chrono::milliseconds(250);
+  Start();
+  ASSERT_TRUE(Connected());
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, 10 * settings_.keepLivePeriod));
+  Finish();
+  EXPECT_EQ(Log().find("no message from pool"), std::string::npos);
+
+  auto options = PoolFor(false);
+  options.silent = true;
+  Pool silent(options);
+  silent.Listen();
+  wrapper_.SetLine(MakeLine("quiet-line", silent.Url()));
+  Start();
+  // The third dial comes after the second connection has logged its success.
+  ASSERT_TRUE(Pool::WaitUntil([&] { return silent.Accepted() >= 3; }));
+  EXPECT_TRUE(silent.Texts().empty());
+  const std::string log = Log();
+  const std::size_t closed = log.find("msg=\"no message from pool, close connection\"");
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_NE(log.find("name=quiet-line", closed), std::string::npos);
+  EXPECT_NE(log.find("msg=\"connect success\" name=quiet-line", closed), std::string::npos);
+}
+
+TEST_F(WebsocketServerTest, APoolThatDropsEveryConnectionIsDialledAgainEachTime) {
+  auto options = PoolFor(false);
+  options.dropEvery = std::chrono::milliseconds(100);
+  Pool dropping(options);
+  dropping.Listen();
+  wrapper_.SetLine(MakeLine("dropping", dropping.Url()));
+  Start();
+  EXPECT_TRUE(Pool::WaitUntil([&] { return dropping.Texts().size() >= 3 && dropping.Accepted() >= 3; }));
+}
+
+// The client's socket is the one whose peer is the pool's port.
+TEST_F(WebsocketServerTest, TheSocketKeepsTcpKeepAliveOn) {
+  Start();
+  ASSERT_TRUE(Connected());
+  std::optional<int> client;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0 && peer.sin_family == AF_INET &&
+        ntohs(peer.sin_port) == port_) {
+      client = fd;
+    }
+  }
+  ASSERT_TRUE(client);
+  const auto option = [&](int level, int name) {
+    int value = -1;
+    socklen_t length = sizeof value;
+    ::getsockopt(*client, level, name, &value, &length);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 30);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 10);
+  EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+}
+
 TEST_F(WebsocketServerTest, MessageAboveTheReadLimitClosesTheConnection) {
   settings_.readLimit = 1024;
   Start();
@@ -273,11 +348,34 @@ TEST_F(WebsocketServerTest, NetworkErrorEndsTheProcessOnAFailedDial) {
       testing::ExitedWithCode(1), "");
 }
 
-TEST_F(WebsocketServerTest, UnloadableIdentityIsLoggedAndPlainLinesStillWork) {
-  settings_.profile.clientKey = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
-  Start();
-  ASSERT_TRUE(Connected());
-  EXPECT_NE(Log().find("load ssl key fail"), std::string::npos);
+// A profile without an identity (the repository's own) has nothing to load;
+// one that is set but unreadable is logged. Plain lines work either way.
+TEST_F(WebsocketServerTest, OnlyAnIdentitySetButUnreadableIsLogged) {
+  struct Case {
+    const char* name;
+    std::function<void(PoolProfile&)> change;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"the built-in profile's", [](PoolProfile& profile) { profile = BuiltInPoolProfile(); }, false},
+      {"a key that is no key",
+       [](PoolProfile& profile) {
+         profile.clientKey = "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n";
+       },
+       true},
+      {"a certificate without its key", [](PoolProfile& profile) { profile.clientKey.clear(); }, true},
+  };
+  ASSERT_FALSE(HasIdentity(BuiltInPoolProfile()));
+  std::size_t sessions = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.profile = test_support::TestProfile();
+    c.change(settings_.profile);
+    Start();
+    ASSERT_TRUE(Connected(++sessions));
+    Finish();
+    EXPECT_EQ(Log().find("load ssl key fail") != std::string::npos, c.logged);
+  }
 }
 
 TEST_F(WebsocketServerTest, EnvironmentProxyTunnelsWithBasicAuth) {
@@ -305,6 +403,16 @@ class RequestTest : public WebsocketServerTest {
   }
   std::expected<entity::BinaryMessage, std::string> Ask() {
     return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
+  }
+  // Starts and sends a request that the pool holds unanswered; the pool has
+  // seen it on return.
+  std::future<std::expected<entity::BinaryMessage, std::string>> StartWithARequestInFlight() {
+    Start();
+    EXPECT_TRUE(Connected());
+    Answer([](std::uint32_t) { return std::nullopt; });
+    auto inFlight = std::async(std::launch::async, [this] { return Ask(); });
+    EXPECT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }));
+    return inFlight;
   }
 };
 
@@ -402,6 +510,30 @@ TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
   auto next = Ask();
   ASSERT_TRUE(next.has_value());
   EXPECT_EQ(Of(*next), Bytes{2});
+}
+
+// At shutdown a request in flight is still answered on the open
+// connection, and the shutdown ends with its answer; a later request fails
+// at once, and nothing dials again.
+TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
+  settings_.shutdownGrace = std::chrono::seconds(60);
+  auto inFlight = StartWithARequestInFlight();
+  auto shutdown = std::async(std::launch::async, [&] { server_->Shutdown(); });
+  pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {5}));
+  const auto answered = inFlight.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(Of(*answered), Bytes{5});
+  shutdown.get();
+  EXPECT_EQ(Ask().error(), kDroppedAtShutdown);
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+}
+
+TEST_F(RequestTest, AtShutdownARequestUnansweredWithinTheGraceIsDropped) {
+  settings_.shutdownGrace = std::chrono::milliseconds(100);
+  auto inFlight = StartWithARequestInFlight();
+  server_->Shutdown();
+  EXPECT_EQ(inFlight.get().error(), kDroppedAtShutdown);
 }
 
 TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
