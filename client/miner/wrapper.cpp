@@ -131,7 +131,13 @@ void Wrapper::EnterGUI() {
 }
 
 void Wrapper::OnMiningInfo(server::basic::Job value) {
-  const auto job = chain::ParseMiningInfo(std::move(value), *options_.engine);
+  const auto parsed = chain::ParseMiningInfo(std::move(value), *options_.engine);
+  if (!parsed) {
+    // The current job goes on: a job the miner cannot take must not stop it.
+    logging::CPrint(logging::kError, "parse mining info fail", {{"error", parsed.error()}});
+    return;
+  }
+  const std::shared_ptr<const chain::MiningInfo>& job = *parsed;
   if (const auto current = miningInfo_.load(); current && job->IsSame(*current)) return;
   if (auto taken = miner_->NewMiningInfo(job); !taken) {
     logging::CPrint(logging::kError, "miner process mining info", {{"error", taken.error()}});

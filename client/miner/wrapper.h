@@ -101,7 +101,8 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   // service answered with another code than 200.
   std::expected<entity::Params, base::Error> CheckVersion(const entity::Params& args);
 
-  // A job from the pool: handed to the miner unless it is the current one.
+  // A job from the pool: handed to the miner unless it is the current one,
+  // or logged and dropped when the miner cannot take it.
   void OnMiningInfo(server::basic::Job job);
   // One tick of the status timer: a report once a job exists and the line's
   // status interval has passed since the last one.

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <thread>
 
+#include "logging/logging.h"
+#include "utils/new_thread.h"
+
 namespace client::utils {
 
 struct StopSignal::State {
@@ -21,7 +24,7 @@ void StopSignal::Close() const {
 
 StopSignal StartTime(std::function<void()> function, std::int64_t periodMs) {
   auto state = std::make_shared<StopSignal::State>();
-  std::thread([state, function = std::move(function), period = std::chrono::milliseconds(periodMs)] {
+  auto started = NewThread([state, function = std::move(function), period = std::chrono::milliseconds(periodMs)] {
     for (;;) {
       {
         std::unique_lock lock(state->mu);
@@ -29,7 +32,12 @@ StopSignal StartTime(std::function<void()> function, std::int64_t periodMs) {
       }
       function();
     }
-  }).detach();
+  });
+  if (started) {
+    started->detach();
+  } else {
+    logging::CPrint(logging::kError, "start thread fail", {{"error", started.error()}});
+  }
   return StopSignal(std::move(state));
 }
 

@@ -20,6 +20,8 @@ class StopSignal {
   std::shared_ptr<State> state_;
 };
 
+// A timer thread the system cannot start is an error line ("start thread
+// fail"); the function never runs.
 StopSignal StartTime(std::function<void()> function, std::int64_t periodMs);
 
 // A timer whose runs call `run` on the object while it lives. The timer holds

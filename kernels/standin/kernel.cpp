@@ -135,6 +135,7 @@ Noun poke_dispatch(NockStack& stack, Formulas& f) {
       {"bad-tag", bad(f.tuple({f.tuple({f.text("mine-resulT"), D(1), D(0)}), D(0)}))},
       {"bad-tail", bad(f.tuple({f.tuple({mine_result, D(0)}), D(0)}))},
       {"bad-found", bad(f.tuple({f.tuple({mine_result, D(0), D(7)}), D(0)}))},
+      {"end", f.quote(D(0))},
   };
   Noun dispatch = f.crash();
   for (size_t i = std::size(modes); i-- > 0;) {

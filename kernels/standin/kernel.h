@@ -28,6 +28,8 @@
 //   %spin-hard   as %spin
 //   %crash       crashes
 //   %crash-hard  crashes
+//   %end         the atom 0 in place of an answer: no event can be made of
+//                it, so the serf thread that poked ends
 //   %bad-root    5
 //   %bad-first   [7 0]
 //   %bad-poke    [%poke 0]

@@ -38,6 +38,9 @@ struct FakeEngine {
         return 0;
       };
   std::function<bool(std::int32_t core)> refuseCreate = [](std::int32_t) { return false; };
+  // A miner whose serf has ended fails every mining call with -4, as the
+  // library's does, and so tells an empty cause from a live miner's -3.
+  std::function<bool(::NockMiner* miner)> serfEnded = [](::NockMiner*) { return false; };
 
   // Records.
   std::vector<std::int32_t> createdCores;
@@ -56,6 +59,7 @@ struct FakeEngine {
     randomNonce = fresh.randomNonce;
     targetToBytes = fresh.targetToBytes;
     refuseCreate = fresh.refuseCreate;
+    serfEnded = fresh.serfEnded;
     createdCores.clear();
     freedMiners = 0;
     releaseFaults.clear();
@@ -93,6 +97,16 @@ inline FakeEngine& Fake() {
 
 namespace fake_engine {
 
+// What a miner handle of the fake points to: its core, and its place in the
+// order of creation (from 1), which no later miner shares even when it
+// reuses a freed miner's address.
+struct Miner {
+  std::int32_t core;
+  int serial;
+};
+
+inline const Miner& Of(::NockMiner* miner) { return *reinterpret_cast<const Miner*>(miner); }
+
 inline std::string Text(const void* p, std::uint64_t n) {
   return p ? std::string(static_cast<const char*>(p), n) : std::string();
 }
@@ -101,11 +115,12 @@ inline ::NockMiner* Create(std::int32_t core) noexcept {
   std::lock_guard lock(Fake().mu);
   if (Fake().refuseCreate(core)) return nullptr;
   Fake().createdCores.push_back(core);
-  return reinterpret_cast<::NockMiner*>(new int(core));
+  const int serial = static_cast<int>(Fake().createdCores.size());
+  return reinterpret_cast<::NockMiner*>(new Miner{core, serial});
 }
 
 inline void FreeMiner(::NockMiner* miner) noexcept {
-  delete reinterpret_cast<int*>(miner);
+  delete reinterpret_cast<Miner*>(miner);
   std::lock_guard lock(Fake().mu);
   ++Fake().freedMiners;
 }
@@ -117,6 +132,7 @@ inline std::int32_t MiningOnce(::NockMiner* miner, const char* payload, std::uin
   {
     std::lock_guard lock(Fake().mu);
     Fake().lastNoncePointers = {nonce};
+    if (Fake().serfEnded(miner)) return -4;
     step = Fake().step;
   }
   Bytes pokeBytes, nextBytes;
@@ -138,8 +154,14 @@ inline std::int32_t Cancel(::NockMiner* miner) noexcept {
   return cancel(miner);
 }
 
-inline std::int32_t Mining(::NockMiner*, const std::uint8_t* cause, std::uint64_t causeLen, std::uint8_t** out,
+inline std::int32_t Mining(::NockMiner* miner, const std::uint8_t* cause, std::uint64_t causeLen, std::uint8_t** out,
                            std::uint64_t* outLen) noexcept {
+  if (!cause) return -1;
+  {
+    std::lock_guard lock(Fake().mu);
+    if (Fake().serfEnded(miner)) return -4;
+  }
+  if (causeLen == 0) return -3;  // no jam
   const Bytes echo(cause, cause + causeLen);
   *out = Fake().Give(echo, "free_mining_result");
   *outLen = echo.size();

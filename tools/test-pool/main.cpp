@@ -1,10 +1,14 @@
-// test-pool [--silent] [--drop-every SECONDS] [PORT]: a pool on 127.0.0.1 for
-// demos, speaking plain WebSocket with the frame keys of the built-in operator
-// profile. It sends a job for the stand-in kernel after each login, accepts
-// every submission, answers it and sends the verdict "result", and logs what it
-// receives until SIGINT or SIGTERM. For hostile runs, --silent completes each
-// handshake and then reads and sends nothing, and --drop-every closes every
-// open connection every SECONDS seconds.
+// test-pool [--silent] [--drop-every SECONDS] [--job-too-large[=BYTES]]
+// [--malformed-jobs] [PORT]: a pool on 127.0.0.1 for demos, speaking plain
+// WebSocket with the frame keys of the built-in operator profile. It sends a
+// job for the stand-in kernel after each login, judges every proof as a pool
+// does (a repeated job id and nonce, or a proof for another job, is refused),
+// answers it and sends the verdict "result", and logs what it receives until
+// SIGINT or SIGTERM. The switches make it hostile: --silent completes each
+// handshake and then reads and sends nothing, --drop-every closes every open
+// connection every SECONDS seconds, and after the job it sends a job whose
+// block header is an atom of BYTES bytes (8 MiB by default, more than a
+// miner's stack holds with NOCK_MEM_RATIO=1), or malformed jobs.
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "miner/server/websocket/pool_profile.h"
 #include "platform/run.h"
@@ -19,10 +24,13 @@
 
 namespace {
 
+constexpr long kTooLargeHeaderBytes = long{8} << 20;
+
 struct Arguments {
   long port = 0;
   bool silent = false;
   long dropEverySeconds = 0;
+  std::vector<test_pool::Bytes> afterJob;
 };
 
 // A decimal number in [low, high], or none.
@@ -44,6 +52,13 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       const auto seconds = Number(argv[++i], 1, 86400);
       if (!seconds) return std::nullopt;
       arguments.dropEverySeconds = *seconds;
+    } else if (argument == "--malformed-jobs") {
+      for (auto& job : test_pool::MalformedJobs()) arguments.afterJob.push_back(std::move(job));
+    } else if (argument == "--job-too-large" || argument.starts_with("--job-too-large=")) {
+      const auto bytes = argument == "--job-too-large" ? std::optional(kTooLargeHeaderBytes)
+                                                       : Number(argv[i] + argument.find('=') + 1, 1, long{1} << 30);
+      if (!bytes) return std::nullopt;
+      arguments.afterJob.push_back(test_pool::TooLargeJob(2, static_cast<std::size_t>(*bytes)));
     } else if (!portSeen) {
       const auto port = Number(argv[i], 0, 65535);
       if (!port) return std::nullopt;
@@ -59,9 +74,11 @@ std::optional<Arguments> Parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto arguments = Parse(argc, argv);
+  auto arguments = Parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: test-pool [--silent] [--drop-every SECONDS] [PORT]\n");
+    std::fprintf(stderr,
+                 "usage: test-pool [--silent] [--drop-every SECONDS] [--job-too-large[=BYTES]] [--malformed-jobs] "
+                 "[PORT]\n");
     return 2;
   }
   const sigset_t signals = client::platform::BlockStopSignals();
@@ -73,13 +90,16 @@ int main(int argc, char** argv) {
                         .receiveKey = keys.send,
                         .sendKey = keys.receive,
                         .job = test_pool::StandInJob(),
+                        .afterJob = std::move(arguments->afterJob),
                         .silent = arguments->silent,
                         .dropEvery = std::chrono::seconds(arguments->dropEverySeconds)});
-  pool.OnRequest([&pool](const test_pool::SeenRequest& seen) {
-    std::printf("test pool: submission %u accepted\n", seen.id);
+  pool.OnVerdict([](const test_pool::SeenRequest& seen, const test_pool::Verdict& verdict) {
+    if (verdict.accepted) {
+      std::printf("test pool: submission %u accepted\n", seen.id);
+    } else {
+      std::printf("test pool: submission %u refused: %s\n", seen.id, verdict.refusal.c_str());
+    }
     std::fflush(stdout);
-    pool.SendText(test_pool::ProofAccepted());
-    return test_pool::ReplyFrame(seen.id, true, {});
   });
   pool.Listen(static_cast<std::uint16_t>(arguments->port));
   std::printf("test pool listening on %s\n", pool.Url().c_str());
@@ -87,7 +107,10 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&signals, &signal);
-  std::printf("%zu connections, %zu texts, %zu binary messages, %zu requests\n", pool.Accepted(), pool.Texts().size(),
-              pool.Binaries().size(), pool.Requests().size());
+  const test_pool::ProofCounts proofs = pool.Proofs();
+  std::printf("%zu connections, %zu texts, %zu binary messages, %zu requests, %zu proofs accepted, %zu refused "
+              "(%zu duplicate, %zu stale)\n",
+              pool.Accepted(), pool.Texts().size(), pool.Binaries().size(), pool.Requests().size(), proofs.accepted,
+              proofs.Refused(), proofs.duplicates, proofs.stale);
   return 0;
 }

@@ -30,17 +30,23 @@ namespace ssl = asio::ssl;
 namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 
-Bytes Of(const client::entity::BinaryMessage& message) {
-  const auto bytes = message.Bytes();
-  return Bytes(bytes.begin(), bytes.end());
-}
-
 void Scramble(Bytes& frame, const std::string& key) {
   client::miner::util::BitCodeC(frame, {reinterpret_cast<const std::uint8_t*>(key.data()), key.size()});
 }
 
 bool IsBinary(const Bytes& message) {
   return client::entity::BinaryMessage::Reader(message).ReadUInt() == client::entity::BinaryMessage::kMagic;
+}
+
+// The job id of a binary job; none for any other frame.
+std::optional<std::uint32_t> JobIdOf(const Bytes& frame) {
+  auto reader = client::entity::BinaryMessage::Reader(frame);
+  if (reader.ReadUInt() != client::entity::BinaryMessage::kMagic || reader.ReadUInt() != service::MiningInfo) {
+    return std::nullopt;
+  }
+  nock::MiningInfo job;
+  if (!reader.ReadProtoMessage(job)) return std::nullopt;
+  return job.job_id();
 }
 
 class Session {
@@ -53,35 +59,18 @@ class Session {
 }  // namespace
 
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
-  return Of(client::entity::NewBinaryMessageWrite(service::Request, id, static_cast<std::uint8_t>(success), payload));
-}
-
-Bytes DemoJob() {
-  nock::MiningInfo job;
-  job.set_height(1);
-  job.set_job_id(1);
-  job.set_block_header("AQ==");
-  job.set_version("AQ==");
-  job.set_target("AQ==");
-  job.set_pow_len(64);
-  return Of(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
-}
-
-Bytes StandInJob() {
-  nock::MiningInfo job;
-  job.set_height(1);
-  job.set_job_id(1);
-  job.set_block_header("DA==");     // jam of 1
-  job.set_version("wDdLcyMD");      // jam of %find: every attempt finds a proof
-  job.set_target("+A==");           // jam of 7
-  job.set_pow_len(64);
-  return Of(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
+  return FrameOf(
+      client::entity::NewBinaryMessageWrite(service::Request, id, static_cast<std::uint8_t>(success), payload));
 }
 
 std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
+std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
 
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {
+    if (this->options.job) {
+      if (const auto jobId = JobIdOf(*this->options.job)) judge.SetCurrentJob(*jobId);
+    }
     if (this->options.identity) {
       tls.emplace(ssl::context::tls_server);
       // The tests' pool may present a certificate signed with SHA-1.
@@ -107,9 +96,16 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   std::optional<Bytes> OnMessage(Bytes message);
   std::optional<Bytes> OnText(const std::string& text);
   std::optional<Bytes> OnRequest(const Bytes& message);
+  // A proof is answered as the judge finds, and its verdict sent; any other
+  // request succeeds.
+  std::optional<Bytes> Judged(const SeenRequest& seen);
   Bytes Outgoing(Bytes frame, bool scramble) const {
     if (scramble) Scramble(frame, options.sendKey);
     return frame;
+  }
+  // Sends to every open session.
+  void Broadcast(Bytes frame, bool scramble) {
+    ForEachSession([frame = Outgoing(std::move(frame), scramble)](Session& session) { session.Deliver(frame); });
   }
   void ForEachSession(std::function<void(Session&)> run) {
     asio::post(io, [self = shared_from_this(), run = std::move(run)] { self->EverySession(run); });
@@ -146,8 +142,11 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   asio::steady_timer dropTimer{io};
   std::thread thread;
 
+  ProofJudge judge;
+
   mutable std::mutex mu;  // guards what follows
-  RequestHandler onRequest = [](const SeenRequest& seen) { return ReplyFrame(seen.id, true, {}); };
+  RequestHandler onRequest = [this](const SeenRequest& seen) { return Judged(seen); };
+  std::function<void(const SeenRequest&, const Verdict&)> onVerdict;
   std::vector<Fields> handshakes;
   std::vector<std::string> texts;
   std::vector<Bytes> binaries;
@@ -271,7 +270,10 @@ std::optional<Bytes> Pool::State::OnText(const std::string& text) {
   }
   const auto json = nlohmann::json::parse(text, nullptr, false);
   const auto method = json.is_object() ? json.value("method", "") : "";
-  if (method == "login" && options.job) return Outgoing(*options.job, true);
+  if (method == "login" && options.job) {
+    for (const Bytes& frame : options.afterJob) Broadcast(frame, true);
+    return Outgoing(*options.job, true);
+  }
   if (method == "submitNonce") {
     const std::string result = ProofAccepted();
     return Outgoing(Bytes(result.begin(), result.end()), true);
@@ -296,6 +298,21 @@ std::optional<Bytes> Pool::State::OnRequest(const Bytes& message) {
   auto reply = handler(seen);
   if (!reply) return std::nullopt;
   return Outgoing(std::move(*reply), true);
+}
+
+std::optional<Bytes> Pool::State::Judged(const SeenRequest& seen) {
+  const auto verdict = judge.Judge(seen.message);
+  if (!verdict) return ReplyFrame(seen.id, true, {});
+  std::function<void(const SeenRequest&, const Verdict&)> report;
+  {
+    std::lock_guard hold(mu);
+    report = onVerdict;
+  }
+  if (report) report(seen, *verdict);
+  const std::string text = verdict->accepted ? ProofAccepted() : ProofRefused();
+  Broadcast(Bytes(text.begin(), text.end()), true);
+  if (verdict->accepted) return ReplyFrame(seen.id, true, {});
+  return ReplyFrame(seen.id, false, Bytes(verdict->refusal.begin(), verdict->refusal.end()));
 }
 
 Pool::Pool(PoolOptions options) : state_(std::make_shared<State>(std::move(options))) {
@@ -337,10 +354,17 @@ void Pool::OnRequest(RequestHandler handler) {
   state_->onRequest = std::move(handler);
 }
 
-void Pool::Send(Bytes frame, bool scramble) {
-  state_->ForEachSession(
-      [frame = state_->Outgoing(std::move(frame), scramble)](Session& session) { session.Deliver(frame); });
+void Pool::OnVerdict(std::function<void(const SeenRequest&, const Verdict&)> report) {
+  std::lock_guard hold(state_->mu);
+  state_->onVerdict = std::move(report);
 }
+
+void Pool::SendJob(Bytes job) {
+  if (const auto jobId = JobIdOf(job)) state_->judge.SetCurrentJob(*jobId);
+  Send(std::move(job));
+}
+
+void Pool::Send(Bytes frame, bool scramble) { state_->Broadcast(std::move(frame), scramble); }
 
 void Pool::SendText(const std::string& text, bool scramble) { Send(Bytes(text.begin(), text.end()), scramble); }
 
@@ -374,6 +398,8 @@ std::vector<SeenRequest> Pool::Requests() const {
 }
 
 std::size_t Pool::Accepted() const { return Handshakes().size(); }
+
+ProofCounts Pool::Proofs() const { return state_->judge.Counts(); }
 
 bool Pool::WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -3,10 +3,12 @@
 // with a client certificate when given an identity, frames scrambled with the
 // pool's keys (the client's swapped). It records every handshake and every
 // message, sends a job after each "login", answers "submitNonce" with a
-// "result" and answers binary requests. For hostile tests it can go silent
-// after each handshake or drop its connections on a period. It runs on a
-// thread of its own; the tests start it in-process and the test-pool program
-// wraps it.
+// "result" and answers binary requests: a proof as a pool judges it (with
+// the verdict "result" and a reply that succeeds or fails with the refusal),
+// any other request with success. For hostile tests it can go silent after
+// each handshake, drop its connections on a period or send hostile jobs. It
+// runs on a thread of its own; the tests start it in-process and the
+// test-pool program wraps it.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "jobs.h"
+#include "judge.h"
 #include "pki.h"
 
 namespace test_pool {
@@ -33,8 +37,11 @@ struct PoolOptions {
   // what the pool sends (the client's receive key).
   std::string receiveKey;
   std::string sendKey;
-  // The job sent after each "login"; none: no job.
+  // The job sent after each "login", the pool's current job; none: no job.
   std::optional<Bytes> job{};
+  // Frames sent to every open session after the job of each login, as they
+  // are: hostile jobs (TooLargeJob, MalformedJobs) that a client must drop.
+  std::vector<Bytes> afterJob{};
   // Each session completes its handshake and then neither reads nor sends
   // anything, not even the answer to a ping; it stays open until the pool
   // drops it or stops.
@@ -57,12 +64,10 @@ using RequestHandler = std::function<std::optional<Bytes>(const SeenRequest&)>;
 
 // A reply frame: success with the data, or failure with the text.
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
-// The JSON job and the binary job of the demo.
-Bytes DemoJob();
-// A job the stand-in kernel answers with a proof at every attempt.
-Bytes StandInJob();
 // The pool's verdict on a proof it accepts.
 std::string ProofAccepted();
+// The pool's verdict on a proof it refuses.
+std::string ProofRefused();
 
 class Pool {
  public:
@@ -77,11 +82,16 @@ class Pool {
   // "ws://127.0.0.1:<port>" or "wss://...".
   std::string Url() const;
 
+  // Answers requests with `handler` instead of judging them.
   void OnRequest(RequestHandler handler);
+  // Called with each proof the pool judges and its verdict.
+  void OnVerdict(std::function<void(const SeenRequest&, const Verdict&)> report);
 
   // Sends to every open session, scrambled with the pool's send key or not.
   void Send(Bytes frame, bool scramble = true);
   void SendText(const std::string& text, bool scramble = true);
+  // Sends a binary job to every open session; it becomes the current job.
+  void SendJob(Bytes job);
   // Closes every open session from the pool's side.
   void CloseSessions();
 
@@ -92,6 +102,7 @@ class Pool {
   std::vector<Bytes> RawFrames() const;    // every frame as received
   std::vector<SeenRequest> Requests() const;
   std::size_t Accepted() const;  // sessions opened
+  ProofCounts Proofs() const;    // the proofs judged
 
   // Polls `done` until it holds or the time is up; gives its last value.
   static bool WaitUntil(const std::function<bool()>& done,

@@ -2,9 +2,10 @@
 
 namespace client::miner::chain {
 
-std::shared_ptr<const MiningInfo> ParseMiningInfo(server::basic::Job job, const pkg::nock::api::Engine& engine) {
+std::expected<std::shared_ptr<const MiningInfo>, std::string> ParseMiningInfo(server::basic::Job job,
+                                                                             const pkg::nock::api::Engine& engine) {
   auto info = std::make_shared<MiningInfo>(engine);
-  (void)info->Parse(std::move(job));
+  if (auto parsed = info->Parse(std::move(job)); !parsed) return std::unexpected(std::move(parsed.error()));
   return info;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Turns a job the pool sent into the coin's job record.
 
+#include <expected>
 #include <memory>
+#include <string>
 
 #include "miner/chain/coin.h"
 #include "miner/server/basic/event.h"
@@ -9,9 +11,9 @@
 
 namespace client::miner::chain {
 
-// A new record of the job. A job without a record (sent as JSON text, or a
-// body that did not decode) gives an empty record, as the pool's JSON jobs
-// always have.
-std::shared_ptr<const MiningInfo> ParseMiningInfo(server::basic::Job job, const pkg::nock::api::Engine& engine);
+// A new record of the job, or the reason the job is none the miner can
+// take (see MiningInfo::Parse).
+std::expected<std::shared_ptr<const MiningInfo>, std::string> ParseMiningInfo(server::basic::Job job,
+                                                                             const pkg::nock::api::Engine& engine);
 
 }  // namespace client::miner::chain

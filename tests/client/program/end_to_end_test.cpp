@@ -6,12 +6,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "client/program/subprocess.h"
+#include <set>
+
+#include "client/program/pool_run.h"
 #include "client/temp_dir.h"
-#include "entity/binary_message.h"
-#include "miner/server/websocket/pool_profile.h"
-#include "message/nock/message.pb.h"
-#include "pool.h"
 
 namespace {
 
@@ -29,45 +27,18 @@ std::size_t TextCount(const Pool& pool, const std::string& method) {
 
 bool SawText(const Pool& pool, const std::string& method) { return TextCount(pool, method) > 0; }
 
-// The enclosed messages of the pool's type-10000 requests.
-std::vector<test_pool::Bytes> Submissions(const Pool& pool) {
-  std::vector<test_pool::Bytes> found;
-  for (const auto& binary : pool.Binaries()) {
-    auto reader = client::entity::BinaryMessage::Reader(binary);
-    if (reader.ReadUInt() != client::entity::BinaryMessage::kMagic || reader.ReadUInt() != service::Request) continue;
-    reader.ReadUInt();  // coin
-    reader.ReadUInt();  // request id
-    if (auto enclosed = reader.ReadBytes()) found.push_back(*enclosed);
-  }
-  return found;
-}
-
 class EndToEndTest : public TempDirTest {};
 
+// The pool judges every proof as a pool does, and refuses none: each one
+// carries a nonce of its own.
 TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(
-      client::miner::server::websocket::BuiltInPoolProfile());
-  Pool pool({.identity = std::nullopt,
-             .clientCa = "",
-             .receiveKey = keys.send,
-             .sendKey = keys.receive,
-             .job = test_pool::StandInJob()});
-  pool.OnRequest([&pool](const test_pool::SeenRequest& seen) {
-    pool.SendText(test_pool::ProofAccepted());
-    return test_pool::ReplyFrame(seen.id, true, {});
-  });
+  Pool pool(test_support::BuiltInKeysPool(test_pool::StandInJob()));
   pool.Listen();
 
+  const auto lines = test_support::ServeLine(dir_, pool.Url(), "300", "e2e.yaml",
+                                             "minerName: e2e-rig\n"
+                                             "http: {enable: true, host: 127.0.0.1, port: 0}\n");
   const auto loopbackOnly = test_support::LoopbackOnly();
-  Subprocess lines(test_support::kLineListProgram, {pool.Url(), "0", "300"}, dir_, loopbackOnly, dir_ / "lines");
-  ASSERT_TRUE(lines.WaitForOutput("\n"));
-  const std::string listUrl = lines.Out().substr(lines.Out().find("http://"));
-  std::ofstream(dir_ / "e2e.yaml") << "apiKey: 12345678-1234-1234-1234-123456789012\n"
-                                      "minerName: e2e-rig\n"
-                                      "url: {line: '"
-                                   << listUrl.substr(0, listUrl.size() - 1)
-                                   << "lines'}\n"
-                                      "http: {enable: true, host: 127.0.0.1, port: 0}\n";
   const int port = test_support::FreePort();
   Subprocess miner(test_support::kMinerProgram,
                    {"-config=e2e.yaml", "-threads", "1", "-http", "127.0.0.1:" + std::to_string(port)}, dir_,
@@ -78,11 +49,9 @@ TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
   ASSERT_FALSE(pool.Handshakes().empty());
   EXPECT_TRUE(miner.WaitForOutput("msg=\"new mining info\""));
 
-  ASSERT_TRUE(Pool::WaitUntil([&] { return !Submissions(pool).empty(); }, std::chrono::seconds(20))) << miner.Out();
-  auto message = client::entity::BinaryMessage::Reader(Submissions(pool).front());
-  EXPECT_EQ(message.ReadUInt(), 1u);  // Proof
-  nock::Submit::Request proof;
-  ASSERT_TRUE(message.ReadProtoMessage(proof));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return test_support::Proofs(pool).size() >= 3; }, std::chrono::seconds(20)))
+      << miner.Out();
+  const nock::Submit::Request proof = test_support::Proofs(pool).front();
   EXPECT_EQ(proof.job_id(), 1u);
   EXPECT_EQ(proof.miner_name(), "e2e-rig");
   EXPECT_FALSE(proof.result().empty());
@@ -111,8 +80,13 @@ TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
   EXPECT_EQ(miner.Out().find("load ssl key fail"), std::string::npos) << miner.Out();
   miner.Signal(SIGINT);
   EXPECT_EQ(miner.Wait(), 1);
-  lines.Signal(SIGINT);
-  EXPECT_EQ(lines.Wait(), 0);
+  lines->Signal(SIGINT);
+  EXPECT_EQ(lines->Wait(), 0);
+
+  std::set<std::string> nonces;
+  for (const auto& each : test_support::Proofs(pool)) EXPECT_TRUE(nonces.insert(each.nonce()).second);
+  EXPECT_GE(pool.Proofs().accepted, 3u);
+  EXPECT_EQ(pool.Proofs().Refused(), 0u);
 }
 
 }  // namespace

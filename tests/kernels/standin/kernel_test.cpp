@@ -98,6 +98,13 @@ TEST_F(StandinKernelTest, WrongWireIsEchoed) {
   EXPECT_TRUE(equal(*product, T(text("wrong-wire"), other)));
 }
 
+// An atom is no [effects core]: the host cannot make an event of it.
+TEST_F(StandinKernelTest, EndAnswersAnAtom) {
+  const auto product = slam(23, poke_job(wire, cause("end", D(7), 3)));
+  ASSERT_TRUE(product);
+  EXPECT_EQ(product->raw(), 0u);
+}
+
 TEST_F(StandinKernelTest, CrudAnswersOnlyForSpinAndCrash) {
   const struct {
     const char* mode;

@@ -1,5 +1,6 @@
 #include "miner/chain/nock/miner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "logging/logging.h"
 #include "miner/chain/nock/task.h"
 #include "utils/base64.h"
+#include "utils/new_thread.h"
 
 namespace client::miner::chain::nock {
 namespace {
@@ -39,11 +41,6 @@ std::expected<Bytes, std::string> DrawnNonce(const api::Engine& engine) {
   if (!bytes) return std::unexpected(bytes.error());
   if (bytes->empty()) return std::unexpected<std::string>("empty nonce");
   return bytes;
-}
-
-bool IsComplete(const MiningInfo& job) {
-  return !job.GetBlockHeader().empty() && !job.GetTarget().empty() && !job.GetVersion().empty() &&
-         job.GetPowLen() != 0;
 }
 
 }  // namespace
@@ -85,8 +82,8 @@ entity::Params Miner::MinerStatus() {
 }
 
 base::Status Miner::NewMiningInfo(std::shared_ptr<const MiningInfo> info) {
-  if (miningInfo_.load()) Cancel();
-  miningInfo_.store(std::move(info));
+  if (miningInfo_.Load()) Cancel();
+  miningInfo_.Replace(std::move(info));
   return {};
 }
 
@@ -96,7 +93,16 @@ base::Status Miner::Start() {
                   {{"thread_num", plan_.threadNum},
                    {"cpu_affinity_start", plan_.cpuAffinityStart},
                    {"cpu_affinity_step", plan_.cpuAffinityStep}});
-  for (std::int64_t i = 0; i < plan_.threadNum; ++i) threads_.emplace_back([this, i] { RunMiningThread(i); });
+  threads_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(plan_.threadNum, 0)));
+  for (std::int64_t i = 0; i < plan_.threadNum; ++i) {
+    // The first thread that starts checks the engine, whichever it is.
+    auto started = utils::NewThread([this, i, selfTest = threads_.empty()] { RunMiningThread(i, selfTest); });
+    if (!started) {
+      logging::CPrint(logging::kError, "start mining thread fail", {{"thread", i}, {"error", started.error()}});
+      continue;
+    }
+    threads_.push_back(std::move(*started));
+  }
   speedTimer_ = utils::StartTime([this] { updateHashRate(); }, options_.speedLogPeriodMs);
   return {};
 }
@@ -110,7 +116,7 @@ void Miner::Stop() {
   if (speedTimer_) speedTimer_->Close();
 }
 
-void Miner::RunMiningThread(std::int64_t thread) {
+void Miner::RunMiningThread(std::int64_t thread, bool selfTest) {
   auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
   if (!created) {
     logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}});
@@ -118,27 +124,19 @@ void Miner::RunMiningThread(std::int64_t thread) {
   }
   auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
   addMiner(thread, engineMiner);
-  if (thread == 0) VerifyMiner(*engineMiner, options_.selfTest);
+  if (selfTest) VerifyMiner(*engineMiner, options_.selfTest);
   ThreadState state;
-  while (!stopping_) Pass(*engineMiner, state);
+  while (engineMiner && !stopping_) {
+    if (!Pass(*engineMiner, state)) engineMiner = RecreateEngineMiner(thread, std::move(engineMiner), state);
+  }
   removeMiner(thread);
 }
 
-// One pass: waits (for a complete job or a nonce) or makes one attempt.
-void Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
-  const std::shared_ptr<const MiningInfo> job = miningInfo_.load();
+bool Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
+  const std::shared_ptr<const MiningInfo> job = miningInfo_.Load();
   if (!job) {
-    Pause();
-    return;
-  }
-  if (!IsComplete(*job)) {
-    logging::CPrint(logging::kError, "Mining info is incomplete",
-                    {{"block_header", job->GetBlockHeader()},
-                     {"target", job->GetTarget()},
-                     {"pow_len", job->GetPowLen()},
-                     {"version", job->GetVersion()}});
-    Pause();
-    return;
+    Pause(options_.pause);
+    return true;
   }
   // Any new record, even one with the job id of the last, gets its own task.
   if (job != state.job) {
@@ -147,8 +145,8 @@ void Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
     state.task = EncodeTask(TaskOf(*job));
     state.nonce.clear();
   }
-  if (state.nonce.empty() && !DrawNonce(state)) return;
-  Attempt(engineMiner, state);
+  if (state.nonce.empty() && !DrawNonce(state)) return true;
+  return Attempt(engineMiner, state);
 }
 
 // An attempt never starts without a known nonce, so a found proof can
@@ -157,35 +155,88 @@ bool Miner::DrawNonce(ThreadState& state) {
   auto nonce = DrawnNonce(*options_.engine);
   if (!nonce) {
     logging::CPrint(logging::kError, "RandomNonce error", {{"err", nonce.error()}});
-    Pause();
+    Pause(options_.pause);
     return false;
   }
   state.nonce = std::move(*nonce);
   return true;
 }
 
-void Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
+bool Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
+  const std::uint64_t cancelsEnded = cancelsEnded_;
   auto output = engineMiner.MiningOnce(BytesOf(state.task), BytesOf(utils::Base64Encode(state.nonce)));
-  if (!output) {
-    logging::CPrint(logging::kError, "Mining error", {{"err", output.error()}});
-    state.nonce.clear();
-    Pause();
-    return;
-  }
-  if (!output->result.empty()) {
+  if (!output) return AttemptFailed(engineMiner, state, output.error(), cancelsBegun_ != cancelsEnded);
+  miningInfo_.Mined(state.job);
+  state.recreateWait = {};
+  if (output->result.empty()) {
+    state.nonce = std::move(output->nextNonce);
+  } else {
     Submit({.jobId = state.job->GetJobId(),
-            .nonce = state.nonce,
+            .nonce = std::exchange(state.nonce, {}),
             .result = std::move(output->result),
-            .nextNonce = output->nextNonce,
+            .nextNonce = std::move(output->nextNonce),
             .minerName = options_.config->Load()->MinerName});
   }
-  state.nonce = std::move(output->nextNonce);
   hashRate_->IncrementHashCount(1);
+  return true;
+}
+
+// The nonce is forgotten whatever the cause. An attempt that a new job
+// interrupted, or whose job another thread dropped meanwhile, failed as
+// expected: the thread goes straight on to the current job.
+bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state, const std::string& error,
+                          bool interrupted) {
+  state.nonce.clear();
+  // A closed miner can no more mine than one whose serf has ended.
+  if (const auto ended = engineMiner.SerfHasEnded(); !ended || *ended) return false;
+  if (!interrupted && miningInfo_.Refuse(state.job)) {
+    logging::CPrint(logging::kError, "engine refused mining info", {{"job_id", state.job->GetJobId()}, {"err", error}});
+    return true;
+  }
+  if (interrupted || miningInfo_.Load() != state.job) {
+    logging::CPrint(logging::kDebug, "Mining error", {{"err", error}});
+    return true;
+  }
+  logging::CPrint(logging::kError, "Mining error", {{"err", error}});
+  Pause(options_.pause);
+  return true;
+}
+
+Miner::EngineMiner Miner::RecreateEngineMiner(std::int64_t thread, EngineMiner ended, ThreadState& state) {
+  logging::CPrint(logging::kError, "engine miner ended, creating a new one",
+                  {{"thread", thread}, {"core", plan_.CoreOf(thread)}});
+  removeMiner(thread);
+  ended.reset();
+  while (true) {
+    Pause(state.recreateWait);
+    if (stopping_) return nullptr;
+    // Longer waits until an attempt succeeds: a new miner whose serf ends at
+    // once waits as a failed creation does.
+    state.recreateWait = state.recreateWait.count() == 0
+                             ? options_.firstRecreateWait
+                             : std::min(2 * state.recreateWait, options_.longestRecreateWait);
+    auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
+    if (!created) {
+      logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}, {"thread", thread}});
+      continue;
+    }
+    auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
+    addMiner(thread, engineMiner);
+    return engineMiner;
+  }
 }
 
 void Miner::Submit(Submission submission) {
   submissionRoom_.acquire();
-  std::thread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); }).detach();
+  const std::uint32_t jobId = submission.jobId;
+  auto started =
+      utils::NewThread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); });
+  if (!started) {
+    logging::CPrint(logging::kError, "start submit thread fail", {{"job_id", jobId}, {"error", started.error()}});
+    submissionRoom_.release();
+    return;
+  }
+  started->detach();
 }
 
 void Miner::submitNonce(Submission submission) {
@@ -204,7 +255,7 @@ void Miner::submitNonce(Submission submission) {
   submissionRoom_.release();
 }
 
-void Miner::addMiner(std::int64_t thread, std::shared_ptr<api::NockMiner> engineMiner) {
+void Miner::addMiner(std::int64_t thread, EngineMiner engineMiner) {
   std::lock_guard lock(minersMu_);
   if (!miners_.emplace(thread, std::move(engineMiner)).second) {
     logging::CPrint(logging::kWarn, "Miner already exists for core", {{"core", thread}});
@@ -219,6 +270,7 @@ void Miner::removeMiner(std::int64_t thread) {
 }
 
 void Miner::Cancel() {
+  ++cancelsBegun_;
   const auto start = std::chrono::steady_clock::now();
   logging::CPrint(logging::kDebug, "Cancel miner");
   {
@@ -231,6 +283,7 @@ void Miner::Cancel() {
       }
     }
   }
+  ++cancelsEnded_;
   logging::CPrint(logging::kDebug, "Cancel miner finished",
                   {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
 }
@@ -242,9 +295,9 @@ void Miner::updateHashRate() {
                    {"Average", hashRate_->AverageHashCount()}});
 }
 
-void Miner::Pause() {
+void Miner::Pause(std::chrono::milliseconds wait) {
   std::unique_lock lock(stopMu_);
-  stopCv_.wait_for(lock, options_.pause, [this] { return stopping_.load(); });
+  stopCv_.wait_for(lock, wait, [this] { return stopping_.load(); });
 }
 
 }  // namespace client::miner::chain::nock

@@ -2,10 +2,17 @@
 // The Nock miner: one mining thread per configured thread, each driving its
 // own engine miner. A thread builds the mining task of the current job once,
 // attempts from a known nonce in an endless loop, goes on from the nonce the
-// engine reports, submits every found proof as a binary request and counts
-// every finished attempt. Nonces stay jam bytes in the client; the engine
-// takes them as noun text. A new job interrupts the attempts of every thread.
-// Thread 0 first checks its engine against the built-in known answer.
+// engine reports after a miss and from a fresh one after a find (the engine
+// hands back the winning nonce, which would find the same proof again),
+// submits every found proof as a binary request and counts every finished
+// attempt. Nonces stay jam bytes in the client; the engine takes them as
+// noun text. A new job interrupts the attempts of every thread. The first
+// thread started checks its engine against the built-in known answer.
+//
+// A mining thread keeps mining through the engine's failures: an engine
+// miner whose serf thread has ended is freed and a new one created for the
+// same core, and a job the engine fails on before any attempt on it has
+// succeeded is dropped for the job it replaced.
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +31,7 @@
 #include "config/shared_config.h"
 #include "miner/base/miner.h"
 #include "miner/base/service.h"
+#include "miner/chain/nock/current_job.h"
 #include "miner/chain/nock/mining_info.h"
 #include "miner/chain/nock/self_test.h"
 #include "miner/chain/nock/submission.h"
@@ -42,6 +50,11 @@ struct MinerOptions {
   std::function<CpuTopology()> topology = DetectCpuTopology;
   SelfTestVector selfTest = BuiltInSelfTest();
   std::chrono::milliseconds pause{1000};  // every wait of the mining loop
+  // The waits between creations of a thread's engine miner after its serf
+  // ended: none before the first, then this, doubling up to the longest,
+  // until an attempt succeeds.
+  std::chrono::milliseconds firstRecreateWait{1000};
+  std::chrono::milliseconds longestRecreateWait{60000};
   // Found proofs whose submission has not finished. At the limit a mining
   // thread waits for one to end before it submits the next, so a pool that
   // answers slower than proofs are found holds the miner back instead of
@@ -79,34 +92,49 @@ class Miner : public base::MinerOf<MiningInfo> {
   const ThreadPlan& Plan() const { return plan_; }
 
  private:
+  using EngineMiner = std::shared_ptr<pkg::nock::api::NockMiner>;
+
   // What one mining thread keeps between passes.
   struct ThreadState {
-    std::shared_ptr<const MiningInfo> job;  // the job its task was built from
-    std::string task;                       // that job's task
-    Bytes nonce;                            // jam bytes of the next attempt's nonce; empty: draw one
+    std::shared_ptr<const MiningInfo> job;      // the job its task was built from
+    std::string task;                           // that job's task
+    Bytes nonce;                                // jam bytes of the next attempt's nonce; empty: draw one
+    std::chrono::milliseconds recreateWait{0};  // before the next creation of its engine miner
   };
 
-  // The body of mining thread `thread`: its engine miner, then passes until
-  // the miner stops.
-  void RunMiningThread(std::int64_t thread);
-  void Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  // The body of mining thread `thread`: its engine miner (checked first when
+  // `selfTest`), then passes until the miner stops.
+  void RunMiningThread(std::int64_t thread, bool selfTest);
+  // One pass: waits (for a job or a nonce) or makes one attempt. False when
+  // the engine miner's serf has ended.
+  bool Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool DrawNonce(ThreadState& state);
-  void Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  bool Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
+  bool AttemptFailed(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state, const std::string& error,
+                     bool interrupted);
+  // Frees the thread's engine miner, whose serf has ended, and creates a new
+  // one for the same core; none when the miner stops first.
+  EngineMiner RecreateEngineMiner(std::int64_t thread, EngineMiner ended, ThreadState& state);
   // Starts the submission's thread once fewer than the limit are in flight.
   void Submit(Submission submission);
   void submitNonce(Submission submission);
-  void addMiner(std::int64_t thread, std::shared_ptr<pkg::nock::api::NockMiner> engineMiner);
+  void addMiner(std::int64_t thread, EngineMiner engineMiner);
   void removeMiner(std::int64_t thread);
   void updateHashRate();
-  // Sleeps one pause, less when the miner is being destroyed.
-  void Pause();
+  // Sleeps for `wait`, less when the miner is being destroyed.
+  void Pause(std::chrono::milliseconds wait);
 
   const MinerOptions options_;
   ThreadPlan plan_;
-  std::atomic<std::shared_ptr<const MiningInfo>> miningInfo_;  // replaced whole, read once per pass
+  CurrentJob miningInfo_;  // read once per pass
+  // The calls of Cancel begun and ended, so that a thread tells an attempt
+  // a cancel may have interrupted from one that failed by itself: only a
+  // cancel begun before the attempt ended and not ended before it began can.
+  std::atomic<std::uint64_t> cancelsBegun_{0};
+  std::atomic<std::uint64_t> cancelsEnded_{0};
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
   std::mutex minersMu_;  // guards miners_
-  std::map<std::int64_t, std::shared_ptr<pkg::nock::api::NockMiner>> miners_;  // by thread index
+  std::map<std::int64_t, EngineMiner> miners_;  // by thread index
   // Set once by Stop; stopMu_ orders it against a pause's wait, so that no
   // pause sleeps through the stop.
   std::atomic<bool> stopping_{false};

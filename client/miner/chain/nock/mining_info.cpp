@@ -1,5 +1,8 @@
 #include "miner/chain/nock/mining_info.h"
 
+#include <optional>
+#include <string>
+
 #include "pkg/nock/api/nock_miner.h"
 
 namespace client::miner::chain::nock {
@@ -22,9 +25,24 @@ bool MiningInfo::IsSame(const MiningInfo& other) const {
          info_.target() == other.info_.target();
 }
 
+namespace {
+
+// Why the engine cannot mine the record, if it cannot.
+std::optional<std::string> Unminable(const ::nock::MiningInfo& record) {
+  const std::string job = "job " + std::to_string(record.job_id()) + " ";
+  if (record.block_header().empty()) return job + "has no block header";
+  if (record.version().empty()) return job + "has no version";
+  if (record.target().empty()) return job + "has no target";
+  if (record.pow_len() <= 0) return job + "has pow_len " + std::to_string(record.pow_len()) + ", not a positive length";
+  return std::nullopt;
+}
+
+}  // namespace
+
 base::Status MiningInfo::Parse(server::basic::Job job) {
-  if (!job.record) return {};
-  if (!*job.record) return std::unexpected(job.record->error());
+  if (!job.record) return std::unexpected<std::string>("a job sent as JSON text carries no record");
+  if (!*job.record) return std::unexpected("the job's record does not decode: " + job.record->error());
+  if (auto unminable = Unminable(**job.record)) return std::unexpected(std::move(*unminable));
   info_ = std::move(**job.record);
   const auto bytes = pkg::nock::api::TargetToBytes(info_.target(), *engine_);
   if (!bytes || bytes->size() < 8) return {};

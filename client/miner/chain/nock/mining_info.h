@@ -1,7 +1,8 @@
 #pragma once
 // The Nock job record on the miner side: the pool's job as the connection
 // decoded it from a binary message, and its difficulty, the target's most
-// significant 64 bits.
+// significant 64 bits. Only a job the engine can take is a record: three
+// noun texts and a positive proof length.
 
 #include <cstdint>
 #include <string>
@@ -30,9 +31,10 @@ class MiningInfo : public base::MiningInfo {
   std::int64_t GetUpdateTime() const override;
   // Equal job id, block header and target.
   bool IsSame(const MiningInfo& other) const;
-  // Takes the job's record. A job without one leaves the record as it was,
-  // and gives the reason when its body did not decode; a target that does
-  // not convert leaves the difficulty 0.
+  // Takes the job's record, or gives the reason it cannot and leaves the
+  // record as it was: a job sent as JSON text (which carries no record), a
+  // body that did not decode, an empty text or a proof length that is not
+  // positive. A target that does not convert leaves the difficulty 0.
   base::Status Parse(server::basic::Job job);
 
   const std::string& GetBlockHeader() const { return info_.block_header(); }

@@ -108,6 +108,17 @@ std::expected<Bytes, Error> NockMiner::Mining(std::span<const std::uint8_t> caus
   return TakeOutput(out, engine_->free_mining_result);
 }
 
+std::expected<bool, Error> NockMiner::SerfHasEnded() const {
+  if (!ptr_) return Closed();
+  // The engine refuses a null cause before it looks at the miner: the empty
+  // cause needs a pointer.
+  static constexpr std::uint8_t kNoCause = 0;
+  Slot out;
+  const std::int32_t status = engine_->nock_miner_mining(ptr_, &kNoCause, 0, &out.data, &out.size);
+  if (status == 0) TakeOutput(out, engine_->free_mining_result);
+  return status == -4;
+}
+
 std::expected<std::string, Error> NockMiner::MiningAll(std::string_view task, std::string_view nonce) const {
   if (!ptr_) return Closed();
   const CText taskText(task);

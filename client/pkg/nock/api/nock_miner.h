@@ -45,6 +45,13 @@ class NockMiner {
   // Safe from another thread while an attempt runs; fails when nothing ran.
   std::expected<void, Error> Cancel() const;
   std::expected<Bytes, Error> Mining(std::span<const std::uint8_t> cause) const;
+  // Whether the miner's serf thread has ended: no mining call on it can
+  // succeed again, and only a new engine miner mines. A failed step cannot
+  // tell, since -4 from nock_miner_mining_once means any failed step; the
+  // question is nock_miner_mining with an empty cause, which a miner whose
+  // serf has ended answers with -4 before it reads its input, and a live one
+  // refuses with -3 before it pokes anything.
+  std::expected<bool, Error> SerfHasEnded() const;
   std::expected<std::string, Error> MiningAll(std::string_view task, std::string_view nonce) const;
   std::expected<MiningOutput, Error> MiningOnceBytes(std::span<const std::uint8_t> header,
                                                      std::span<const std::uint8_t> version,

@@ -168,7 +168,15 @@ void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag) {
   while (true) {
     std::optional<SerfRequest> request = requests.recv();
     if (!request || std::holds_alternative<SerfRequest::Stop>(request->value)) break;
-    std::visit(server, request->value);
+    try {
+      std::visit(server, request->value);
+    } catch (...) {
+      // A fatal error ends the thread. The channel closes before the
+      // request's reply goes with the unwinding, so that the requester it
+      // wakes already finds the serf ended.
+      const RequestReceiver closing = std::move(requests);
+      throw;
+    }
   }
   stop_flag.reset();
   const RequestReceiver closing = std::move(requests);

@@ -19,7 +19,8 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 // Returns when the channel is closed (no sender left, nothing queued) or a Stop
 // arrives; then closes the channel, so requests still queued go unanswered,
 // and releases the runner. While the stop flag is set, peeks and pokes are
-// refused with "Serf stopping".
+// refused with "Serf stopping". A fatal error closes the channel before the
+// request it ends goes unanswered, and leaves the loop.
 void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag);
 
 }  // namespace nockhost::kernel::form

@@ -68,7 +68,12 @@ class FacadeTest : public ::testing::Test {
   }
 
   test_support::ListService service_;
-  Pool pool_{test_support::PoolFor(false)};
+  // The pool's current job is job 0, the job id of the empty proof.
+  Pool pool_{[] {
+    auto options = test_support::PoolFor(false);
+    options.job = test_pool::StandInJob(0);
+    return options;
+  }()};
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   line::OperatorProfile profile_;
   std::shared_ptr<line::Manager> manager_;
@@ -106,13 +111,14 @@ TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
   facade_->Submit(utils::Map{{"n", 2}}, {});
   ASSERT_TRUE(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).has_value());
   pool_.SendText(R"({"method":"job","params":{"id":4}})");
-  ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("acceped":1)") != std::string::npos; }));
+  // Both the text submission and the proof are accepted.
+  ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("acceped":2)") != std::string::npos; }));
   const auto texts = pool_.Texts();
   EXPECT_EQ(texts[1], R"({"method":"status","params":{"s":1}})");
   EXPECT_EQ(texts[2], R"({"method":"submitNonce","params":{"n":2}})");
   ASSERT_TRUE(Pool::WaitUntil([&] {
     std::lock_guard hold(mu);
-    return jobs.size() == 1;
+    return jobs.size() == 2;  // job 0 after the login, then the text
   }));
 }
 

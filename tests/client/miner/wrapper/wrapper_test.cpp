@@ -10,6 +10,7 @@
 
 #include "client/temp_dir.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
+#include "client/stdout_file.h"
 #include "miner/chain/check_api_key.h"
 #include "miner/chain/miner_config.h"
 #include "miner/chain/nock/miner.h"
@@ -153,10 +154,26 @@ TEST_F(WrapperTest, AJobEqualToTheCurrentOneIsIgnored) {
   wrapper.OnMiningInfo(JobMessage(1, "bmV3"));  // only the block header differs
   EXPECT_EQ(miner_->JobCount(), 2u);
   EXPECT_EQ(wrapper.CurrentJob()->GetSignKey(), (test_support::Bytes{'b', 'm', 'V', '3'}));
-  // A JSON job gives an empty record, which is a new job too.
+}
+
+// A job the miner cannot take is logged with its reason and dropped: the
+// miner keeps the current one.
+TEST_F(WrapperTest, AJobThatDoesNotParseIsDroppedWithItsReason) {
+  Wrapper& wrapper = Started();
+  wrapper.OnMiningInfo(JobMessage(1, "aGRy"));
+  test_support::StdoutFile out;
   wrapper.OnMiningInfo(server::basic::Job{});
-  EXPECT_EQ(miner_->JobCount(), 3u);
-  EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 0u);
+  wrapper.OnMiningInfo(server::basic::Job{std::unexpected<std::string>("EOF")});
+  wrapper.OnMiningInfo(JobMessage(2, ""));
+  EXPECT_EQ(miner_->JobCount(), 1u);
+  EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 1u);
+  const std::string log = out.Text();
+  for (const char* reason : {"a job sent as JSON text carries no record", "the job's record does not decode: EOF",
+                             "job 2 has no block header"}) {
+    EXPECT_NE(log.find("level=error msg=\"parse mining info fail\" error=\"" + std::string(reason)), std::string::npos)
+        << log;
+  }
+  EXPECT_EQ(log.find("new mining info"), std::string::npos) << log;
 }
 
 TEST_F(WrapperTest, StatusReportsNeedAJobAndTheIntervalWithoutALine) {
@@ -283,7 +300,7 @@ TEST_F(WrapperTest, DroppingTheWrapperWaitsForTheStartUpVersionCheck) {
 
 TEST_F(WrapperTest, StatusReportBodyAndSignature) {
   Started();
-  auto job = chain::ParseMiningInfo(JobMessage(5, "aGRy"), test_support::FakeEngineTable());
+  auto job = chain::ParseMiningInfo(JobMessage(5, "aGRy"), test_support::FakeEngineTable()).value();
   config::MiningConfig config = *config_->Load();
   StatusReport report = BuildStatusReport(utils::Map(utils::Entries{}), config, *miner_, *job,
                                           test_support::QuickMetrics());
@@ -301,7 +318,7 @@ TEST_F(WrapperTest, StatusReportBodyAndSignature) {
   EXPECT_EQ(report.jobId, 5u);
 
   // Another block header signs the same body differently; a relay adds the gantry information.
-  auto other = chain::ParseMiningInfo(JobMessage(5, "bmV3"), test_support::FakeEngineTable());
+  auto other = chain::ParseMiningInfo(JobMessage(5, "bmV3"), test_support::FakeEngineTable()).value();
   config.Url.proxy = "http://relay.example.invalid:8080";
   const StatusReport relayed = BuildStatusReport(utils::Map(utils::Entries{}), config, *miner_, *other,
                                                  test_support::QuickMetrics());

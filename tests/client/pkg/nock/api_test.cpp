@@ -131,6 +131,7 @@ TEST_F(EngineBindingTest, ClosedMinerCallsNothingAndClosesOnce) {
     EXPECT_EQ(m->MiningOnce({}, {}).error(), "miner is closed");
     EXPECT_EQ(m->Cancel().error(), "miner is closed");
     EXPECT_EQ(m->Mining({}).error(), "miner is closed");
+    EXPECT_EQ(m->SerfHasEnded().error(), "miner is closed");
     EXPECT_EQ(m->MiningAll("", "").error(), "miner is closed");
     EXPECT_EQ(m->MiningOnceBytes({}, {}, {}, {}, 1).error(), "miner is closed");
     EXPECT_EQ(m->SetCpuAffinity(0).error(), "miner is closed");

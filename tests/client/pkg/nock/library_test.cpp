@@ -18,11 +18,15 @@ namespace {
 // Noun texts (Base64 of jam bytes) of the stand-in kernel's inputs. The
 // version atom picks the kernel's answer: %find answers a proof for every
 // nonce, %miss no proof and the nonce plus one, %none no effects, %spin
-// counts to pow_len before it answers as %miss and sees a cancel at each step.
+// counts to pow_len before it answers as %miss and sees a cancel at each step;
+// %crash-hard crashes, and %end answers what no event can be made of, which
+// ends the miner's serf thread.
 constexpr std::string_view kFind = "wDdLcyMD";
 constexpr std::string_view kMiss = "wG9Lm5sD";
 constexpr std::string_view kNone = "wHd7cysD";
 constexpr std::string_view kSpin = "wJ+DS3MD";
+constexpr std::string_view kCrashHard = "AJ8xubA5tBa0MDky";
+constexpr std::string_view kEnd = "wCtzIwM=";
 constexpr std::string_view kOne = "DA==";    // 1
 constexpr std::string_view kSeven = "+A==";  // 7
 constexpr std::string_view kEight = "EAQ=";  // 8
@@ -81,6 +85,23 @@ TEST_F(EngineLibraryTest, MiningOnceCopiesTheKernelsAnswer) {
   miner->Close();
   miner->Close();
   EXPECT_EQ(miner->MiningOnce(BytesOf(Task(kFind)), BytesOf(kSeven)).error(), "miner is closed");
+}
+
+// Every failed step answers the same; the miner tells whether its serf has
+// ended, from the call that ended it on.
+TEST_F(EngineLibraryTest, AMinerTellsWhetherItsSerfHasEnded) {
+  auto miner = NewNockMiner(-1, engine);
+  ASSERT_TRUE(miner) << miner.error();
+  EXPECT_EQ(miner->SerfHasEnded(), false);
+  const struct {
+    std::string_view version;
+    bool ended;
+  } steps[] = {{kCrashHard, false}, {kEnd, true}, {kFind, true}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.version);
+    EXPECT_EQ(miner->MiningOnce(BytesOf(Task(step.version)), BytesOf(kSeven)).error(), "mining once operation failed");
+    EXPECT_EQ(miner->SerfHasEnded(), step.ended);
+  }
 }
 
 TEST_F(EngineLibraryTest, CancelSucceedsOnlyWhileAnAttemptRuns) {

@@ -1,15 +1,18 @@
 #include "miner/chain/nock/miner.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "client/fake_engine.h"
+#include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
 #include "message/nock/message.pb.h"
@@ -22,6 +25,7 @@ namespace {
 
 using test_support::Bytes;
 using test_support::Fake;
+using test_support::HasLine;
 
 bool WaitFor(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -82,20 +86,8 @@ struct Seen {
   nlohmann::json task;
   std::string nonce;
   std::int32_t core;  // of the engine miner that made it
+  int serial;         // that engine miner's place in the order of creation
 };
-
-// Whether one line of the text holds every needle.
-bool HasLine(const std::string& text, std::initializer_list<std::string_view> needles) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string_view line(text.data() + at, end - at);
-    if (std::ranges::all_of(needles, [&](std::string_view needle) { return line.find(needle) != line.npos; })) {
-      return true;
-    }
-    at = end + 1;
-  }
-  return false;
-}
 
 class NockMinerTest : public ::testing::Test {
  protected:
@@ -130,7 +122,8 @@ class NockMinerTest : public ::testing::Test {
       }
       {
         std::lock_guard seenLock(seenMu_);
-        seen_.push_back({task, nonce, *reinterpret_cast<std::int32_t*>(miner)});
+        const auto& made = test_support::fake_engine::Of(miner);
+        seen_.push_back({task, nonce, made.core, made.serial});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return rule(task, nonce, poke, next);
@@ -146,6 +139,7 @@ class NockMinerTest : public ::testing::Test {
     options.topology = [] { return CpuTopology{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16}; };
     options.selfTest = std::move(vector);
     options.pause = std::chrono::milliseconds(5);
+    options.firstRecreateWait = firstRecreateWait_;
     options.maxSubmissionsInFlight = submissionLimit_;
     miner_ = std::make_unique<Miner>(std::move(options));
     EXPECT_TRUE(miner_->Start());
@@ -175,11 +169,20 @@ class NockMinerTest : public ::testing::Test {
     return job;
   }
 
+  // Nonces drawn 01, 02, 03 ... as Base64 of one byte ("AQ==", "Ag==" ...).
+  void DrawCountedNonces() {
+    Fake().randomNonce = [this](std::string& nonce) {
+      nonce = utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++counter_)});
+      return 0;
+    };
+  }
+
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   RecordingService service_;
   std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
   std::atomic<int> selfTests_{0};
   int submissionLimit_ = MinerOptions{}.maxSubmissionsInFlight;
+  std::chrono::milliseconds firstRecreateWait_{5};
   std::unique_ptr<Miner> miner_;
   std::mutex seenMu_;
   std::deque<Seen> seen_;
@@ -317,23 +320,117 @@ TEST_F(NockMinerTest, AJobWithIdZeroIsMinedFromADrawnNonceThenFromTheEnginesNext
   EXPECT_EQ(seen[2].nonce, utils::Base64Encode(Bytes{4}));
 }
 
-// Each incomplete job is seen (and logged) by the thread, which mines none of
-// them: the first job it mines is the complete one that follows.
-TEST_F(NockMinerTest, AnIncompleteJobIsNotMined) {
+// A job the engine fails on before any attempt on it succeeded (an input
+// too large for the engine, say) is refused once, by the first of the two
+// threads to fail on it, and both go back to the job it replaced.
+TEST_F(NockMinerTest, AJobTheEngineFailsOnIsDroppedForTheJobItReplaced) {
+  SetStep([](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
+    next = {1};
+    return task["job_id"] == 2 ? -4 : 0;
+  });
   test_support::StdoutFile out;
-  StartMiner();
-  const std::pair<std::shared_ptr<MiningInfo>, const char*> incomplete[] = {
-      {Job(5, "", "dGd0", 64, "djE="), "djE="},
-      {Job(5, "aGRy", "", 64, "djI="), "djI="},
-      {Job(5, "aGRy", "dGd0", 0, "djM="), "djM="},
-  };
-  for (const auto& [job, version] : incomplete) {
-    miner_->NewMiningInfo(job);
-    ASSERT_TRUE(WaitFor([&] { return HasLine(out.Text(), {"Mining info is incomplete", version}); })) << version;
-  }
-  miner_->NewMiningInfo(Job(6, "aGRy"));
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "b2xk"));
   ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
-  for (const Seen& s : SeenSoFar()) EXPECT_EQ(s.task["job_id"], 6);
+  miner_->NewMiningInfo(Job(2, "Ymln"));
+  const std::string refused = "msg=\"engine refused mining info\"";
+  ASSERT_TRUE(WaitFor([&] { return HasLine(out.Text(), {refused, "job_id=2", "mining once operation failed"}); }));
+  const auto attemptsOn = [&](int job) {
+    const auto seen = SeenSoFar();
+    return std::ranges::count_if(seen, [job](const Seen& s) { return s.task["job_id"] == job; });
+  };
+  const auto minedBefore = attemptsOn(1);
+  ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= minedBefore + 20; }));
+  EXPECT_LE(attemptsOn(2), 2);  // one attempt of each thread at most
+  const std::string log = out.Text();
+  std::size_t refusals = 0;
+  for (std::size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) ++refusals;
+  EXPECT_EQ(refusals, 1u) << log;
+  EXPECT_FALSE(HasLine(log, {"level=error", "msg=\"Mining error\""})) << log;
+}
+
+// Every attempt on job 1 fails once a cancel interrupts it, as an engine's
+// interrupted step may: the failure belongs to the interrupted job, and the
+// new job is mined.
+TEST_F(NockMinerTest, AnInterruptedAttemptNeverDropsTheNewJob) {
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  struct Cancels {
+    std::mutex mu;
+    std::condition_variable cancelled;
+    bool cancel = false;
+  };
+  const auto cancels = std::make_shared<Cancels>();
+  Fake().cancel = [cancels](::NockMiner*) {
+    {
+      std::lock_guard lock(cancels->mu);
+      cancels->cancel = true;
+    }
+    cancels->cancelled.notify_all();
+    return 1;
+  };
+  // An attempt on job 1 that began after the cancel is not interrupted.
+  SetStep([cancels](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
+    next = {1};
+    std::unique_lock lock(cancels->mu);
+    if (task["job_id"] != 1 || cancels->cancel) return 0;
+    cancels->cancelled.wait(lock, [&] { return cancels->cancel; });
+    return -4;
+  });
+  test_support::StdoutFile out;
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "b2xk"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 2; }));  // both threads wait inside job 1's step
+  miner_->NewMiningInfo(Job(2, "bmV3"));
+  ASSERT_TRUE(WaitFor([&] {
+    const auto seen = SeenSoFar();
+    return std::ranges::count_if(seen, [](const Seen& s) { return s.task["job_id"] == 2; }) >= 20;
+  }));
+  EXPECT_FALSE(HasLine(out.Text(), {"engine refused mining info"})) << out.Text();
+}
+
+// The first engine miner's serf ends at its first attempt. The thread frees
+// it and creates a new one for the same core; the creations that fail are
+// retried after waits that double, and the new miner mines the same job.
+TEST_F(NockMinerTest, AnEngineMinerWhoseSerfEndedIsReplacedForTheSameCore) {
+  config_->Update([](config::MiningConfig& c) { c.SetExtraParams("affinityStart", "3"); });
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  const auto creations = std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();  // under Fake().mu
+  Fake().refuseCreate = [creations](std::int32_t) {
+    creations->push_back(std::chrono::steady_clock::now());
+    return creations->size() >= 2 && creations->size() <= 3;  // the first two new miners
+  };
+  // After the self-test, the first miner's serf ends at its first attempt.
+  const auto ended = std::make_shared<std::atomic<bool>>(false);
+  Fake().serfEnded = [ended](::NockMiner* miner) {
+    return *ended && test_support::fake_engine::Of(miner).serial == 1;
+  };
+  SetStep([ended](const nlohmann::json&, const std::string&, Bytes&, Bytes& next) {
+    next = {1};
+    return ended->exchange(true) ? 0 : -4;
+  });
+  test_support::StdoutFile out;
+  firstRecreateWait_ = std::chrono::milliseconds(40);
+  StartMiner();
+  miner_->NewMiningInfo(Job(1, "b2xk"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 4; }));
+  const auto seen = SeenSoFar();
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].serial, i == 0 ? 1 : 2);
+    EXPECT_EQ(seen[i].core, 3);
+    EXPECT_EQ(seen[i].task["job_id"], 1);
+  }
+  {
+    std::lock_guard lock(Fake().mu);
+    EXPECT_EQ(Fake().createdCores, (std::vector<std::int32_t>{3, 3}));
+    EXPECT_EQ(Fake().freedMiners, 1);  // the ended one, before its replacement
+    ASSERT_EQ(creations->size(), 4u);
+    EXPECT_GE((*creations)[2] - (*creations)[1], std::chrono::milliseconds(40));
+    EXPECT_GE((*creations)[3] - (*creations)[2], std::chrono::milliseconds(80));
+  }
+  const std::string log = out.Text();
+  EXPECT_TRUE(HasLine(log, {"level=error", "engine miner ended, creating a new one", "thread=0", "core=3"})) << log;
+  EXPECT_TRUE(HasLine(log, {"level=error", "NewNockMiner error", "thread=0"})) << log;
+  EXPECT_FALSE(HasLine(log, {"engine refused mining info"})) << log;
 }
 
 TEST_F(NockMinerTest, AReplacementJobWithTheSameIdIsMinedWithItsOwnHeader) {
@@ -401,6 +498,37 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
   EXPECT_EQ(request.miner_name(), "rig-7");
 }
 
+// The engine hands back the winning nonce with a proof: going on from it
+// would find the same proof again, so each attempt after a find starts from
+// a fresh nonce.
+TEST_F(NockMinerTest, AfterAFindTheNextAttemptStartsFromAFreshNonce) {
+  DrawCountedNonces();
+  SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
+    poke = {0xee};
+    next = utils::Base64Decode(nonce).value();
+    return 0;
+  });
+  StartMiner();
+  miner_->NewMiningInfo(Job(4, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return service_.requests.size() >= 5;
+  }));
+  const auto seen = SeenSoFar();
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].nonce, utils::Base64Encode(Bytes{static_cast<std::uint8_t>(i + 1)})) << i;
+  }
+  std::lock_guard lock(service_.mu);
+  std::set<std::string> nonces;
+  for (const auto& [bytes, coin] : service_.requests) {
+    auto reader = entity::BinaryMessage::Reader(bytes);
+    reader.ReadUInt();
+    ::nock::Submit::Request request;
+    ASSERT_TRUE(reader.ReadProtoMessage(request));
+    EXPECT_TRUE(nonces.insert(request.nonce()).second) << "nonce submitted twice";
+  }
+}
+
 // The last line about a submission says how it ended: answered, or the
 // error the request gave.
 TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
@@ -418,7 +546,9 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
     next = {7};
     return 0;
   });
+  DrawCountedNonces();
   for (const Case& c : cases) {
+    counter_ = 0;
     SCOPED_TRACE(c.name);
     service_.refusal = c.refusal;
     test_support::StdoutFile out;
@@ -436,8 +566,9 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
 // Stop ends each thread after its attempt, and each gives its engine miner
 // back; the submission in flight goes on to its answer.
 TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
+  DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
-    if (nonce == "AQ==") poke = {0xde, 0xad};
+    if (nonce == "AQ==" || nonce == "Ag==") poke = {0xde, 0xad};  // the first nonce of each thread
     next = {7};
     return 0;
   });
@@ -506,6 +637,64 @@ TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {
   EXPECT_EQ(seen[2].nonce, "AQ==");  // drawn again after the failure
 }
 
+// No thread can start while the default stack is larger than the address
+// space. A mining thread (or the speed log's) that cannot start is an error
+// line, with the thread's index, and the miner goes on without it; a
+// submission whose thread cannot start is an error line and gives its place
+// back, so that with room for one submission the thread mines on.
+TEST_F(NockMinerTest, ThreadsThatCannotStartAreLoggedAndTheMinerGoesOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto startNoThreads = [](bool refuse) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, refuse ? std::size_t{1} << 47 : std::size_t{8} << 20);
+    pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  };
+  // The step that failed, or 0; the miner goes before the exit, which
+  // releases what its threads use.
+  const auto check = [&] {
+    test_support::StdoutFile out;
+    startNoThreads(true);
+    StartMiner(2);
+    startNoThreads(false);
+    miner_.reset();
+    for (const char* thread : {"thread=0", "thread=1"}) {
+      if (!HasLine(out.Text(), {"level=error", "start mining thread fail", thread})) return 1;
+    }
+    if (!HasLine(out.Text(), {"level=error", "start thread fail"})) return 2;  // the speed log's
+
+    SetStep([](const nlohmann::json&, const std::string&, Bytes& poke, Bytes& next) {
+      poke = {0xee};  // every attempt finds a proof
+      next = {1};
+      return 0;
+    });
+    submissionLimit_ = 1;
+    StartMiner();
+    miner_->NewMiningInfo(Job(6, "aGRy"));
+    if (!WaitFor([&] { return SeenCount() >= 1; })) return 3;
+    startNoThreads(true);
+    const std::size_t seen = SeenCount();
+    const bool minedOn = WaitFor([&] { return SeenCount() >= seen + 5; });
+    startNoThreads(false);
+    if (!minedOn) return 4;
+    if (!HasLine(out.Text(), {"level=error", "start submit thread fail", "job_id=6"})) return 5;
+    const auto submitted = [&] {
+      std::lock_guard lock(service_.mu);
+      return service_.requests.size();
+    };
+    const std::size_t before = submitted();
+    return WaitFor([&] { return submitted() > before; }) ? 0 : 6;
+  };
+  EXPECT_EXIT(
+      {
+        const int failed = check();
+        miner_.reset();
+        std::exit(failed);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 TEST_F(NockMinerTest, StatusFieldsBeforeTheFirstAttempt) {
   Miner& miner = StartMiner(-1);
   const entity::Params status = miner.MinerStatus();
@@ -547,9 +736,11 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   info.set_job_id(5);
   info.set_height(900);
   info.set_block_header("aGRy");
+  info.set_version("dmVy");
   info.set_target("dGd0");
+  info.set_pow_len(64);
   info.set_time(-7);
-  const auto job = ParseMiningInfo({info}, engine);
+  const auto job = ParseMiningInfo({info}, engine).value();
   EXPECT_EQ(job->GetJobId(), 5u);
   EXPECT_EQ(job->GetHeight(), 900u);
   EXPECT_EQ(job->GetDifficulty(), 0x10002u);  // the first 8 bytes, big-endian
@@ -558,14 +749,45 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
   EXPECT_EQ(job->GetSignKey(), (Bytes{'a', 'G', 'R', 'y'}));
 
   info.set_target("short");
-  EXPECT_EQ(ParseMiningInfo({info}, engine)->GetDifficulty(), 0u);
-  // A JSON job, or a body that was no record: an empty record.
-  for (server::basic::Job none : {server::basic::Job{}, server::basic::Job{std::unexpected<std::string>("EOF")}}) {
-    MiningInfo record(engine);
-    EXPECT_EQ(record.Parse(none).has_value(), !none.record);
-    EXPECT_EQ(record.GetJobId(), 0u);
-    EXPECT_EQ(record.GetDifficulty(), 0u);
-    EXPECT_EQ(ParseMiningInfo(none, engine)->GetJobId(), 0u);
+  EXPECT_EQ(ParseMiningInfo({info}, engine).value()->GetDifficulty(), 0u);
+}
+
+// What the engine cannot mine is no job: the reason comes back, and a record
+// that had a job keeps it.
+TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
+  Fake().Reset();
+  const auto& engine = test_support::FakeEngineTable();
+  const auto record = [](auto change) {
+    ::nock::MiningInfo info;
+    info.set_job_id(9);
+    info.set_block_header("aGRy");
+    info.set_version("dmVy");
+    info.set_target("dGd0");
+    info.set_pow_len(64);
+    change(info);
+    return server::basic::Job{info};
+  };
+  const struct {
+    const char* name;
+    server::basic::Job job;
+    std::string reason;
+  } cases[] = {
+      {"a JSON job", server::basic::Job{}, "a job sent as JSON text carries no record"},
+      {"a body that did not decode", server::basic::Job{std::unexpected<std::string>("EOF")},
+       "the job's record does not decode: EOF"},
+      {"no block header", record([](auto& i) { i.clear_block_header(); }), "job 9 has no block header"},
+      {"no version", record([](auto& i) { i.clear_version(); }), "job 9 has no version"},
+      {"no target", record([](auto& i) { i.clear_target(); }), "job 9 has no target"},
+      {"pow_len 0", record([](auto& i) { i.set_pow_len(0); }), "job 9 has pow_len 0, not a positive length"},
+      {"pow_len -1", record([](auto& i) { i.set_pow_len(-1); }), "job 9 has pow_len -1, not a positive length"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseMiningInfo(c.job, engine).error(), c.reason) << c.name;
+    MiningInfo kept(engine);
+    ASSERT_TRUE(kept.Parse(record([](auto&) {})));
+    EXPECT_FALSE(kept.Parse(c.job)) << c.name;
+    EXPECT_EQ(kept.GetJobId(), 9u) << c.name;
+    EXPECT_EQ(kept.GetBlockHeader(), "aGRy") << c.name;
   }
 }
 

@@ -495,6 +495,49 @@ TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
   }
 }
 
+// The pool judges proofs as a pool does: a proof for its current job with a
+// nonce it has not seen is accepted; a repeat, or a proof for another job,
+// fails with the pool's reason, and is counted; the verdict of each follows.
+TEST_F(RequestTest, ThePoolRefusesARepeatedProofAndOneForAnotherJob) {
+  Start();
+  ASSERT_TRUE(Connected());
+  const auto submit = [&](std::uint32_t job, const std::string& nonce) {
+    ::nock::Submit::Request proof;
+    proof.set_job_id(job);
+    proof.set_nonce(nonce);
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, proof)), 18);
+  };
+  const struct {
+    std::uint32_t currentJob, job;
+    std::string nonce;
+    std::string refusal;  // none: accepted
+  } cases[] = {
+      {1, 1, "a", ""},
+      {1, 1, "a", "duplicate nonce"},
+      {1, 2, "b", "stale job"},
+      {2, 2, "a", ""},
+      {2, 1, "c", "stale job"},
+      {2, 2, "a", "duplicate nonce"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("job " + std::to_string(c.job) + ", nonce " + c.nonce);
+    pool_.SendJob(JobFrame(c.currentJob));
+    const auto reply = submit(c.job, c.nonce);
+    EXPECT_EQ(reply.has_value(), c.refusal.empty());
+    if (!reply) {
+      EXPECT_EQ(reply.error(), c.refusal);
+    }
+  }
+  const test_pool::ProofCounts counts = pool_.Proofs();
+  EXPECT_EQ(counts.accepted, 2u);
+  EXPECT_EQ(counts.duplicates, 2u);
+  EXPECT_EQ(counts.stale, 2u);
+  EXPECT_TRUE(Pool::WaitUntil([&] {
+    return summary_.Json("m").find(R"("rejected":4)") != std::string::npos &&
+           summary_.Json("m").find(R"("acceped":2)") != std::string::npos;
+  })) << summary_.Json("m");
+}
+
 TEST_F(RequestTest, ALateReplyIsDroppedAfterTheTimeOut) {
   settings_.requestTimeout = std::chrono::milliseconds(100);
   Start();

@@ -1,0 +1,25 @@
+#pragma once
+// Reading log output in tests: a line's fields come in key order, so a test
+// looks for a line that holds each part it expects.
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// Whether one line of the text holds every part.
+inline bool HasLine(const std::string& text, std::initializer_list<std::string_view> parts) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line(text.data() + at, end - at);
+    if (std::ranges::all_of(parts, [&](std::string_view part) { return line.find(part) != line.npos; })) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace test_support

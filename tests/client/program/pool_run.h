@@ -1,0 +1,57 @@
+#pragma once
+// The built miner with the stand-in kernel against the loopback test pool,
+// following the line list of the line-list tool: the pool's options, the
+// line list and configuration, and the proofs the pool received.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/program/subprocess.h"
+#include "entity/binary_message.h"
+#include "message/nock/message.pb.h"
+#include "miner/server/websocket/pool_profile.h"
+#include "pool.h"
+
+namespace test_support {
+
+// A pool whose frame keys are the built-in profile's, as the built miner's,
+// sending `job` after each login.
+inline test_pool::PoolOptions BuiltInKeysPool(test_pool::Bytes job) {
+  const auto keys = client::miner::server::websocket::DeriveFrameKeys(
+      client::miner::server::websocket::BuiltInPoolProfile());
+  return {.receiveKey = keys.send, .sendKey = keys.receive, .job = std::move(job)};
+}
+
+// Starts the line-list tool with one line to `poolUrl` (a status report
+// every `statusMs`) and writes `config`, a configuration file for the
+// miner that follows it, with `settings` (YAML lines) added.
+inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, const std::string& poolUrl,
+                                             const std::string& statusMs, const std::string& config,
+                                             const std::string& settings) {
+  auto lines = std::make_unique<Subprocess>(kLineListProgram, std::vector<std::string>{poolUrl, "0", statusMs}, dir,
+                                            LoopbackOnly(), dir / (config + "-lines"));
+  if (!lines->WaitForOutput("\n")) return lines;
+  const std::string out = lines->Out();
+  const std::string listUrl = out.substr(out.find("http://"), out.find('\n') - out.find("http://"));
+  std::ofstream(dir / config) << "apiKey: 12345678-1234-1234-1234-123456789012\n"
+                                 "url: {line: '"
+                              << listUrl << "lines'}\n"
+                              << settings;
+  return lines;
+}
+
+// The proofs the pool received, in order.
+inline std::vector<nock::Submit::Request> Proofs(const test_pool::Pool& pool) {
+  std::vector<nock::Submit::Request> found;
+  for (const auto& request : pool.Requests()) {
+    auto message = client::entity::BinaryMessage::Reader(request.message);
+    nock::Submit::Request proof;
+    if (message.ReadUInt() == service::Proof && message.ReadProtoMessage(proof)) found.push_back(proof);
+  }
+  return found;
+}
+
+}  // namespace test_support

@@ -1,0 +1,39 @@
+#pragma once
+// The jobs the pool sends: the demo's, the stand-in kernel's, and the ones a
+// hostile pool sends, which a client must drop and mine on: a job too large
+// for a miner's stack and malformed jobs.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "entity/binary_message.h"
+
+namespace test_pool {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a message as a frame carries them.
+Bytes FrameOf(const client::entity::BinaryMessage& message);
+
+// Noun texts of stand-in kernel modes, a job's version: %find finds a proof
+// at every attempt; %end ends the serf thread of the miner it is poked to.
+inline constexpr std::string_view kFindMode = "wDdLcyMD";
+inline constexpr std::string_view kEndMode = "wCtzIwM=";
+
+// The demo's job.
+Bytes DemoJob();
+// Job `jobId` for the stand-in kernel in `mode`.
+Bytes StandInJob(std::uint32_t jobId = 1, std::string_view mode = kFindMode);
+
+// Job `jobId` for the stand-in kernel (%find) whose block header is an atom
+// of `headerBytes` bytes: more than a miner's stack holds once it is larger
+// than the stack (671,088 words, 5 MiB, with NOCK_MEM_RATIO=1).
+Bytes TooLargeJob(std::uint32_t jobId, std::size_t headerBytes);
+
+// A binary job cut off after its type field, the text {"method":"job"}
+// (a JSON job carries no record), and job 3 with pow_len -1.
+std::vector<Bytes> MalformedJobs();
+
+}  // namespace test_pool
