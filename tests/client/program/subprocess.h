@@ -79,6 +79,7 @@ class Subprocess {
   Subprocess& operator=(const Subprocess&) = delete;
 
   void Signal(int signal) const { ::kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
 
   // The exit status (128 + signal for a killed child); -1 when it is still
   // running after `limit`.

@@ -1,0 +1,147 @@
+// The miner program left alone on a bad network: the built miner with the
+// stand-in kernel follows the line-list tool to the test-pool program, which
+// drops every connection every 5 s, for NOCK_SOAK_SECONDS seconds (600 by
+// default). The miner's resident memory, threads and open file descriptors
+// are sampled every second; after a warm-up of a tenth of the run the
+// benchmark reports them at the start, at the end and at their highest, with
+// the miner's crashes (an end before the two-signal stop, or another exit
+// status than that stop's), the reconnections it made and the pool's accepted
+// and refused proofs. A sound miner shows flat memory, threads and
+// descriptors, 0 crashes and 0 refused.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "client/program/pool_run.h"
+#include "client/program/subprocess.h"
+
+namespace {
+
+using test_support::Subprocess;
+
+const std::filesystem::path kPoolProgram = NOCK_BINARY_DIR "/tools/test-pool/test-pool";
+constexpr double kMiB = 1 << 20;
+
+std::chrono::seconds SoakLength() {
+  const char* text = std::getenv("NOCK_SOAK_SECONDS");
+  const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+  return std::chrono::seconds(seconds > 0 ? seconds : 600);
+}
+
+struct Sample {
+  double residentBytes = 0;
+  double threads = 0;
+  double descriptors = 0;
+};
+
+// The process's resident memory and threads from /proc/<pid>/status, and its
+// open descriptors from /proc/<pid>/fd; none when it has gone.
+std::optional<Sample> SampleOf(pid_t pid) {
+  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+  std::ifstream status(proc / "status");
+  if (!status) return std::nullopt;
+  Sample sample;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) sample.residentBytes = std::stod(line.substr(6)) * 1024;
+    if (line.starts_with("Threads:")) sample.threads = std::stod(line.substr(8));
+  }
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(proc / "fd", error); !error && it != decltype(it){};
+       it.increment(error)) {
+    ++sample.descriptors;
+  }
+  return sample;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The pool's accepted and refused proofs, from the figures it prints when it
+// stops.
+std::pair<double, double> PoolVerdicts(const std::string& out) {
+  const std::size_t at = out.rfind(" requests, ");
+  std::size_t accepted = 0, refused = 0;
+  if (at != std::string::npos) {
+    std::sscanf(out.c_str() + at, " requests, %zu proofs accepted, %zu refused", &accepted, &refused);
+  }
+  return {static_cast<double>(accepted), static_cast<double>(refused)};
+}
+
+void ProgramSoak(benchmark::State& state) {
+  const auto length = SoakLength();
+  const auto dir = std::filesystem::temp_directory_path() / ("nock-soak-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto loopbackOnly = test_support::LoopbackOnly();
+  for (auto _ : state) {
+    Subprocess pool(kPoolProgram, {"--drop-every", "5", std::to_string(test_support::FreePort())}, dir, loopbackOnly,
+                    dir / "pool");
+    if (!pool.WaitForOutput("listening on ")) {
+      state.SkipWithError("the test pool did not start");
+      break;
+    }
+    const std::string poolOut = pool.Out();
+    const std::size_t urlAt = poolOut.find("ws://");
+    const auto lines = test_support::ServeLine(dir, poolOut.substr(urlAt, poolOut.find('\n', urlAt) - urlAt), "5000",
+                                               "soak.yaml", "minerName: soak-rig\n");
+    auto environment = loopbackOnly;
+    environment["NOCK_MEM_RATIO"] = "1";  // the stand-in kernel needs little stack
+    Subprocess miner(test_support::kMinerProgram,
+                     {"-config=soak.yaml", "-threads", std::to_string(state.range(0))}, dir, environment,
+                     dir / "miner");
+
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<Sample> warm, last;
+    Sample highest;
+    bool crashed = false;
+    while (std::chrono::steady_clock::now() - start < length) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      const auto sample = SampleOf(miner.Pid());
+      if (!sample || miner.Wait(std::chrono::milliseconds(0)) != -1) {
+        crashed = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() - start < length / 10) continue;
+      if (!warm) warm = sample;
+      last = sample;
+      highest = {std::max(highest.residentBytes, sample->residentBytes), std::max(highest.threads, sample->threads),
+                 std::max(highest.descriptors, sample->descriptors)};
+    }
+    miner.Signal(SIGINT);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    miner.Signal(SIGINT);
+    crashed = crashed || miner.Wait() != 1;
+    pool.Signal(SIGINT);
+    pool.Wait();
+    lines->Signal(SIGINT);
+    lines->Wait();
+
+    const auto [accepted, refused] = PoolVerdicts(pool.Out());
+    state.counters["crashes"] = crashed ? 1 : 0;
+    state.counters["accepted"] = accepted;
+    state.counters["refused"] = refused;
+    state.counters["reconnects"] = static_cast<double>(Occurrences(miner.Out(), "msg=\"connect success\"")) - 1;
+    if (warm && last) {
+      state.counters["rss_warm_MiB"] = warm->residentBytes / kMiB;
+      state.counters["rss_end_MiB"] = last->residentBytes / kMiB;
+      state.counters["rss_max_MiB"] = highest.residentBytes / kMiB;
+      state.counters["threads_warm"] = warm->threads;
+      state.counters["threads_max"] = highest.threads;
+      state.counters["fds_warm"] = warm->descriptors;
+      state.counters["fds_max"] = highest.descriptors;
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(ProgramSoak)->Arg(2)->ArgName("threads")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
