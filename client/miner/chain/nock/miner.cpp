@@ -117,13 +117,8 @@ void Miner::Stop() {
 }
 
 void Miner::RunMiningThread(std::int64_t thread, bool selfTest) {
-  auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
-  if (!created) {
-    logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}});
-    return;
-  }
-  auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
-  addMiner(thread, engineMiner);
+  auto engineMiner = NewEngineMiner(thread);
+  if (!engineMiner) return;
   if (selfTest) VerifyMiner(*engineMiner, options_.selfTest);
   ThreadState state;
   while (engineMiner && !stopping_) {
@@ -215,15 +210,19 @@ Miner::EngineMiner Miner::RecreateEngineMiner(std::int64_t thread, EngineMiner e
     state.recreateWait = state.recreateWait.count() == 0
                              ? options_.firstRecreateWait
                              : std::min(2 * state.recreateWait, options_.longestRecreateWait);
-    auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
-    if (!created) {
-      logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}, {"thread", thread}});
-      continue;
-    }
-    auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
-    addMiner(thread, engineMiner);
-    return engineMiner;
+    if (auto engineMiner = NewEngineMiner(thread)) return engineMiner;
   }
+}
+
+Miner::EngineMiner Miner::NewEngineMiner(std::int64_t thread) {
+  auto created = api::NewNockMiner(plan_.CoreOf(thread), *options_.engine);
+  if (!created) {
+    logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}, {"thread", thread}});
+    return nullptr;
+  }
+  auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
+  addMiner(thread, engineMiner);
+  return engineMiner;
 }
 
 void Miner::Submit(Submission submission) {

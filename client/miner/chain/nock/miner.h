@@ -115,6 +115,9 @@ class Miner : public base::MinerOf<MiningInfo> {
   // Frees the thread's engine miner, whose serf has ended, and creates a new
   // one for the same core; none when the miner stops first.
   EngineMiner RecreateEngineMiner(std::int64_t thread, EngineMiner ended, ThreadState& state);
+  // A new engine miner for the thread's core, registered for cancels; none,
+  // with an error line, when the engine cannot create one.
+  EngineMiner NewEngineMiner(std::int64_t thread);
   // Starts the submission's thread once fewer than the limit are in flight.
   void Submit(Submission submission);
   void submitNonce(Submission submission);
