@@ -6,12 +6,20 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace client::utils {
 
-// A new thread running `body`, or the system's reason it could not start
-// one; `body` then never runs.
-std::expected<std::thread, std::string> NewThread(std::function<void()> body);
+// A new thread (std::thread or std::jthread) running `body`, or the system's
+// reason it could not start one; `body` then never runs.
+template <class Thread = std::thread>
+std::expected<Thread, std::string> NewThread(std::function<void()> body) {
+  try {
+    return Thread(std::move(body));
+  } catch (const std::system_error& e) {
+    return std::unexpected<std::string>(e.what());
+  }
+}
 
 }  // namespace client::utils

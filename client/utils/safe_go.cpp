@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "logging/logging.h"
+#include "utils/new_thread.h"
 #include "utils/stack_trace.h"
 
 namespace client::utils {
@@ -32,18 +32,16 @@ void ReportCrash(std::exception_ptr crash, const std::function<void(const std::s
 }  // namespace
 
 std::jthread SafeGo(std::function<void()> function, std::function<void(const std::string&)> onCrash) {
-  try {
-    return std::jthread([function = std::move(function), onCrash = std::move(onCrash)] {
-      try {
-        function();
-      } catch (...) {
-        ReportCrash(std::current_exception(), onCrash);
-      }
-    });
-  } catch (const std::system_error& e) {
-    logging::CPrint(logging::kError, "start thread fail", {{"error", std::string(e.what())}});
-    return {};
-  }
+  auto started = NewThread<std::jthread>([function = std::move(function), onCrash = std::move(onCrash)] {
+    try {
+      function();
+    } catch (...) {
+      ReportCrash(std::current_exception(), onCrash);
+    }
+  });
+  if (started) return std::move(*started);
+  logging::CPrint(logging::kError, "start thread fail", {{"error", started.error()}});
+  return {};
 }
 
 }  // namespace client::utils
