@@ -68,9 +68,7 @@ std::string ProofRefused() { return R"({"method":"result","type":"proof","status
 
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {
-    if (this->options.job) {
-      if (const auto jobId = JobIdOf(*this->options.job)) judge.SetCurrentJob(*jobId);
-    }
+    if (this->options.job) MakeCurrent(*this->options.job);
     if (this->options.identity) {
       tls.emplace(ssl::context::tls_server);
       // The tests' pool may present a certificate signed with SHA-1.
@@ -92,10 +90,16 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
     std::lock_guard hold(mu);
     handshakes.push_back(std::move(fields));
   }
-  // What the pool answers to one message, if anything.
-  std::optional<Bytes> OnMessage(Bytes message);
-  std::optional<Bytes> OnText(const std::string& text);
-  std::optional<Bytes> OnRequest(const Bytes& message);
+  // The job a login gets from now on, and the one whose proofs are fresh.
+  void MakeCurrent(Bytes job) {
+    if (const auto jobId = JobIdOf(job)) judge.SetCurrentJob(*jobId);
+    std::lock_guard hold(mu);
+    currentJob = std::move(job);
+  }
+  // What the pool answers to one message on its session, in order.
+  std::vector<Bytes> OnMessage(Bytes message);
+  std::vector<Bytes> OnText(const std::string& text);
+  std::vector<Bytes> OnRequest(const Bytes& message);
   // A proof is answered as the judge finds, and its verdict sent; any other
   // request succeeds.
   std::optional<Bytes> Judged(const SeenRequest& seen);
@@ -145,6 +149,7 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   ProofJudge judge;
 
   mutable std::mutex mu;  // guards what follows
+  std::optional<Bytes> currentJob;  // unscrambled
   RequestHandler onRequest = [this](const SeenRequest& seen) { return Judged(seen); };
   std::function<void(const SeenRequest&, const Verdict&)> onVerdict;
   std::vector<Fields> handshakes;
@@ -205,8 +210,9 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
     ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) return;
       const auto* data = static_cast<const std::uint8_t*>(self->buffer_.data().data());
-      if (auto answer = self->state_->OnMessage(Bytes(data, data + self->buffer_.size())))
-        self->Deliver(std::move(*answer));
+      for (Bytes& answer : self->state_->OnMessage(Bytes(data, data + self->buffer_.size()))) {
+        self->Deliver(std::move(answer));
+      }
       self->Read();
     });
   }
@@ -249,7 +255,7 @@ void Pool::State::Accept() {
   });
 }
 
-std::optional<Bytes> Pool::State::OnMessage(Bytes message) {
+std::vector<Bytes> Pool::State::OnMessage(Bytes message) {
   {
     std::lock_guard hold(mu);
     rawFrames.push_back(message);
@@ -263,28 +269,31 @@ std::optional<Bytes> Pool::State::OnMessage(Bytes message) {
   return OnRequest(message);
 }
 
-std::optional<Bytes> Pool::State::OnText(const std::string& text) {
+std::vector<Bytes> Pool::State::OnText(const std::string& text) {
+  std::optional<Bytes> job;
   {
     std::lock_guard hold(mu);
     texts.push_back(text);
+    job = currentJob;
   }
   const auto json = nlohmann::json::parse(text, nullptr, false);
   const auto method = json.is_object() ? json.value("method", "") : "";
-  if (method == "login" && options.job) {
-    for (const Bytes& frame : options.afterJob) Broadcast(frame, true);
-    return Outgoing(*options.job, true);
+  if (method == "login" && job) {
+    std::vector<Bytes> answers{Outgoing(std::move(*job), true)};
+    for (const Bytes& frame : options.afterJob) answers.push_back(Outgoing(frame, true));
+    return answers;
   }
   if (method == "submitNonce") {
     const std::string result = ProofAccepted();
-    return Outgoing(Bytes(result.begin(), result.end()), true);
+    return {Outgoing(Bytes(result.begin(), result.end()), true)};
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Bytes> Pool::State::OnRequest(const Bytes& message) {
+std::vector<Bytes> Pool::State::OnRequest(const Bytes& message) {
   auto reader = client::entity::BinaryMessage::Reader(message);
   reader.ReadUInt();
-  if (reader.ReadUInt() != service::Request) return std::nullopt;
+  if (reader.ReadUInt() != service::Request) return {};
   SeenRequest seen;
   seen.coin = reader.ReadUInt();
   seen.id = reader.ReadUInt();
@@ -296,8 +305,8 @@ std::optional<Bytes> Pool::State::OnRequest(const Bytes& message) {
     handler = onRequest;
   }
   auto reply = handler(seen);
-  if (!reply) return std::nullopt;
-  return Outgoing(std::move(*reply), true);
+  if (!reply) return {};
+  return {Outgoing(std::move(*reply), true)};
 }
 
 std::optional<Bytes> Pool::State::Judged(const SeenRequest& seen) {
@@ -360,7 +369,7 @@ void Pool::OnVerdict(std::function<void(const SeenRequest&, const Verdict&)> rep
 }
 
 void Pool::SendJob(Bytes job) {
-  if (const auto jobId = JobIdOf(job)) state_->judge.SetCurrentJob(*jobId);
+  state_->MakeCurrent(job);
   Send(std::move(job));
 }
 

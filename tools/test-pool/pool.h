@@ -37,10 +37,12 @@ struct PoolOptions {
   // what the pool sends (the client's receive key).
   std::string receiveKey;
   std::string sendKey;
-  // The job sent after each "login", the pool's current job; none: no job.
+  // The pool's first current job, which each "login" gets until SendJob
+  // replaces it; none: no job.
   std::optional<Bytes> job{};
-  // Frames sent to every open session after the job of each login, as they
-  // are: hostile jobs (TooLargeJob, MalformedJobs) that a client must drop.
+  // Frames sent as they are after the job of each login, to the session that
+  // logged in: hostile jobs (TooLargeJob, MalformedJobs) that a client must
+  // drop.
   std::vector<Bytes> afterJob{};
   // Each session completes its handshake and then neither reads nor sends
   // anything, not even the answer to a ping; it stays open until the pool
@@ -90,7 +92,8 @@ class Pool {
   // Sends to every open session, scrambled with the pool's send key or not.
   void Send(Bytes frame, bool scramble = true);
   void SendText(const std::string& text, bool scramble = true);
-  // Sends a binary job to every open session; it becomes the current job.
+  // Sends a binary job to every open session; it becomes the current job,
+  // which later logins get.
   void SendJob(Bytes job);
   // Closes every open session from the pool's side.
   void CloseSessions();

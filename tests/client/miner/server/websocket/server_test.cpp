@@ -228,6 +228,31 @@ TEST_F(WebsocketServerTest, RedirectAndPoolCloseReconnectWithANewLogin) {
   for (const auto& handshake : pool_.Handshakes()) EXPECT_FALSE(handshake.empty());
 }
 
+// Each login gets the pool's current job, the one it started with or the
+// one sent since, then the frames that follow a login's job.
+TEST_F(WebsocketServerTest, EachLoginGetsThePoolsCurrentJobThenWhatFollowsIt) {
+  auto options = PoolFor(false);
+  options.job = JobFrame(1);
+  options.afterJob = {JobFrame(9)};
+  Pool pool(std::move(options));
+  pool.Listen();
+  wrapper_.SetLine(MakeLine("line-b", pool.Url()));
+  const auto jobIds = [&] {
+    std::vector<std::uint32_t> ids;
+    for (const basic::Job& job : wrapper_.Jobs()) {
+      ids.push_back(job.record && *job.record ? (*job.record)->job_id() : 0);
+    }
+    return ids;
+  };
+  Start();
+  ASSERT_TRUE(Pool::WaitUntil([&] { return jobIds().size() == 2; }));
+  pool.SendJob(JobFrame(2));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return jobIds().size() == 3; }));
+  pool.CloseSessions();
+  ASSERT_TRUE(Pool::WaitUntil([&] { return jobIds().size() == 5; }));
+  EXPECT_EQ(jobIds(), (std::vector<std::uint32_t>{1, 9, 2, 2, 9}));
+}
+
 TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
   Pool second(PoolFor(false));
   second.Listen();
