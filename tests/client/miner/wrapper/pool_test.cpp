@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
@@ -120,9 +121,13 @@ class WrapperPoolTest : public ::testing::Test {
     wrapper_ = NewWrapper();
     EXPECT_TRUE(wrapper_->Start());
     EXPECT_TRUE(Pool::WaitUntil([&] { return pool_.Requests().size() == 1; }, std::chrono::seconds(10)));
-    std::thread stopping([&] { wrapper_->Stop(); });
-    if (answer) pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {}));
-    stopping.join();
+    auto stopping = std::async(std::launch::async, [&] { wrapper_->Stop(); });
+    if (answer) {
+      // The stop holds for the proof; the answer comes while it waits.
+      EXPECT_EQ(stopping.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+      pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {}));
+    }
+    stopping.get();
     // The mining thread ends and gives its engine miner back.
     EXPECT_TRUE(Pool::WaitUntil([] {
       std::lock_guard lock(Fake().mu);

@@ -587,11 +587,13 @@ TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
   settings_.shutdownGrace = std::chrono::seconds(60);
   auto inFlight = StartWithARequestInFlight();
   auto shutdown = std::async(std::launch::async, [&] { server_->Shutdown(); });
+  // The shutdown holds for the request; the answer comes while it waits.
+  ASSERT_EQ(shutdown.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   pool_.Send(test_pool::ReplyFrame(pool_.Requests().front().id, true, {5}));
   const auto answered = inFlight.get();
   ASSERT_TRUE(answered.has_value()) << answered.error();
   EXPECT_EQ(Of(*answered), Bytes{5});
-  shutdown.get();
+  ASSERT_EQ(shutdown.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(Ask().error(), kDroppedAtShutdown);
   EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
   EXPECT_EQ(pool_.Requests().size(), 1u);
