@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "client/log_lines.h"
 #include "client/program/pool_run.h"
 #include "client/program/subprocess.h"
 
@@ -58,12 +59,6 @@ std::optional<Sample> SampleOf(pid_t pid) {
     ++sample.descriptors;
   }
   return sample;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // The pool's accepted and refused proofs, from the figures it prints when it
@@ -129,7 +124,7 @@ void ProgramSoak(benchmark::State& state) {
     state.counters["crashes"] = crashed ? 1 : 0;
     state.counters["accepted"] = accepted;
     state.counters["refused"] = refused;
-    state.counters["reconnects"] = static_cast<double>(Occurrences(miner.Out(), "msg=\"connect success\"")) - 1;
+    state.counters["reconnects"] = static_cast<double>(test_support::Occurrences(miner.Out(), "msg=\"connect success\"")) - 1;
     if (warm && last) {
       state.counters["rss_warm_MiB"] = warm->residentBytes / kMiB;
       state.counters["rss_end_MiB"] = last->residentBytes / kMiB;

@@ -22,4 +22,11 @@ inline bool HasLine(const std::string& text, std::initializer_list<std::string_v
   return false;
 }
 
+// How many times the part appears in the text, overlaps counted.
+inline std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 }  // namespace test_support

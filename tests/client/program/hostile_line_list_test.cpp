@@ -6,18 +6,14 @@
 #include <fstream>
 #include <memory>
 
+#include "client/log_lines.h"
 #include "client/program/subprocess.h"
 #include "client/temp_dir.h"
 
 namespace {
 
+using test_support::Occurrences;
 using test_support::Subprocess;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class HostileLineListTest : public TempDirTest {};
 

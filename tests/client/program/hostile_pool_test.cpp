@@ -12,13 +12,8 @@
 namespace {
 
 using test_pool::Pool;
+using test_support::Occurrences;
 using test_support::Subprocess;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // Whether every proof the pool received is for `job`.
 bool AllFor(const Pool& pool, std::uint32_t job) {

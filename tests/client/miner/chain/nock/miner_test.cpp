@@ -343,9 +343,7 @@ TEST_F(NockMinerTest, AJobTheEngineFailsOnIsDroppedForTheJobItReplaced) {
   ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= minedBefore + 20; }));
   EXPECT_LE(attemptsOn(2), 2);  // one attempt of each thread at most
   const std::string log = out.Text();
-  std::size_t refusals = 0;
-  for (std::size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) ++refusals;
-  EXPECT_EQ(refusals, 1u) << log;
+  EXPECT_EQ(test_support::Occurrences(log, refused), 1u) << log;
   EXPECT_FALSE(HasLine(log, {"level=error", "msg=\"Mining error\""})) << log;
 }
 
