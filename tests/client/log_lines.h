@@ -29,4 +29,12 @@ inline std::size_t Occurrences(std::string_view text, std::string_view part) {
   return count;
 }
 
+// The last line that holds `from`, from there to the line's end; empty when
+// no line holds it.
+inline std::string LastLineFrom(const std::string& text, std::string_view from) {
+  const std::size_t at = text.rfind(from);
+  if (at == text.npos) return "";
+  return text.substr(at, text.find('\n', at) - at);
+}
+
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
@@ -17,6 +18,7 @@ namespace {
 using test_pool::Bytes;
 using test_pool::Pool;
 using test_support::Fake;
+using test_support::LastLineFrom;
 
 std::string ListText(const std::string& url) {
   nlohmann::json list = {{"serverTime", 1700000000},
@@ -130,12 +132,6 @@ class WrapperPoolTest : public ::testing::Test {
     }));
     EXPECT_TRUE(Pool::WaitUntil([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
     return out.Text();
-  }
-  // The last line about a submission, from its message on.
-  static std::string LastSubmissionLine(const std::string& log) {
-    const std::size_t at = log.rfind("msg=\"submit proof");
-    if (at == std::string::npos) return "";
-    return log.substr(at, log.find('\n', at) - at);
   }
 
   test_support::ListService service_;
@@ -255,14 +251,14 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
 // line says how it ended.
 TEST_F(WrapperPoolTest, AfterStopTheProofInFlightIsAnsweredAndNothingDialsAgain) {
   const std::string log = StopWithTheProofInFlight(true);
-  EXPECT_EQ(LastSubmissionLine(log), "msg=\"submit proof\" job_id=1");
+  EXPECT_EQ(LastLineFrom(log, "msg=\"submit proof"), "msg=\"submit proof\" job_id=1");
   EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
   EXPECT_EQ(pool_.Requests().size(), 1u);
 }
 
 TEST_F(WrapperPoolTest, AfterStopAProofUnansweredWithinTheGraceIsDropped) {
   const std::string log = StopWithTheProofInFlight(false);
-  const std::string last = LastSubmissionLine(log);
+  const std::string last = LastLineFrom(log, "msg=\"submit proof");
   EXPECT_TRUE(last.starts_with("msg=\"submit proof error\" error=\"dropped at shutdown\"")) << last;
   EXPECT_TRUE(last.ends_with(" job_id=1")) << last;
 }

@@ -555,8 +555,7 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
     ASSERT_TRUE(WaitFor([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
     miner_.reset();
     const std::string log = out.Text();
-    const std::size_t at = log.rfind("msg=\"submit proof");
-    const std::string last = log.substr(at, log.find('\n', at) - at);
+    const std::string last = test_support::LastLineFrom(log, "msg=\"submit proof");
     for (std::string_view part : c.lastLine) EXPECT_NE(last.find(part), std::string::npos) << part << "\n" << log;
   }
 }
