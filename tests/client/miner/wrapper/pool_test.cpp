@@ -10,7 +10,6 @@
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/md5_byte.h"
-#include "utils/base64.h"
 
 namespace client::miner {
 namespace {
@@ -33,10 +32,7 @@ class WrapperPoolTest : public ::testing::Test {
     Fake().Reset();
     // Nonces drawn 01, 02, 03 ...: job 1 of the pool has its one proof at the
     // first.
-    Fake().randomNonce = [this](std::string& nonce) {
-      nonce = utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++drawn_)});
-      return 0;
-    };
+    Fake().DrawCountedNonces();
     Fake().step = [](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke, Bytes& next) {
       const auto task = nlohmann::json::parse(text);
       if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
@@ -110,8 +106,6 @@ class WrapperPoolTest : public ::testing::Test {
     options.statusPeriod = std::chrono::milliseconds(20);
     return options;
   }
-
-  std::atomic<int> drawn_{0};  // nonces drawn; outlives the wrapper
 
   // Starts the wrapper, holds the answer to the one proof of job 1 and
   // stops the wrapper while it is in flight; answers it meanwhile when

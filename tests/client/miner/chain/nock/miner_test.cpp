@@ -169,14 +169,6 @@ class NockMinerTest : public ::testing::Test {
     return job;
   }
 
-  // Nonces drawn 01, 02, 03 ... as Base64 of one byte ("AQ==", "Ag==" ...).
-  void DrawCountedNonces() {
-    Fake().randomNonce = [this](std::string& nonce) {
-      nonce = utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++counter_)});
-      return 0;
-    };
-  }
-
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   RecordingService service_;
   std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
@@ -500,7 +492,7 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
 // would find the same proof again, so each attempt after a find starts from
 // a fresh nonce.
 TEST_F(NockMinerTest, AfterAFindTheNextAttemptStartsFromAFreshNonce) {
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
     poke = {0xee};
     next = utils::Base64Decode(nonce).value();
@@ -544,9 +536,9 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
     next = {7};
     return 0;
   });
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   for (const Case& c : cases) {
-    counter_ = 0;
+    Fake().countedNonces = 0;
     SCOPED_TRACE(c.name);
     service_.refusal = c.refusal;
     test_support::StdoutFile out;
@@ -563,7 +555,7 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
 // Stop ends each thread after its attempt, and each gives its engine miner
 // back; the submission in flight goes on to its answer.
 TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
     if (nonce == "AQ==" || nonce == "Ag==") poke = {0xde, 0xad};  // the first nonce of each thread
     next = {7};
