@@ -63,6 +63,15 @@ Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
       client::entity::NewBinaryMessageWrite(service::Request, id, static_cast<std::uint8_t>(success), payload));
 }
 
+PoolOptions ProfileKeysPool(const client::miner::server::websocket::PoolProfile& profile, std::optional<Bytes> job) {
+  const auto keys = client::miner::server::websocket::DeriveFrameKeys(profile);
+  return {.receiveKey = keys.send, .sendKey = keys.receive, .job = std::move(job)};
+}
+
+PoolOptions BuiltInKeysPool(std::optional<Bytes> job) {
+  return ProfileKeysPool(client::miner::server::websocket::BuiltInPoolProfile(), std::move(job));
+}
+
 std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
 std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
 

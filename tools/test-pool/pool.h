@@ -21,6 +21,7 @@
 
 #include "jobs.h"
 #include "judge.h"
+#include "miner/server/websocket/pool_profile.h"
 #include "pki.h"
 
 namespace test_pool {
@@ -50,6 +51,13 @@ struct PoolOptions {
   // never.
   std::chrono::milliseconds dropEvery{0};
 };
+
+// Options of a plain pool for a client with `profile`: the profile's frame
+// keys, swapped, and `job` sent after each login.
+PoolOptions ProfileKeysPool(const client::miner::server::websocket::PoolProfile& profile,
+                            std::optional<Bytes> job = std::nullopt);
+// The same for the built-in profile, whose keys the built miner has.
+PoolOptions BuiltInKeysPool(std::optional<Bytes> job = std::nullopt);
 
 // A request the client sent: the coin code, the request id and the enclosed
 // message from its type field on.

@@ -41,7 +41,7 @@ class HostilePoolTest : public TempDirTest {
 // replaces its miner, with a line saying so, instead of failing every attempt;
 // when job 2 comes, it is mined.
 TEST_F(HostilePoolTest, AnEngineMinerWhoseSerfEndedIsReplacedAndMiningResumes) {
-  Pool pool(test_support::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kEndMode)));
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kEndMode)));
   pool.Listen();
   const auto miner = StartMiner(pool, "2");
   const std::string replaced = "msg=\"engine miner ended, creating a new one\"";
@@ -59,7 +59,7 @@ TEST_F(HostilePoolTest, AnEngineMinerWhoseSerfEndedIsReplacedAndMiningResumes) {
 // The engine refuses job 2, whose block header is more than a miner's stack
 // holds: the refusal is one line, and job 1 goes on being mined.
 TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoesOn) {
-  auto options = test_support::BuiltInKeysPool(test_pool::StandInJob(1));
+  auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = {test_pool::TooLargeJob(2, std::size_t{8} << 20)};
   Pool pool(std::move(options));
   pool.Listen();
@@ -81,7 +81,7 @@ TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoes
 // A binary job cut off after its type, a JSON job and a job with pow_len -1
 // are each dropped with their reason; job 1 goes on being mined.
 TEST_F(HostilePoolTest, MalformedJobsAreDroppedAndTheCurrentJobGoesOn) {
-  auto options = test_support::BuiltInKeysPool(test_pool::StandInJob(1));
+  auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = test_pool::MalformedJobs();
   Pool pool(std::move(options));
   pool.Listen();

@@ -1,7 +1,7 @@
 #pragma once
 // The built miner with the stand-in kernel against the loopback test pool,
-// following the line list of the line-list tool: the pool's options, the
-// line list and configuration, and the proofs the pool received.
+// following the line list of the line-list tool: the line list and
+// configuration, and the proofs the pool received.
 
 #include <filesystem>
 #include <fstream>
@@ -12,18 +12,9 @@
 #include "client/program/subprocess.h"
 #include "entity/binary_message.h"
 #include "message/nock/message.pb.h"
-#include "miner/server/websocket/pool_profile.h"
 #include "pool.h"
 
 namespace test_support {
-
-// A pool whose frame keys are the built-in profile's, as the built miner's,
-// sending `job` after each login.
-inline test_pool::PoolOptions BuiltInKeysPool(test_pool::Bytes job) {
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(
-      client::miner::server::websocket::BuiltInPoolProfile());
-  return {.receiveKey = keys.send, .sendKey = keys.receive, .job = std::move(job)};
-}
 
 // Starts the line-list tool with one line to `poolUrl` (a status report
 // every `statusMs`) and writes `config`, a configuration file for the

@@ -129,11 +129,7 @@ class WrapperPoolTest : public ::testing::Test {
   }
 
   test_support::ListService service_;
-  Pool pool_{[] {
-    auto options = test_support::PoolFor(false);
-    options.job = test_pool::DemoJob();
-    return options;
-  }()};
+  Pool pool_{test_support::PoolFor(false, test_pool::DemoJob())};
   std::shared_ptr<config::SharedConfig> config_;
   server::line::OperatorProfile profile_;
   std::shared_ptr<server::line::Manager> manager_;

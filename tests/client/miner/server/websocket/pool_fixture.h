@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,11 @@ inline client::miner::server::websocket::Settings FastSettings() {
   return settings;
 }
 
-// A pool whose keys match the test profile's, plain or with the test PKI.
-inline test_pool::PoolOptions PoolFor(bool tls, const test_pool::Identity& identity = TestPki().server) {
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(TestProfile());
-  test_pool::PoolOptions options;
-  options.receiveKey = keys.send;
-  options.sendKey = keys.receive;
+// A pool whose keys match the test profile's, plain or with the test PKI,
+// sending `job` after each login.
+inline test_pool::PoolOptions PoolFor(bool tls, std::optional<test_pool::Bytes> job = std::nullopt,
+                                      const test_pool::Identity& identity = TestPki().server) {
+  auto options = test_pool::ProfileKeysPool(TestProfile(), std::move(job));
   if (tls) {
     options.identity = identity;
     options.clientCa = TestPki().ca.cert;

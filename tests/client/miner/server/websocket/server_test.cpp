@@ -591,7 +591,7 @@ TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
 class SecureLineTest : public WebsocketServerTest {
  protected:
   bool Dials(const test_pool::Identity& identity, const std::string& wsType, const std::string& scheme) {
-    Pool pool(PoolFor(true, identity));
+    Pool pool(PoolFor(true, std::nullopt, identity));
     const auto port = pool.Listen();
     wrapper_.SetLine(MakeLine("secure", scheme + "://127.0.0.1:" + std::to_string(port), wsType));
     Start();
