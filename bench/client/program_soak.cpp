@@ -88,11 +88,7 @@ void ProgramSoak(benchmark::State& state) {
     const std::size_t urlAt = poolOut.find("ws://");
     const auto lines = test_support::ServeLine(dir, poolOut.substr(urlAt, poolOut.find('\n', urlAt) - urlAt), "5000",
                                                "soak.yaml", "minerName: soak-rig\n");
-    auto environment = loopbackOnly;
-    environment["NOCK_MEM_RATIO"] = "1";  // the stand-in kernel needs little stack
-    Subprocess miner(test_support::kMinerProgram,
-                     {"-config=soak.yaml", "-threads", std::to_string(state.range(0))}, dir, environment,
-                     dir / "miner");
+    const auto miner = test_support::StartMiner(dir, "soak.yaml", std::to_string(state.range(0)));
 
     const auto start = std::chrono::steady_clock::now();
     std::optional<Sample> warm, last;
@@ -100,8 +96,8 @@ void ProgramSoak(benchmark::State& state) {
     bool crashed = false;
     while (std::chrono::steady_clock::now() - start < length) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      const auto sample = SampleOf(miner.Pid());
-      if (!sample || miner.Wait(std::chrono::milliseconds(0)) != -1) {
+      const auto sample = SampleOf(miner->Pid());
+      if (!sample || miner->Wait(std::chrono::milliseconds(0)) != -1) {
         crashed = true;
         break;
       }
@@ -111,10 +107,10 @@ void ProgramSoak(benchmark::State& state) {
       highest = {std::max(highest.residentBytes, sample->residentBytes), std::max(highest.threads, sample->threads),
                  std::max(highest.descriptors, sample->descriptors)};
     }
-    miner.Signal(SIGINT);
+    miner->Signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    miner.Signal(SIGINT);
-    crashed = crashed || miner.Wait() != 1;
+    miner->Signal(SIGINT);
+    crashed = crashed || miner->Wait() != 1;
     pool.Signal(SIGINT);
     pool.Wait();
     lines->Signal(SIGINT);
@@ -124,7 +120,8 @@ void ProgramSoak(benchmark::State& state) {
     state.counters["crashes"] = crashed ? 1 : 0;
     state.counters["accepted"] = accepted;
     state.counters["refused"] = refused;
-    state.counters["reconnects"] = static_cast<double>(test_support::Occurrences(miner.Out(), "msg=\"connect success\"")) - 1;
+    state.counters["reconnects"] =
+        static_cast<double>(test_support::Occurrences(miner->Out(), "msg=\"connect success\"")) - 1;
     if (warm && last) {
       state.counters["rss_warm_MiB"] = warm->residentBytes / kMiB;
       state.counters["rss_end_MiB"] = last->residentBytes / kMiB;

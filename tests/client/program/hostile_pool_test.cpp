@@ -23,15 +23,10 @@ bool AllFor(const Pool& pool, std::uint32_t job) {
 
 class HostilePoolTest : public TempDirTest {
  protected:
-  // The miner, on a stack of 1% of the default, which the stand-in kernel
-  // does not need.
+  // The miner, following a line to `pool`.
   std::unique_ptr<Subprocess> StartMiner(const Pool& pool, const std::string& threads) {
     lines_ = test_support::ServeLine(dir_, pool.Url(), "10000", "hostile.yaml", "");
-    auto environment = test_support::LoopbackOnly();
-    environment["NOCK_MEM_RATIO"] = "1";
-    return std::make_unique<Subprocess>(test_support::kMinerProgram,
-                                        std::vector<std::string>{"-config=hostile.yaml", "-threads", threads}, dir_,
-                                        environment, dir_ / "miner");
+    return test_support::StartMiner(dir_, "hostile.yaml", threads);
   }
 
   std::unique_ptr<Subprocess> lines_;

@@ -17,13 +17,13 @@
 namespace test_support {
 
 // Starts the line-list tool with one line to `poolUrl` (a status report
-// every `statusMs`) and writes `config`, a configuration file for the
-// miner that follows it, with `settings` (YAML lines) added.
+// every `statusMs`), after its `flags`, and writes `config`, a configuration
+// file for the miner that follows it, with `settings` (YAML lines) added.
 inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, const std::string& poolUrl,
                                              const std::string& statusMs, const std::string& config,
-                                             const std::string& settings) {
-  auto lines = std::make_unique<Subprocess>(kLineListProgram, std::vector<std::string>{poolUrl, "0", statusMs}, dir,
-                                            LoopbackOnly(), dir / (config + "-lines"));
+                                             const std::string& settings, std::vector<std::string> flags = {}) {
+  flags.insert(flags.end(), {poolUrl, "0", statusMs});
+  auto lines = std::make_unique<Subprocess>(kLineListProgram, flags, dir, LoopbackOnly(), dir / (config + "-lines"));
   if (!lines->WaitForOutput("\n")) return lines;
   const std::string out = lines->Out();
   const std::string listUrl = out.substr(out.find("http://"), out.find('\n') - out.find("http://"));
@@ -32,6 +32,17 @@ inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, c
                               << listUrl << "lines'}\n"
                               << settings;
   return lines;
+}
+
+// Starts the built miner in `dir` with the configuration file `config` and
+// `threads` mining threads; its engine miners get 1% of the default stack,
+// enough for the stand-in kernel.
+inline std::unique_ptr<Subprocess> StartMiner(const std::filesystem::path& dir, const std::string& config,
+                                              const std::string& threads) {
+  auto environment = LoopbackOnly();
+  environment.emplace("NOCK_MEM_RATIO", "1");
+  return std::make_unique<Subprocess>(kMinerProgram, std::vector<std::string>{"-config=" + config, "-threads", threads},
+                                      dir, environment, dir / "miner");
 }
 
 // The proofs the pool received, in order.
