@@ -18,6 +18,8 @@ using test_pool::Bytes;
 using test_pool::Pool;
 using test_support::Fake;
 using test_support::LastLineFrom;
+using test_support::RequestFrame;
+using test_support::Scrambled;
 
 std::string ListText(const std::string& url) {
   nlohmann::json list = {{"serverTime", 1700000000},
@@ -200,27 +202,16 @@ TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollo
 // miner "rig-7"), whose request id the client draws at random. Both reach the
 // pool scrambled with the profile's send key.
 TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
-  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
-  const auto scrambled = [&](Bytes frame) {
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
-    return frame;
-  };
   const std::string login =
       R"({"method":"login","params":{"binary":1,"build-version":"1","encrypt":1,"version":"v1.0.3","x-account":"key-1"}})";
-  const auto submission = [](std::uint32_t id) {
-    Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00};  // magic, 10000, coin 18
-    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(id >> shift));
-    const Bytes enclosed = {0x1e, 0x00, 0x00, 0x00,                          // its length
-                            0x01, 0x00, 0x00, 0x00,                          // Proof
-                            0x16, 0x00, 0x00, 0x00,                          // the request's length
-                            0x08, 0x01,                                      // job_id 1
-                            0x12, 0x01, 0x01,                                // nonce
-                            0x1a, 0x04, 0xde, 0xad, 0xbe, 0xef,              // result
-                            0x22, 0x02, 0x07, 0x08,                          // next_nonce
-                            0x2a, 0x05, 'r', 'i', 'g', '-', '7'};            // miner_name
-    frame.insert(frame.end(), enclosed.begin(), enclosed.end());
-    return frame;
-  };
+  const Bytes enclosed = {0x1e, 0x00, 0x00, 0x00,                // its length
+                          0x01, 0x00, 0x00, 0x00,                // Proof
+                          0x16, 0x00, 0x00, 0x00,                // the request's length
+                          0x08, 0x01,                            // job_id 1
+                          0x12, 0x01, 0x01,                      // nonce
+                          0x1a, 0x04, 0xde, 0xad, 0xbe, 0xef,    // result
+                          0x22, 0x02, 0x07, 0x08,                // next_nonce
+                          0x2a, 0x05, 'r', 'i', 'g', '-', '7'};  // miner_name
 
   testing::internal::CaptureStdout();
   wrapper_ = NewWrapper();
@@ -230,10 +221,10 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
 
   const auto raw = pool_.RawFrames();
   ASSERT_FALSE(raw.empty());
-  EXPECT_EQ(raw.front(), scrambled(Bytes(login.begin(), login.end())));
+  EXPECT_EQ(raw.front(), Scrambled(Bytes(login.begin(), login.end())));
   const auto requests = pool_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(std::count(raw.begin(), raw.end(), scrambled(submission(requests.front().id))), 1);
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), Scrambled(RequestFrame(requests.front().id, enclosed))), 1);
 }
 
 // After Stop no attempt starts and nothing dials, while the proof in flight
