@@ -74,7 +74,7 @@ void SubmissionFlood(benchmark::State& state) {
   options.threadsFlag = 1;
   nock::Miner miner(std::move(options));
   (void)miner.Start();
-  (void)miner.NewMiningInfo(bench_support::StandInJob("wDdLcyMD"));  // %find: a proof at every attempt
+  (void)miner.NewMiningInfo(bench_support::StandInJob(test_pool::kFindMode));  // %find: a proof at every attempt
   pool.Await(5 * kBatch);  // warm: threads, arenas and buffers in place
   const std::int64_t warm = ResidentBytes();
   for (auto _ : state) pool.Await(kBatch);

@@ -40,7 +40,7 @@ Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end());
 Bytes JobFrame(std::uint32_t id) {
   ::nock::MiningInfo job;
   job.set_job_id(id);
-  return Of(entity::NewBinaryMessageWrite(service::MiningInfo, job));
+  return test_pool::JobFrame(job);
 }
 
 // A connection to a plain pool, with stdout captured for the log lines.
