@@ -15,20 +15,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "client/log_lines.h"
 #include "client/program/pool_run.h"
 #include "client/program/subprocess.h"
+#include "proc_status.h"
 
 namespace {
 
+using bench_support::kMiB;
 using test_support::Subprocess;
 
 const std::filesystem::path kPoolProgram = NOCK_BINARY_DIR "/tools/test-pool/test-pool";
-constexpr double kMiB = 1 << 20;
 
 std::chrono::seconds SoakLength() {
   const char* text = std::getenv("NOCK_SOAK_SECONDS");
@@ -45,16 +45,13 @@ struct Sample {
 // The process's resident memory and threads from /proc/<pid>/status, and its
 // open descriptors from /proc/<pid>/fd; none when it has gone.
 std::optional<Sample> SampleOf(pid_t pid) {
-  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-  std::ifstream status(proc / "status");
-  if (!status) return std::nullopt;
-  Sample sample;
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) sample.residentBytes = std::stod(line.substr(6)) * 1024;
-    if (line.starts_with("Threads:")) sample.threads = std::stod(line.substr(8));
-  }
+  const std::string process = std::to_string(pid);
+  const auto resident = bench_support::StatusField("VmRSS", process);
+  const auto threads = bench_support::StatusField("Threads", process);
+  if (!resident || !threads) return std::nullopt;
+  Sample sample{.residentBytes = *resident, .threads = *threads};
   std::error_code error;
-  for (auto it = std::filesystem::directory_iterator(proc / "fd", error); !error && it != decltype(it){};
+  for (auto it = std::filesystem::directory_iterator("/proc/" + process + "/fd", error); !error && it != decltype(it){};
        it.increment(error)) {
     ++sample.descriptors;
   }
