@@ -49,6 +49,11 @@ std::optional<std::uint32_t> JobIdOf(const Bytes& frame) {
   return job.job_id();
 }
 
+// The pool's verdict on a proof it accepts.
+std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
+// The pool's verdict on a proof it refuses.
+std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -71,9 +76,6 @@ PoolOptions ProfileKeysPool(const client::miner::server::websocket::PoolProfile&
 PoolOptions BuiltInKeysPool(std::optional<Bytes> job) {
   return ProfileKeysPool(client::miner::server::websocket::BuiltInPoolProfile(), std::move(job));
 }
-
-std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
-std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
 
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {

@@ -72,10 +72,6 @@ using RequestHandler = std::function<std::optional<Bytes>(const SeenRequest&)>;
 
 // A reply frame: success with the data, or failure with the text.
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
-// The pool's verdict on a proof it accepts.
-std::string ProofAccepted();
-// The pool's verdict on a proof it refuses.
-std::string ProofRefused();
 
 class Pool {
  public:
