@@ -1,7 +1,6 @@
 #include "miner/chain/nock/miner.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
+#include "client/thread_starts.h"
 #include "message/nock/message.pb.h"
 #include "miner/chain/parse_mining_info.h"
 #include "utils/base58.h"
@@ -633,20 +633,13 @@ TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {
 // back, so that with room for one submission the thread mines on.
 TEST_F(NockMinerTest, ThreadsThatCannotStartAreLoggedAndTheMinerGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto startNoThreads = [](bool refuse) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, refuse ? std::size_t{1} << 47 : std::size_t{8} << 20);
-    pthread_setattr_default_np(&attributes);
-    pthread_attr_destroy(&attributes);
-  };
   // The step that failed, or 0; the miner goes before the exit, which
   // releases what its threads use.
   const auto check = [&] {
     test_support::StdoutFile out;
-    startNoThreads(true);
+    test_support::RefuseThreadStarts(true);
     StartMiner(2);
-    startNoThreads(false);
+    test_support::RefuseThreadStarts(false);
     miner_.reset();
     for (const char* thread : {"thread=0", "thread=1"}) {
       if (!HasLine(out.Text(), {"level=error", "start mining thread fail", thread})) return 1;
@@ -662,10 +655,10 @@ TEST_F(NockMinerTest, ThreadsThatCannotStartAreLoggedAndTheMinerGoesOn) {
     StartMiner();
     miner_->NewMiningInfo(Job(6, "aGRy"));
     if (!WaitFor([&] { return SeenCount() >= 1; })) return 3;
-    startNoThreads(true);
+    test_support::RefuseThreadStarts(true);
     const std::size_t seen = SeenCount();
     const bool minedOn = WaitFor([&] { return SeenCount() >= seen + 5; });
-    startNoThreads(false);
+    test_support::RefuseThreadStarts(false);
     if (!minedOn) return 4;
     if (!HasLine(out.Text(), {"level=error", "start submit thread fail", "job_id=6"})) return 5;
     const auto submitted = [&] {
