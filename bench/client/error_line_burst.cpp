@@ -11,28 +11,20 @@
 #include <barrier>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logging/logging.h"
+#include "proc_status.h"
 
 namespace {
 
+using bench_support::kMiB;
+using bench_support::StatusField;
+
 constexpr int kThreads = 64;
 constexpr int kLines = 10000;
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-double StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field + ":")) return std::stod(line.substr(field.size() + 1)) * 1024;
-  }
-  return 0;
-}
-
-constexpr double kMiB = 1 << 20;
 
 // A few frames deep, like a submission that logs its failure.
 [[gnu::noinline]] void LogTimeout(int line) {
@@ -60,18 +52,18 @@ void Burst() {
 void ErrorLineBurst(benchmark::State& state) {
   const std::filesystem::path directory =
       std::filesystem::temp_directory_path() / ("error_line_burst." + std::to_string(::getpid()));
-  const double beforeSetUp = StatusBytes("VmRSS");
+  const double beforeSetUp = StatusField("VmRSS").value_or(0);
   // Shared loggers: lines go to the file only, not to the terminal.
   client::logging::Init(directory.string(), "bench.log", "info", 0, true);
-  const double afterSetUp = StatusBytes("VmRSS");
+  const double afterSetUp = StatusField("VmRSS").value_or(0);
   for (auto _ : state) Burst();
-  const double afterBursts = StatusBytes("VmRSS");
+  const double afterBursts = StatusField("VmRSS").value_or(0);
   state.counters["seconds_per_line"] = benchmark::Counter(static_cast<double>(state.iterations()) * kLines,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["set_up_MiB"] = (afterSetUp - beforeSetUp) / kMiB;
   state.counters["burst_growth_MiB"] = (afterBursts - afterSetUp) / kMiB;
   state.counters["resident_MiB"] = afterBursts / kMiB;
-  state.counters["peak_MiB"] = StatusBytes("VmHWM") / kMiB;
+  state.counters["peak_MiB"] = StatusField("VmHWM").value_or(0) / kMiB;
   std::filesystem::remove_all(directory);
 }
 BENCHMARK(ErrorLineBurst)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

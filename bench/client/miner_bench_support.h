@@ -3,9 +3,9 @@
 // jobs for the stand-in kernel.
 
 #include <memory>
-#include <string>
+#include <string_view>
 
-#include "message/nock/message.pb.h"
+#include "jobs.h"
 #include "miner/base/service.h"
 #include "miner/chain/nock/mining_info.h"
 #include "program/linked_engine.h"
@@ -31,18 +31,10 @@ class QuietService : public client::miner::base::Service {
   void SubmitProof(std::span<const std::uint8_t>) override {}
 };
 
-// Job 1 for the stand-in kernel, whose mode is the version: `mode` is the
-// noun text of the mode's jam ("wDdLcyMD" %find, "wG9Lm5sD" %miss).
-inline std::shared_ptr<client::miner::chain::nock::MiningInfo> StandInJob(std::string mode) {
-  ::nock::MiningInfo info;
-  info.set_job_id(1);
-  info.set_height(1);
-  info.set_block_header("DA==");  // jam of 1
-  info.set_version(std::move(mode));
-  info.set_target("+A==");  // jam of 7
-  info.set_pow_len(64);
+// Job 1 for the stand-in kernel in `mode` (test_pool::kFindMode, kMissMode).
+inline std::shared_ptr<client::miner::chain::nock::MiningInfo> StandInJob(std::string_view mode) {
   auto job = std::make_shared<client::miner::chain::nock::MiningInfo>(client::program::LinkedEngine());
-  (void)job->Parse({info});
+  (void)job->Parse({test_pool::StandInRecord(1, mode)});
   return job;
 }
 

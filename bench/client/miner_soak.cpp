@@ -5,12 +5,10 @@
 // the resident bytes the process gained per 1000 submissions once warm: about
 // 0 while memory stays bounded.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -19,11 +17,14 @@
 #include "miner/chain/nock/miner.h"
 #include "program/linked_engine.h"
 #include "miner_bench_support.h"
+#include "proc_status.h"
 
 namespace {
 
 namespace nock = client::miner::chain::nock;
 namespace base = client::miner::base;
+using bench_support::kMiB;
+using bench_support::StatusField;
 
 // A pool that answers every request after `delay` and counts them.
 class CountingPool : public bench_support::QuietService {
@@ -55,13 +56,6 @@ class CountingPool : public bench_support::QuietService {
   std::uint64_t answered_ = 0;
 };
 
-std::int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::int64_t size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE);
-}
-
 void SubmissionFlood(benchmark::State& state) {
   constexpr std::uint64_t kBatch = 1000;
   setenv("NOCK_MEM_RATIO", "1", 1);  // the stand-in kernel needs little stack
@@ -74,13 +68,13 @@ void SubmissionFlood(benchmark::State& state) {
   options.threadsFlag = 1;
   nock::Miner miner(std::move(options));
   (void)miner.Start();
-  (void)miner.NewMiningInfo(bench_support::StandInJob("wDdLcyMD"));  // %find: a proof at every attempt
+  (void)miner.NewMiningInfo(bench_support::StandInJob(test_pool::kFindMode));  // %find: a proof at every attempt
   pool.Await(5 * kBatch);  // warm: threads, arenas and buffers in place
-  const std::int64_t warm = ResidentBytes();
+  const double warm = StatusField("VmRSS").value_or(0);
   for (auto _ : state) pool.Await(kBatch);
   const double batches = static_cast<double>(state.iterations());
-  state.counters["resident_bytes_per_1000"] = static_cast<double>(ResidentBytes() - warm) / batches;
-  state.counters["resident_MiB"] = static_cast<double>(ResidentBytes()) / (1 << 20);
+  state.counters["resident_bytes_per_1000"] = (StatusField("VmRSS").value_or(0) - warm) / batches;
+  state.counters["resident_MiB"] = StatusField("VmRSS").value_or(0) / kMiB;
   state.counters["submissions_per_s"] = benchmark::Counter(batches * kBatch, benchmark::Counter::kIsRate);
 }
 // Pool answer delay in microseconds: at once, and slow enough to keep the

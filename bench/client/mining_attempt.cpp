@@ -19,6 +19,7 @@
 #include "miner/chain/nock/task.h"
 #include "pkg/nock/api/nock_miner.h"
 #include "program/linked_engine.h"
+#include "jobs.h"
 #include "miner_bench_support.h"
 
 namespace {
@@ -27,8 +28,6 @@ namespace nock = client::miner::chain::nock;
 namespace api = client::pkg::nock::api;
 
 constexpr std::int64_t kBatch = 1000;  // engine steps per iteration of the bare step
-
-constexpr char kMiss[] = "wG9Lm5sD";  // the mode %miss: the next nonce at once
 
 // Mining steps returned, counted by both steps below.
 std::atomic<std::int64_t> gSteps{0};
@@ -78,7 +77,7 @@ void BM_EngineStep(benchmark::State& state) {
     state.SkipWithError("no engine miner or nonce");
     return;
   }
-  const std::string task = nock::EncodeTask(nock::TaskOf(*bench_support::StandInJob(kMiss)));
+  const std::string task = nock::EncodeTask(nock::TaskOf(*bench_support::StandInJob(test_pool::kMissMode)));
   for (auto _ : state) {
     for (std::int64_t i = 0; i < kBatch; ++i) {
       std::uint8_t* poke = nullptr;
@@ -112,7 +111,7 @@ void BM_ClientAttempt(benchmark::State& state, Step step, nock::SelfTestVector s
   options.threadsFlag = 1;
   options.pause = std::chrono::milliseconds(1);
   nock::Miner miner(std::move(options));
-  (void)miner.NewMiningInfo(bench_support::StandInJob(kMiss));
+  (void)miner.NewMiningInfo(bench_support::StandInJob(test_pool::kMissMode));
   (void)miner.Start();
   const auto awaitSteps = [](std::int64_t target) {
     while (gSteps < target) std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -15,19 +15,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
+#include "client/log_lines.h"
 #include "client/program/pool_run.h"
 #include "client/program/subprocess.h"
+#include "proc_status.h"
 
 namespace {
 
+using bench_support::kMiB;
 using test_support::Subprocess;
 
 const std::filesystem::path kPoolProgram = NOCK_BINARY_DIR "/tools/test-pool/test-pool";
-constexpr double kMiB = 1 << 20;
 
 std::chrono::seconds SoakLength() {
   const char* text = std::getenv("NOCK_SOAK_SECONDS");
@@ -44,26 +45,17 @@ struct Sample {
 // The process's resident memory and threads from /proc/<pid>/status, and its
 // open descriptors from /proc/<pid>/fd; none when it has gone.
 std::optional<Sample> SampleOf(pid_t pid) {
-  const std::filesystem::path proc = "/proc/" + std::to_string(pid);
-  std::ifstream status(proc / "status");
-  if (!status) return std::nullopt;
-  Sample sample;
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) sample.residentBytes = std::stod(line.substr(6)) * 1024;
-    if (line.starts_with("Threads:")) sample.threads = std::stod(line.substr(8));
-  }
+  const std::string process = std::to_string(pid);
+  const auto resident = bench_support::StatusField("VmRSS", process);
+  const auto threads = bench_support::StatusField("Threads", process);
+  if (!resident || !threads) return std::nullopt;
+  Sample sample{.residentBytes = *resident, .threads = *threads};
   std::error_code error;
-  for (auto it = std::filesystem::directory_iterator(proc / "fd", error); !error && it != decltype(it){};
+  for (auto it = std::filesystem::directory_iterator("/proc/" + process + "/fd", error); !error && it != decltype(it){};
        it.increment(error)) {
     ++sample.descriptors;
   }
   return sample;
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 // The pool's accepted and refused proofs, from the figures it prints when it
@@ -93,11 +85,7 @@ void ProgramSoak(benchmark::State& state) {
     const std::size_t urlAt = poolOut.find("ws://");
     const auto lines = test_support::ServeLine(dir, poolOut.substr(urlAt, poolOut.find('\n', urlAt) - urlAt), "5000",
                                                "soak.yaml", "minerName: soak-rig\n");
-    auto environment = loopbackOnly;
-    environment["NOCK_MEM_RATIO"] = "1";  // the stand-in kernel needs little stack
-    Subprocess miner(test_support::kMinerProgram,
-                     {"-config=soak.yaml", "-threads", std::to_string(state.range(0))}, dir, environment,
-                     dir / "miner");
+    const auto miner = test_support::StartMiner(dir, "soak.yaml", std::to_string(state.range(0)));
 
     const auto start = std::chrono::steady_clock::now();
     std::optional<Sample> warm, last;
@@ -105,8 +93,8 @@ void ProgramSoak(benchmark::State& state) {
     bool crashed = false;
     while (std::chrono::steady_clock::now() - start < length) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      const auto sample = SampleOf(miner.Pid());
-      if (!sample || miner.Wait(std::chrono::milliseconds(0)) != -1) {
+      const auto sample = SampleOf(miner->Pid());
+      if (!sample || miner->Wait(std::chrono::milliseconds(0)) != -1) {
         crashed = true;
         break;
       }
@@ -116,10 +104,10 @@ void ProgramSoak(benchmark::State& state) {
       highest = {std::max(highest.residentBytes, sample->residentBytes), std::max(highest.threads, sample->threads),
                  std::max(highest.descriptors, sample->descriptors)};
     }
-    miner.Signal(SIGINT);
+    miner->Signal(SIGINT);
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    miner.Signal(SIGINT);
-    crashed = crashed || miner.Wait() != 1;
+    miner->Signal(SIGINT);
+    crashed = crashed || miner->Wait() != 1;
     pool.Signal(SIGINT);
     pool.Wait();
     lines->Signal(SIGINT);
@@ -129,7 +117,8 @@ void ProgramSoak(benchmark::State& state) {
     state.counters["crashes"] = crashed ? 1 : 0;
     state.counters["accepted"] = accepted;
     state.counters["refused"] = refused;
-    state.counters["reconnects"] = static_cast<double>(Occurrences(miner.Out(), "msg=\"connect success\"")) - 1;
+    state.counters["reconnects"] =
+        static_cast<double>(test_support::Occurrences(miner->Out(), "msg=\"connect success\"")) - 1;
     if (warm && last) {
       state.counters["rss_warm_MiB"] = warm->residentBytes / kMiB;
       state.counters["rss_end_MiB"] = last->residentBytes / kMiB;

@@ -4,6 +4,7 @@
 // tracked, so a test sees buffers released twice, released with the wrong
 // function or never released. Behaviour is set per test through hooks.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "pkg/nock/api/engine.h"
+#include "utils/base64.h"
 
 namespace test_support {
 
@@ -49,6 +51,7 @@ struct FakeEngine {
   std::vector<std::string> releaseFaults;
   std::vector<bool> lastTextTerminated;      // per text argument of the last call
   std::vector<const void*> lastNoncePointers;
+  std::atomic<int> countedNonces{0};  // drawn by DrawCountedNonces
 
   // Back to the defaults; buffers still outstanding stay recorded.
   void Reset() {
@@ -65,6 +68,16 @@ struct FakeEngine {
     releaseFaults.clear();
     lastTextTerminated.clear();
     lastNoncePointers.clear();
+    countedNonces = 0;
+  }
+
+  // Nonces drawn 01, 02, 03 ... as Base64 of one byte ("AQ==", "Ag==" ...).
+  void DrawCountedNonces() {
+    std::lock_guard lock(mu);
+    randomNonce = [this](std::string& nonce) {
+      nonce = client::utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++countedNonces)});
+      return 0;
+    };
   }
 
   // Hands out a buffer of exactly these bytes (an empty one still gets its own).

@@ -22,4 +22,19 @@ inline bool HasLine(const std::string& text, std::initializer_list<std::string_v
   return false;
 }
 
+// How many times the part appears in the text, overlaps counted.
+inline std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// The last line that holds `from`, from there to the line's end; empty when
+// no line holds it.
+inline std::string LastLineFrom(const std::string& text, std::string_view from) {
+  const std::size_t at = text.rfind(from);
+  if (at == text.npos) return "";
+  return text.substr(at, text.find('\n', at) - at);
+}
+
 }  // namespace test_support

@@ -42,26 +42,15 @@ std::string LargeAtomText(std::size_t bytes) {
   return client::utils::Base64Encode(jam.Take());
 }
 
-Bytes JobFrame(const nock::MiningInfo& job) {
-  return FrameOf(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
-}
-
-nock::MiningInfo StandInRecord(std::uint32_t jobId, std::string_view mode = kFindMode) {
-  nock::MiningInfo job;
-  job.set_height(jobId);
-  job.set_job_id(jobId);
-  job.set_block_header("DA==");  // jam of 1
-  job.set_version(std::string(mode));
-  job.set_target("+A==");  // jam of 7
-  job.set_pow_len(64);
-  return job;
-}
-
 }  // namespace
 
 Bytes FrameOf(const client::entity::BinaryMessage& message) {
   const auto bytes = message.Bytes();
   return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes JobFrame(const nock::MiningInfo& job) {
+  return FrameOf(client::entity::NewBinaryMessageWrite(service::MiningInfo, job));
 }
 
 Bytes DemoJob() {
@@ -73,6 +62,17 @@ Bytes DemoJob() {
   job.set_target("AQ==");
   job.set_pow_len(64);
   return JobFrame(job);
+}
+
+nock::MiningInfo StandInRecord(std::uint32_t jobId, std::string_view mode) {
+  nock::MiningInfo job;
+  job.set_height(jobId);
+  job.set_job_id(jobId);
+  job.set_block_header("DA==");  // jam of 1
+  job.set_version(std::string(mode));
+  job.set_target("+A==");  // jam of 7
+  job.set_pow_len(64);
+  return job;
 }
 
 Bytes StandInJob(std::uint32_t jobId, std::string_view mode) { return JobFrame(StandInRecord(jobId, mode)); }

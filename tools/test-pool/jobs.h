@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "entity/binary_message.h"
+#include "message/nock/message.pb.h"
 
 namespace test_pool {
 
@@ -18,12 +19,20 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes FrameOf(const client::entity::BinaryMessage& message);
 
 // Noun texts of stand-in kernel modes, a job's version: %find finds a proof
-// at every attempt; %end ends the serf thread of the miner it is poked to.
+// at every attempt; %miss finds none and answers the next nonce at once; %end
+// ends the serf thread of the miner it is poked to.
 inline constexpr std::string_view kFindMode = "wDdLcyMD";
+inline constexpr std::string_view kMissMode = "wG9Lm5sD";
 inline constexpr std::string_view kEndMode = "wCtzIwM=";
+
+// A binary job frame carrying `job`.
+Bytes JobFrame(const nock::MiningInfo& job);
 
 // The demo's job.
 Bytes DemoJob();
+// The record of job `jobId` for the stand-in kernel in `mode`: block header
+// 1 and target 7, as jams.
+nock::MiningInfo StandInRecord(std::uint32_t jobId, std::string_view mode = kFindMode);
 // Job `jobId` for the stand-in kernel in `mode`.
 Bytes StandInJob(std::uint32_t jobId = 1, std::string_view mode = kFindMode);
 

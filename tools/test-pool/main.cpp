@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "miner/server/websocket/pool_profile.h"
 #include "platform/run.h"
 #include "pool.h"
 
@@ -83,16 +82,11 @@ int main(int argc, char** argv) {
   }
   const sigset_t signals = client::platform::BlockStopSignals();
 
-  const auto keys =
-      client::miner::server::websocket::DeriveFrameKeys(client::miner::server::websocket::BuiltInPoolProfile());
-  test_pool::Pool pool({.identity = std::nullopt,
-                        .clientCa = "",
-                        .receiveKey = keys.send,
-                        .sendKey = keys.receive,
-                        .job = test_pool::StandInJob(),
-                        .afterJob = std::move(arguments->afterJob),
-                        .silent = arguments->silent,
-                        .dropEvery = std::chrono::seconds(arguments->dropEverySeconds)});
+  auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob());
+  options.afterJob = std::move(arguments->afterJob);
+  options.silent = arguments->silent;
+  options.dropEvery = std::chrono::seconds(arguments->dropEverySeconds);
+  test_pool::Pool pool(std::move(options));
   pool.OnVerdict([](const test_pool::SeenRequest& seen, const test_pool::Verdict& verdict) {
     if (verdict.accepted) {
       std::printf("test pool: submission %u accepted\n", seen.id);

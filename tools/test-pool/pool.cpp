@@ -49,6 +49,11 @@ std::optional<std::uint32_t> JobIdOf(const Bytes& frame) {
   return job.job_id();
 }
 
+// The pool's verdict on a proof it accepts.
+std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
+// The pool's verdict on a proof it refuses.
+std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -63,8 +68,14 @@ Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload) {
       client::entity::NewBinaryMessageWrite(service::Request, id, static_cast<std::uint8_t>(success), payload));
 }
 
-std::string ProofAccepted() { return R"({"method":"result","type":"proof","status":0})"; }
-std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
+PoolOptions ProfileKeysPool(const client::miner::server::websocket::PoolProfile& profile, std::optional<Bytes> job) {
+  const auto keys = client::miner::server::websocket::DeriveFrameKeys(profile);
+  return {.receiveKey = keys.send, .sendKey = keys.receive, .job = std::move(job)};
+}
+
+PoolOptions BuiltInKeysPool(std::optional<Bytes> job) {
+  return ProfileKeysPool(client::miner::server::websocket::BuiltInPoolProfile(), std::move(job));
+}
 
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {

@@ -21,6 +21,7 @@
 
 #include "jobs.h"
 #include "judge.h"
+#include "miner/server/websocket/pool_profile.h"
 #include "pki.h"
 
 namespace test_pool {
@@ -53,6 +54,13 @@ struct PoolOptions {
   std::chrono::milliseconds dropEvery{0};
 };
 
+// Options of a plain pool for a client with `profile`: the profile's frame
+// keys, swapped, and `job` sent after each login.
+PoolOptions ProfileKeysPool(const client::miner::server::websocket::PoolProfile& profile,
+                            std::optional<Bytes> job = std::nullopt);
+// The same for the built-in profile, whose keys the built miner has.
+PoolOptions BuiltInKeysPool(std::optional<Bytes> job = std::nullopt);
+
 // A request the client sent: the coin code, the request id and the enclosed
 // message from its type field on.
 struct SeenRequest {
@@ -66,10 +74,6 @@ using RequestHandler = std::function<std::optional<Bytes>(const SeenRequest&)>;
 
 // A reply frame: success with the data, or failure with the text.
 Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
-// The pool's verdict on a proof it accepts.
-std::string ProofAccepted();
-// The pool's verdict on a proof it refuses.
-std::string ProofRefused();
 
 class Pool {
  public:

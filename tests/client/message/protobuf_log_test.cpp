@@ -4,16 +4,11 @@
 
 #include <string>
 
+#include "client/log_lines.h"
 #include "logging/logging.h"
 #include "message/nock/message.pb.h"
 
 namespace {
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST(ProtobufLog, InvalidUtf8WarningsReachTheLogAtABoundedRate) {
   client::message::RouteProtobufLogs();
@@ -29,7 +24,7 @@ TEST(ProtobufLog, InvalidUtf8WarningsReachTheLogAtABoundedRate) {
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(err, "");
-  EXPECT_EQ(Count(out, "contains invalid UTF-8"), 10u) << out;
+  EXPECT_EQ(test_support::Occurrences(out, "contains invalid UTF-8"), 10u) << out;
   EXPECT_NE(out.find("level=error"), std::string::npos) << out;
 }
 

@@ -32,7 +32,7 @@ class EndToEndTest : public TempDirTest {};
 // The pool judges every proof as a pool does, and refuses none: each one
 // carries a nonce of its own.
 TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
-  Pool pool(test_support::BuiltInKeysPool(test_pool::StandInJob()));
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob()));
   pool.Listen();
 
   const auto lines = test_support::ServeLine(dir_, pool.Url(), "300", "e2e.yaml",

@@ -3,21 +3,16 @@
 // and less often.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 
-#include "client/program/subprocess.h"
+#include "client/log_lines.h"
+#include "client/program/pool_run.h"
 #include "client/temp_dir.h"
 
 namespace {
 
+using test_support::Occurrences;
 using test_support::Subprocess;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 class HostileLineListTest : public TempDirTest {};
 
@@ -33,15 +28,9 @@ TEST_F(HostileLineListTest, ARefusedListLogsItsReasonOnceAndIsAskedForLessOften)
   const auto loopbackOnly = test_support::LoopbackOnly();
   for (Case& c : cases) {
     const std::string name = c.mode.substr(2);
-    c.lines = std::make_unique<Subprocess>(test_support::kLineListProgram,
-                                           std::vector<std::string>{c.mode, "ws://127.0.0.1:9", "0"}, dir_,
-                                           loopbackOnly, dir_ / (name + "-lines"));
+    c.lines = test_support::ServeLine(dir_, "ws://127.0.0.1:9", "10000", name + ".yaml",
+                                      "log: {path: " + name + "-log}\n", {c.mode});
     ASSERT_TRUE(c.lines->WaitForOutput("\n"));
-    const std::string out = c.lines->Out();
-    const std::string listUrl = out.substr(out.find("http://"), out.find('\n') - out.find("http://"));
-    std::ofstream(dir_ / (name + ".yaml")) << "apiKey: 12345678-1234-1234-1234-123456789012\n"
-                                              "log: {path: " << name << "-log}\n"
-                                              "url: {line: '" << listUrl << "lines'}\n";
     c.miner = std::make_unique<Subprocess>(test_support::kMinerProgram,
                                            std::vector<std::string>{"-config=" + name + ".yaml", "-threads", "1"},
                                            dir_, loopbackOnly, dir_ / (name + "-miner"));

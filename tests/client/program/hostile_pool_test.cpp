@@ -12,13 +12,8 @@
 namespace {
 
 using test_pool::Pool;
+using test_support::Occurrences;
 using test_support::Subprocess;
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
 
 // Whether every proof the pool received is for `job`.
 bool AllFor(const Pool& pool, std::uint32_t job) {
@@ -28,15 +23,10 @@ bool AllFor(const Pool& pool, std::uint32_t job) {
 
 class HostilePoolTest : public TempDirTest {
  protected:
-  // The miner, on a stack of 1% of the default, which the stand-in kernel
-  // does not need.
+  // The miner, following a line to `pool`.
   std::unique_ptr<Subprocess> StartMiner(const Pool& pool, const std::string& threads) {
     lines_ = test_support::ServeLine(dir_, pool.Url(), "10000", "hostile.yaml", "");
-    auto environment = test_support::LoopbackOnly();
-    environment["NOCK_MEM_RATIO"] = "1";
-    return std::make_unique<Subprocess>(test_support::kMinerProgram,
-                                        std::vector<std::string>{"-config=hostile.yaml", "-threads", threads}, dir_,
-                                        environment, dir_ / "miner");
+    return test_support::StartMiner(dir_, "hostile.yaml", threads);
   }
 
   std::unique_ptr<Subprocess> lines_;
@@ -46,7 +36,7 @@ class HostilePoolTest : public TempDirTest {
 // replaces its miner, with a line saying so, instead of failing every attempt;
 // when job 2 comes, it is mined.
 TEST_F(HostilePoolTest, AnEngineMinerWhoseSerfEndedIsReplacedAndMiningResumes) {
-  Pool pool(test_support::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kEndMode)));
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kEndMode)));
   pool.Listen();
   const auto miner = StartMiner(pool, "2");
   const std::string replaced = "msg=\"engine miner ended, creating a new one\"";
@@ -64,7 +54,7 @@ TEST_F(HostilePoolTest, AnEngineMinerWhoseSerfEndedIsReplacedAndMiningResumes) {
 // The engine refuses job 2, whose block header is more than a miner's stack
 // holds: the refusal is one line, and job 1 goes on being mined.
 TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoesOn) {
-  auto options = test_support::BuiltInKeysPool(test_pool::StandInJob(1));
+  auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = {test_pool::TooLargeJob(2, std::size_t{8} << 20)};
   Pool pool(std::move(options));
   pool.Listen();
@@ -86,7 +76,7 @@ TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoes
 // A binary job cut off after its type, a JSON job and a job with pow_len -1
 // are each dropped with their reason; job 1 goes on being mined.
 TEST_F(HostilePoolTest, MalformedJobsAreDroppedAndTheCurrentJobGoesOn) {
-  auto options = test_support::BuiltInKeysPool(test_pool::StandInJob(1));
+  auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = test_pool::MalformedJobs();
   Pool pool(std::move(options));
   pool.Listen();

@@ -1,7 +1,7 @@
 #pragma once
 // The built miner with the stand-in kernel against the loopback test pool,
-// following the line list of the line-list tool: the pool's options, the
-// line list and configuration, and the proofs the pool received.
+// following the line list of the line-list tool: the line list and
+// configuration, and the proofs the pool received.
 
 #include <filesystem>
 #include <fstream>
@@ -12,27 +12,18 @@
 #include "client/program/subprocess.h"
 #include "entity/binary_message.h"
 #include "message/nock/message.pb.h"
-#include "miner/server/websocket/pool_profile.h"
 #include "pool.h"
 
 namespace test_support {
 
-// A pool whose frame keys are the built-in profile's, as the built miner's,
-// sending `job` after each login.
-inline test_pool::PoolOptions BuiltInKeysPool(test_pool::Bytes job) {
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(
-      client::miner::server::websocket::BuiltInPoolProfile());
-  return {.receiveKey = keys.send, .sendKey = keys.receive, .job = std::move(job)};
-}
-
 // Starts the line-list tool with one line to `poolUrl` (a status report
-// every `statusMs`) and writes `config`, a configuration file for the
-// miner that follows it, with `settings` (YAML lines) added.
+// every `statusMs`), after its `flags`, and writes `config`, a configuration
+// file for the miner that follows it, with `settings` (YAML lines) added.
 inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, const std::string& poolUrl,
                                              const std::string& statusMs, const std::string& config,
-                                             const std::string& settings) {
-  auto lines = std::make_unique<Subprocess>(kLineListProgram, std::vector<std::string>{poolUrl, "0", statusMs}, dir,
-                                            LoopbackOnly(), dir / (config + "-lines"));
+                                             const std::string& settings, std::vector<std::string> flags = {}) {
+  flags.insert(flags.end(), {poolUrl, "0", statusMs});
+  auto lines = std::make_unique<Subprocess>(kLineListProgram, flags, dir, LoopbackOnly(), dir / (config + "-lines"));
   if (!lines->WaitForOutput("\n")) return lines;
   const std::string out = lines->Out();
   const std::string listUrl = out.substr(out.find("http://"), out.find('\n') - out.find("http://"));
@@ -41,6 +32,17 @@ inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, c
                               << listUrl << "lines'}\n"
                               << settings;
   return lines;
+}
+
+// Starts the built miner in `dir` with the configuration file `config` and
+// `threads` mining threads; its engine miners get 1% of the default stack,
+// enough for the stand-in kernel.
+inline std::unique_ptr<Subprocess> StartMiner(const std::filesystem::path& dir, const std::string& config,
+                                              const std::string& threads) {
+  auto environment = LoopbackOnly();
+  environment.emplace("NOCK_MEM_RATIO", "1");
+  return std::make_unique<Subprocess>(kMinerProgram, std::vector<std::string>{"-config=" + config, "-threads", threads},
+                                      dir, environment, dir / "miner");
 }
 
 // The proofs the pool received, in order.

@@ -1,13 +1,13 @@
 #include "utils/safe_go.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
 
+#include "client/thread_starts.h"
 #include "utils/open_url.h"
 #include "utils/stack_trace.h"
 
@@ -38,11 +38,7 @@ TEST(SafeGo, BodyWithoutCrashCallsNoHandler) {
 TEST(SafeGoDeathTest, AThreadThatCannotStartIsLoggedAndNeverRuns) {
   EXPECT_EXIT(
       {
-        // No thread can get a stack larger than the address space.
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, std::size_t{1} << 47);
-        pthread_setattr_default_np(&huge);
+        test_support::RefuseThreadStarts(true);
         bool ran = false;
         testing::internal::CaptureStdout();
         std::jthread thread = SafeGo([&] { ran = true; });

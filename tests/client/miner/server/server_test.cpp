@@ -69,11 +69,7 @@ class FacadeTest : public ::testing::Test {
 
   test_support::ListService service_;
   // The pool's current job is job 0, the job id of the empty proof.
-  Pool pool_{[] {
-    auto options = test_support::PoolFor(false);
-    options.job = test_pool::StandInJob(0);
-    return options;
-  }()};
+  Pool pool_{test_support::PoolFor(false, test_pool::StandInJob(0))};
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
   line::OperatorProfile profile_;
   std::shared_ptr<line::Manager> manager_;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <future>
 
+#include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/md5_byte.h"
-#include "utils/base64.h"
 
 namespace client::miner {
 namespace {
@@ -18,6 +18,9 @@ namespace {
 using test_pool::Bytes;
 using test_pool::Pool;
 using test_support::Fake;
+using test_support::LastLineFrom;
+using test_support::RequestFrame;
+using test_support::Scrambled;
 
 std::string ListText(const std::string& url) {
   nlohmann::json list = {{"serverTime", 1700000000},
@@ -32,10 +35,7 @@ class WrapperPoolTest : public ::testing::Test {
     Fake().Reset();
     // Nonces drawn 01, 02, 03 ...: job 1 of the pool has its one proof at the
     // first.
-    Fake().randomNonce = [this](std::string& nonce) {
-      nonce = utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++drawn_)});
-      return 0;
-    };
+    Fake().DrawCountedNonces();
     Fake().step = [](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke, Bytes& next) {
       const auto task = nlohmann::json::parse(text);
       if (test_support::AnswerSelfTest(task, nonce, poke)) return 0;
@@ -110,8 +110,6 @@ class WrapperPoolTest : public ::testing::Test {
     return options;
   }
 
-  std::atomic<int> drawn_{0};  // nonces drawn; outlives the wrapper
-
   // Starts the wrapper, holds the answer to the one proof of job 1 and
   // stops the wrapper while it is in flight; answers it meanwhile when
   // `answer`. Gives the log.
@@ -136,19 +134,9 @@ class WrapperPoolTest : public ::testing::Test {
     EXPECT_TRUE(Pool::WaitUntil([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
     return out.Text();
   }
-  // The last line about a submission, from its message on.
-  static std::string LastSubmissionLine(const std::string& log) {
-    const std::size_t at = log.rfind("msg=\"submit proof");
-    if (at == std::string::npos) return "";
-    return log.substr(at, log.find('\n', at) - at);
-  }
 
   test_support::ListService service_;
-  Pool pool_{[] {
-    auto options = test_support::PoolFor(false);
-    options.job = test_pool::DemoJob();
-    return options;
-  }()};
+  Pool pool_{test_support::PoolFor(false, test_pool::DemoJob())};
   std::shared_ptr<config::SharedConfig> config_;
   server::line::OperatorProfile profile_;
   std::shared_ptr<server::line::Manager> manager_;
@@ -219,27 +207,16 @@ TEST_F(WrapperPoolTest, AFoundProofReachesThePoolAsARequestAndAStatusReportFollo
 // miner "rig-7"), whose request id the client draws at random. Both reach the
 // pool scrambled with the profile's send key.
 TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
-  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
-  const auto scrambled = [&](Bytes frame) {
-    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
-    return frame;
-  };
   const std::string login =
       R"({"method":"login","params":{"binary":1,"build-version":"1","encrypt":1,"version":"v1.0.3","x-account":"key-1"}})";
-  const auto submission = [](std::uint32_t id) {
-    Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00};  // magic, 10000, coin 18
-    for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(id >> shift));
-    const Bytes enclosed = {0x1e, 0x00, 0x00, 0x00,                          // its length
-                            0x01, 0x00, 0x00, 0x00,                          // Proof
-                            0x16, 0x00, 0x00, 0x00,                          // the request's length
-                            0x08, 0x01,                                      // job_id 1
-                            0x12, 0x01, 0x01,                                // nonce
-                            0x1a, 0x04, 0xde, 0xad, 0xbe, 0xef,              // result
-                            0x22, 0x02, 0x07, 0x08,                          // next_nonce
-                            0x2a, 0x05, 'r', 'i', 'g', '-', '7'};            // miner_name
-    frame.insert(frame.end(), enclosed.begin(), enclosed.end());
-    return frame;
-  };
+  const Bytes enclosed = {0x1e, 0x00, 0x00, 0x00,                // its length
+                          0x01, 0x00, 0x00, 0x00,                // Proof
+                          0x16, 0x00, 0x00, 0x00,                // the request's length
+                          0x08, 0x01,                            // job_id 1
+                          0x12, 0x01, 0x01,                      // nonce
+                          0x1a, 0x04, 0xde, 0xad, 0xbe, 0xef,    // result
+                          0x22, 0x02, 0x07, 0x08,                // next_nonce
+                          0x2a, 0x05, 'r', 'i', 'g', '-', '7'};  // miner_name
 
   testing::internal::CaptureStdout();
   wrapper_ = NewWrapper();
@@ -249,10 +226,10 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
 
   const auto raw = pool_.RawFrames();
   ASSERT_FALSE(raw.empty());
-  EXPECT_EQ(raw.front(), scrambled(Bytes(login.begin(), login.end())));
+  EXPECT_EQ(raw.front(), Scrambled(Bytes(login.begin(), login.end())));
   const auto requests = pool_.Requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(std::count(raw.begin(), raw.end(), scrambled(submission(requests.front().id))), 1);
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), Scrambled(RequestFrame(requests.front().id, enclosed))), 1);
 }
 
 // After Stop no attempt starts and nothing dials, while the proof in flight
@@ -260,14 +237,14 @@ TEST_F(WrapperPoolTest, TheLoginAndTheSubmissionGoOutAsKnownBytes) {
 // line says how it ended.
 TEST_F(WrapperPoolTest, AfterStopTheProofInFlightIsAnsweredAndNothingDialsAgain) {
   const std::string log = StopWithTheProofInFlight(true);
-  EXPECT_EQ(LastSubmissionLine(log), "msg=\"submit proof\" job_id=1");
+  EXPECT_EQ(LastLineFrom(log, "msg=\"submit proof"), "msg=\"submit proof\" job_id=1");
   EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
   EXPECT_EQ(pool_.Requests().size(), 1u);
 }
 
 TEST_F(WrapperPoolTest, AfterStopAProofUnansweredWithinTheGraceIsDropped) {
   const std::string log = StopWithTheProofInFlight(false);
-  const std::string last = LastSubmissionLine(log);
+  const std::string last = LastLineFrom(log, "msg=\"submit proof");
   EXPECT_TRUE(last.starts_with("msg=\"submit proof error\" error=\"dropped at shutdown\"")) << last;
   EXPECT_TRUE(last.ends_with(" job_id=1")) << last;
 }

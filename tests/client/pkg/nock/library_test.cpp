@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "jobs.h"
 #include "pkg/nock/api/nock_miner.h"
 #include "program/linked_engine.h"
 #include "utils/base64.h"
@@ -21,12 +22,12 @@ namespace {
 // counts to pow_len before it answers as %miss and sees a cancel at each step;
 // %crash-hard crashes, and %end answers what no event can be made of, which
 // ends the miner's serf thread.
-constexpr std::string_view kFind = "wDdLcyMD";
-constexpr std::string_view kMiss = "wG9Lm5sD";
+using test_pool::kEndMode;
+using test_pool::kFindMode;
+using test_pool::kMissMode;
 constexpr std::string_view kNone = "wHd7cysD";
 constexpr std::string_view kSpin = "wJ+DS3MD";
 constexpr std::string_view kCrashHard = "AJ8xubA5tBa0MDky";
-constexpr std::string_view kEnd = "wCtzIwM=";
 constexpr std::string_view kOne = "DA==";    // 1
 constexpr std::string_view kSeven = "+A==";  // 7
 constexpr std::string_view kEight = "EAQ=";  // 8
@@ -65,10 +66,10 @@ TEST_F(EngineLibraryTest, MiningOnceCopiesTheKernelsAnswer) {
     bool proof;
     std::optional<std::string_view> next;  // none: any non-empty nonce
   } cases[] = {
-      {kFind, kSeven, true, kSeven},  // the winning nonce comes back with the proof
-      {kMiss, kSeven, false, kEight},
+      {kFindMode, kSeven, true, kSeven},  // the winning nonce comes back with the proof
+      {kMissMode, kSeven, false, kEight},
       {kNone, kSeven, false, ""},
-      {kMiss, "", false, std::nullopt},  // no nonce: the engine draws one
+      {kMissMode, "", false, std::nullopt},  // no nonce: the engine draws one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.version) + " from '" + std::string(c.nonce) + "'");
@@ -84,7 +85,7 @@ TEST_F(EngineLibraryTest, MiningOnceCopiesTheKernelsAnswer) {
   EXPECT_EQ(miner->MiningOnce(BytesOf("{}"), BytesOf(kSeven)).error(), "mining once operation failed");
   miner->Close();
   miner->Close();
-  EXPECT_EQ(miner->MiningOnce(BytesOf(Task(kFind)), BytesOf(kSeven)).error(), "miner is closed");
+  EXPECT_EQ(miner->MiningOnce(BytesOf(Task(kFindMode)), BytesOf(kSeven)).error(), "miner is closed");
 }
 
 // Every failed step answers the same; the miner tells whether its serf has
@@ -96,7 +97,7 @@ TEST_F(EngineLibraryTest, AMinerTellsWhetherItsSerfHasEnded) {
   const struct {
     std::string_view version;
     bool ended;
-  } steps[] = {{kCrashHard, false}, {kEnd, true}, {kFind, true}};
+  } steps[] = {{kCrashHard, false}, {kEndMode, true}, {kFindMode, true}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.version);
     EXPECT_EQ(miner->MiningOnce(BytesOf(Task(step.version)), BytesOf(kSeven)).error(), "mining once operation failed");
@@ -137,7 +138,7 @@ TEST_F(EngineLibraryTest, CancelSucceedsOnlyWhileAnAttemptRuns) {
   }
 
   EXPECT_EQ(miner->Cancel().error(), idle);
-  const auto after = miner->MiningOnce(BytesOf(Task(kMiss)), BytesOf(kSeven));
+  const auto after = miner->MiningOnce(BytesOf(Task(kMissMode)), BytesOf(kSeven));
   ASSERT_TRUE(after) << after.error();
   EXPECT_EQ(after->nextNonce, JamOf(kEight));
 }

@@ -1,7 +1,6 @@
 #include "miner/chain/nock/miner.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
+#include "client/thread_starts.h"
 #include "message/nock/message.pb.h"
 #include "miner/chain/parse_mining_info.h"
 #include "utils/base58.h"
@@ -167,14 +167,6 @@ class NockMinerTest : public ::testing::Test {
     auto job = std::make_shared<MiningInfo>(test_support::FakeEngineTable());
     EXPECT_TRUE(job->Parse({info}));
     return job;
-  }
-
-  // Nonces drawn 01, 02, 03 ... as Base64 of one byte ("AQ==", "Ag==" ...).
-  void DrawCountedNonces() {
-    Fake().randomNonce = [this](std::string& nonce) {
-      nonce = utils::Base64Encode(Bytes{static_cast<std::uint8_t>(++counter_)});
-      return 0;
-    };
   }
 
   std::shared_ptr<config::SharedConfig> config_ = std::make_shared<config::SharedConfig>();
@@ -343,9 +335,7 @@ TEST_F(NockMinerTest, AJobTheEngineFailsOnIsDroppedForTheJobItReplaced) {
   ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= minedBefore + 20; }));
   EXPECT_LE(attemptsOn(2), 2);  // one attempt of each thread at most
   const std::string log = out.Text();
-  std::size_t refusals = 0;
-  for (std::size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) ++refusals;
-  EXPECT_EQ(refusals, 1u) << log;
+  EXPECT_EQ(test_support::Occurrences(log, refused), 1u) << log;
   EXPECT_FALSE(HasLine(log, {"level=error", "msg=\"Mining error\""})) << log;
 }
 
@@ -502,7 +492,7 @@ TEST_F(NockMinerTest, AFoundProofIsSubmittedAsAProofRequestWithCoinCode18) {
 // would find the same proof again, so each attempt after a find starts from
 // a fresh nonce.
 TEST_F(NockMinerTest, AfterAFindTheNextAttemptStartsFromAFreshNonce) {
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
     poke = {0xee};
     next = utils::Base64Decode(nonce).value();
@@ -546,9 +536,9 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
     next = {7};
     return 0;
   });
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   for (const Case& c : cases) {
-    counter_ = 0;
+    Fake().countedNonces = 0;
     SCOPED_TRACE(c.name);
     service_.refusal = c.refusal;
     test_support::StdoutFile out;
@@ -557,8 +547,7 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
     ASSERT_TRUE(WaitFor([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
     miner_.reset();
     const std::string log = out.Text();
-    const std::size_t at = log.rfind("msg=\"submit proof");
-    const std::string last = log.substr(at, log.find('\n', at) - at);
+    const std::string last = test_support::LastLineFrom(log, "msg=\"submit proof");
     for (std::string_view part : c.lastLine) EXPECT_NE(last.find(part), std::string::npos) << part << "\n" << log;
   }
 }
@@ -566,7 +555,7 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
 // Stop ends each thread after its attempt, and each gives its engine miner
 // back; the submission in flight goes on to its answer.
 TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
-  DrawCountedNonces();
+  Fake().DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
     if (nonce == "AQ==" || nonce == "Ag==") poke = {0xde, 0xad};  // the first nonce of each thread
     next = {7};
@@ -644,20 +633,13 @@ TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {
 // back, so that with room for one submission the thread mines on.
 TEST_F(NockMinerTest, ThreadsThatCannotStartAreLoggedAndTheMinerGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto startNoThreads = [](bool refuse) {
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, refuse ? std::size_t{1} << 47 : std::size_t{8} << 20);
-    pthread_setattr_default_np(&attributes);
-    pthread_attr_destroy(&attributes);
-  };
   // The step that failed, or 0; the miner goes before the exit, which
   // releases what its threads use.
   const auto check = [&] {
     test_support::StdoutFile out;
-    startNoThreads(true);
+    test_support::RefuseThreadStarts(true);
     StartMiner(2);
-    startNoThreads(false);
+    test_support::RefuseThreadStarts(false);
     miner_.reset();
     for (const char* thread : {"thread=0", "thread=1"}) {
       if (!HasLine(out.Text(), {"level=error", "start mining thread fail", thread})) return 1;
@@ -673,10 +655,10 @@ TEST_F(NockMinerTest, ThreadsThatCannotStartAreLoggedAndTheMinerGoesOn) {
     StartMiner();
     miner_->NewMiningInfo(Job(6, "aGRy"));
     if (!WaitFor([&] { return SeenCount() >= 1; })) return 3;
-    startNoThreads(true);
+    test_support::RefuseThreadStarts(true);
     const std::size_t seen = SeenCount();
     const bool minedOn = WaitFor([&] { return SeenCount() >= seen + 5; });
-    startNoThreads(false);
+    test_support::RefuseThreadStarts(false);
     if (!minedOn) return 4;
     if (!HasLine(out.Text(), {"level=error", "start submit thread fail", "job_id=6"})) return 5;
     const auto submitted = [&] {

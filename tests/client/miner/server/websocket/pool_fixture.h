@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,17 +48,33 @@ inline client::miner::server::websocket::Settings FastSettings() {
   return settings;
 }
 
-// A pool whose keys match the test profile's, plain or with the test PKI.
-inline test_pool::PoolOptions PoolFor(bool tls, const test_pool::Identity& identity = TestPki().server) {
-  const auto keys = client::miner::server::websocket::DeriveFrameKeys(TestProfile());
-  test_pool::PoolOptions options;
-  options.receiveKey = keys.send;
-  options.sendKey = keys.receive;
+// A pool whose keys match the test profile's, plain or with the test PKI,
+// sending `job` after each login.
+inline test_pool::PoolOptions PoolFor(bool tls, std::optional<test_pool::Bytes> job = std::nullopt,
+                                      const test_pool::Identity& identity = TestPki().server) {
+  auto options = test_pool::ProfileKeysPool(TestProfile(), std::move(job));
   if (tls) {
     options.identity = identity;
     options.clientCa = TestPki().ca.cert;
   }
   return options;
+}
+
+// A frame as it reaches the pool: scrambled with the test profile's send key,
+// the MD5 text of its opened source.
+inline test_pool::Bytes Scrambled(test_pool::Bytes frame) {
+  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
+  return frame;
+}
+
+// A request frame: magic, 10000, coin 18, the request id, then `enclosed`,
+// the enclosed message with its length.
+inline test_pool::Bytes RequestFrame(std::uint32_t id, const test_pool::Bytes& enclosed) {
+  test_pool::Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00};
+  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(id >> shift));
+  frame.insert(frame.end(), enclosed.begin(), enclosed.end());
+  return frame;
 }
 
 inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const std::string& name,

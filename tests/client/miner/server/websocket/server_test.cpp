@@ -40,7 +40,7 @@ Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end());
 Bytes JobFrame(std::uint32_t id) {
   ::nock::MiningInfo job;
   job.set_job_id(id);
-  return Of(entity::NewBinaryMessageWrite(service::MiningInfo, job));
+  return test_pool::JobFrame(job);
 }
 
 // A connection to a plain pool, with stdout captured for the log lines.
@@ -449,13 +449,10 @@ TEST_F(RequestTest, FrameCarriesCoinIdAndTheEnclosedMessage) {
   EXPECT_EQ(request.coin, 18u);
   EXPECT_LT(request.id, 0x80000000u);
   EXPECT_EQ(request.message, (Bytes{1, 0, 0, 0, 0xcd, 0xab, 0, 0}));
-  // On the wire: magic, 10000, coin 18, the id, the enclosed message with its
-  // length, scrambled with the profile's send key.
-  Bytes frame = {0x10, 0x10, 0x10, 0x10, 0x10, 0x27, 0, 0, 0x12, 0, 0, 0};
-  for (int shift = 0; shift < 32; shift += 8) frame.push_back(static_cast<std::uint8_t>(request.id >> shift));
-  for (std::uint8_t byte : {8, 0, 0, 0, 1, 0, 0, 0, 0xcd, 0xab, 0, 0}) frame.push_back(byte);
-  const std::string sendKey = "8ca9c99a1ead25012c597cba990a6e40";
-  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] ^= static_cast<std::uint8_t>(sendKey[i % sendKey.size()]);
+  // On the wire: the request frame with the enclosed message and its length,
+  // scrambled with the profile's send key.
+  const Bytes frame =
+      test_support::Scrambled(test_support::RequestFrame(request.id, {8, 0, 0, 0, 1, 0, 0, 0, 0xcd, 0xab, 0, 0}));
   const auto raw = pool_.RawFrames();
   EXPECT_NE(std::find(raw.begin(), raw.end(), frame), raw.end());
 }
@@ -618,7 +615,7 @@ TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
 class SecureLineTest : public WebsocketServerTest {
  protected:
   bool Dials(const test_pool::Identity& identity, const std::string& wsType, const std::string& scheme) {
-    Pool pool(PoolFor(true, identity));
+    Pool pool(PoolFor(true, std::nullopt, identity));
     const auto port = pool.Listen();
     wrapper_.SetLine(MakeLine("secure", scheme + "://127.0.0.1:" + std::to_string(port), wsType));
     Start();
