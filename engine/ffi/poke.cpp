@@ -37,11 +37,6 @@ bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
 
 void print_serf_ended() { std::fprintf(stderr, "%.*s\n", static_cast<int>(SERF_ENDED.size()), SERF_ENDED.data()); }
 
-// /miner/1/candidate, the wire of every mining poke.
-nockhost::app::wire::PokeWire candidate_wire() {
-  return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
-}
-
 void pin_calling_thread(std::optional<uint64_t> core) {
   if (!core) return;
   if (const auto pinned = cpu::pin_thread_to_core(*core); !pinned) {
@@ -50,6 +45,10 @@ void pin_calling_thread(std::optional<uint64_t> core) {
 }
 
 }  // namespace
+
+nockhost::app::wire::PokeWire candidate_wire() {
+  return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
+}
 
 void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
 

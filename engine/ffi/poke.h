@@ -44,6 +44,9 @@ bool report_serf_ended(const NockMiner& miner);
 // none).
 NounSlab atom_slab(std::span<const uint8_t> bytes);
 
+// /miner/1/candidate, the wire of every mining poke.
+nockhost::app::wire::PokeWire candidate_wire();
+
 // Pins the calling thread to `core` when one is given (a failure is only
 // logged: "Failed to set CPU affinity to core 3: <reason>"), pokes `cause` on
 // the wire /miner/1/candidate and waits: the kernel's effects, or the text of
