@@ -94,7 +94,8 @@ std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, Noun
   return std::unexpected(std::string(SERF_ENDED));
 }
 
-std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text) {
   std::optional<NounSlab> nonce;
   if (utf8::is_blank(nonce_text)) {
@@ -143,7 +144,7 @@ std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::sp
     debug("mining_task_payload: " + payload::debug_string(*task));
     debug("nonce_str: " + nonce_text);
   }
-  auto result = mining_step(miner, std::move(*task), std::move(nonce_text));
+  auto result = mining_step(miner, *task, std::move(nonce_text));
   if (!result) {
     if (debug_enabled()) debug("Mining once failed: " + protocol::debug_string(result.error()));
     return std::unexpected(-4);

@@ -64,7 +64,8 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
 // One step: decodes the nonce text (drawn when blank) and the task's three
 // noun texts, pokes, and reads the answer. Every failure is ErrorInfo with the
 // failing part's text.
-std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text);
 
 // The loop of nock_miner_mining_all: steps from `nonce_text` on, each later
