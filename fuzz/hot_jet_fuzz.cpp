@@ -314,7 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const vm::jets::Jet jet = rows[data[0] % rows.size()].jet;
   vm::interpreter::Context& context = shared_context();
   NockStack& stack = context.stack;
-  const uint64_t base = stack.frame_offset();
+  const NockStack::Mark mark = stack.mark();
   const vm::interpreter::Snapshot snapshot(context);
   stack.frame_push(0);
   try {
@@ -326,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "jet of row %zu: %s\n", data[0] % rows.size(), panic.what());
     std::abort();
   }
-  while (stack.frame_offset() != base) stack.frame_pop();
+  stack.rewind(mark);
   snapshot.restore(context);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "ffi/env.h"
 #include "ffi/miner.h"
 #include "ffi/nock_ffi.h"
+#include "ffi/poke.h"
 #include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
 #include "standin/kernel.h"
@@ -146,7 +147,7 @@ void BM_PokeRoundTrip(benchmark::State& state) {
   const auto miner = ffi::miner::create_miner(kernels::standin::kernel_jam(), placement.serf_core(),
                                               ffi::env::read_engine_env(nullptr, nullptr));
   if (!placement.pin(miner.get())) state.SkipWithError("cannot pin");
-  const nockhost::app::wire::PokeWire wire{"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
+  const auto wire = ffi::poke::candidate_wire();
   for (auto _ : state) {
     NounSlab cause;
     const Noun nonce = Cell::new_tuple(cause, {D(2), D(3), D(4), D(5), D(6)});

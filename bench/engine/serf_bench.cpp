@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "ffi/poke.h"
 #include "nockhost/app/wire.h"
 #include "nockhost/kernel/form/handle.h"
 #include "prover_jets/hot.h"
@@ -70,8 +71,6 @@ void BM_BootSyntheticMinerKernel(benchmark::State& state) {
 }
 BENCHMARK(BM_BootSyntheticMinerKernel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-const nockhost::app::wire::PokeWire MINING_WIRE{"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
-
 // [%miss [header [nonce [target pow_len]]]] with a five-element nonce.
 NounSlab missing_cause() {
   NounSlab cause;
@@ -88,9 +87,10 @@ void BM_SerfPokeOnItsThread(benchmark::State& state) {
   const auto rows = prover_jets::hot::produce_prover_hot_state();
   nockhost::kernel::form::Serf serf = nockhost::kernel::form::Serf::new_(
       NockStack(DEFAULT_STACK_WORDS, 0), nockhost::kernel::form::SerfInputs{jam, rows, std::nullopt, std::nullopt, {}});
+  const auto wire = ffi::poke::candidate_wire();
   for (auto _ : state) {
     const Noun cause = missing_cause().copy_to_stack(serf.context.stack);
-    const auto effects = serf.poke(MINING_WIRE, cause);
+    const auto effects = serf.poke(wire, cause);
     if (!effects) state.SkipWithError("poke failed");
     NounSlab out;
     benchmark::DoNotOptimize(out.copy_into(*effects));
@@ -101,8 +101,9 @@ BENCHMARK(BM_SerfPokeOnItsThread)->Unit(benchmark::kMicrosecond);
 // One mining poke that misses, from building its cause to reading its effects.
 void BM_PokeRoundTrip(benchmark::State& state) {
   const SerfHandle handle = boot(kernels::standin::kernel_jam());
+  const auto wire = ffi::poke::candidate_wire();
   for (auto _ : state) {
-    auto effects = handle.poke(MINING_WIRE, missing_cause()).wait();
+    auto effects = handle.poke(wire, missing_cause()).wait();
     if (!effects) state.SkipWithError("poke failed");
     benchmark::DoNotOptimize(effects);
   }

@@ -37,11 +37,6 @@ bool debug_enabled() { return vm::log::enabled(vm::log::Level::Debug); }
 
 void print_serf_ended() { std::fprintf(stderr, "%.*s\n", static_cast<int>(SERF_ENDED.size()), SERF_ENDED.data()); }
 
-// /miner/1/candidate, the wire of every mining poke.
-nockhost::app::wire::PokeWire candidate_wire() {
-  return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
-}
-
 void pin_calling_thread(std::optional<uint64_t> core) {
   if (!core) return;
   if (const auto pinned = cpu::pin_thread_to_core(*core); !pinned) {
@@ -50,6 +45,10 @@ void pin_calling_thread(std::optional<uint64_t> core) {
 }
 
 }  // namespace
+
+nockhost::app::wire::PokeWire candidate_wire() {
+  return {"miner", 1, {nockhost::app::wire::WireTag::text("candidate")}};
+}
 
 void debug(std::string_view message) { vm::log::emit(vm::log::Level::Debug, kTarget, message); }
 
@@ -95,7 +94,8 @@ std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, Noun
   return std::unexpected(std::string(SERF_ENDED));
 }
 
-std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text) {
   std::optional<NounSlab> nonce;
   if (utf8::is_blank(nonce_text)) {
@@ -144,7 +144,7 @@ std::expected<MiningResult, int32_t> mining_once(const NockMiner& miner, std::sp
     debug("mining_task_payload: " + payload::debug_string(*task));
     debug("nonce_str: " + nonce_text);
   }
-  auto result = mining_step(miner, std::move(*task), std::move(nonce_text));
+  auto result = mining_step(miner, *task, std::move(nonce_text));
   if (!result) {
     if (debug_enabled()) debug("Mining once failed: " + protocol::debug_string(result.error()));
     return std::unexpected(-4);

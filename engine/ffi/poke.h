@@ -44,6 +44,9 @@ bool report_serf_ended(const NockMiner& miner);
 // none).
 NounSlab atom_slab(std::span<const uint8_t> bytes);
 
+// /miner/1/candidate, the wire of every mining poke.
+nockhost::app::wire::PokeWire candidate_wire();
+
 // Pins the calling thread to `core` when one is given (a failure is only
 // logged: "Failed to set CPU affinity to core 3: <reason>"), pokes `cause` on
 // the wire /miner/1/candidate and waits: the kernel's effects, or the text of
@@ -61,7 +64,8 @@ std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHa
 // One step: decodes the nonce text (drawn when blank) and the task's three
 // noun texts, pokes, and reads the answer. Every failure is ErrorInfo with the
 // failing part's text.
-std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner, payload::NewMiningTaskPayload task,
+std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
+                                                        const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text);
 
 // The loop of nock_miner_mining_all: steps from `nonce_text` on, each later

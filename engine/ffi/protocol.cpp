@@ -13,6 +13,7 @@ namespace ffi::protocol {
 
 namespace {
 
+using nockhost::noun::slab::NockJammer;
 using vm::noun::Noun;
 using vm::log::Level;
 
@@ -27,9 +28,6 @@ bool is_mine_result(Noun tag) {
   const auto words = tag.as_indirect_unchecked().as_slice();
   return words.size() == 2 && words[0] == kMineResultLow && words[1] == kMineResultHigh;
 }
-
-// The jam of `noun` made on its own, as the kernel's answer hands sub-nouns out.
-std::vector<uint8_t> jam_alone(Noun noun) { return NounSlab::of(noun).jam(); }
 
 std::expected<MiningResult, std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
@@ -67,11 +65,11 @@ std::expected<MiningResult, std::string> parse_mine_result(NounSlab effects) {
   if (flag.is_same(vm::noun::D(0))) {
     vm::log::emit(Level::Info, kTarget, "Found block!");
     if (!payload.is_cell()) return fail("Invalid result: not a cell");
-    return MiningResult{.poke = jam_alone(payload.as_cell_unchecked().tail()),
-                        .nonce = jam_alone(payload.as_cell_unchecked().head())};
+    return MiningResult{.poke = NockJammer::jam(payload.as_cell_unchecked().tail()),
+                        .nonce = NockJammer::jam(payload.as_cell_unchecked().head())};
   }
   vm::log::emit(Level::Debug, kTarget, "didn't find block.");
-  return MiningResult{.poke = {}, .nonce = jam_alone(payload)};
+  return MiningResult{.poke = {}, .nonce = NockJammer::jam(payload)};
 }
 
 std::string mining_data_to_string(const MiningData& data) {

@@ -1,7 +1,7 @@
 #pragma once
-// The metrics handle a serf is handed by the ProvideMetrics request and keeps.
-// It carries no counters: nothing in this engine takes the serf's timings, so
-// the serf times nothing.
+// The metrics handle a serf is handed by the ProvideMetrics request. It
+// carries no counters: nothing in this engine takes the serf's timings, so
+// the serf times nothing and only acknowledges the handle.
 
 #include <memory>
 

@@ -85,9 +85,11 @@ constexpr Belt bneg(Belt a) { return Belt(a.value == 0 ? 0 : P - a.value); }
 // Any word reduced below p: 2^64 < 2p, so one subtraction does it.
 constexpr Belt reduce64(Belt x) { return Belt(x.value >= P ? x.value - P : x.value); }
 
-// Reduces any 128-bit value with 2^64 ≡ 2^32 - 1 and 2^96 ≡ -1; neither
-// correction can wrap twice, so the result is canonical.
-constexpr Belt reduce128(unsigned __int128 value) {
+// Any 128-bit value to a word congruent to it, with 2^64 ≡ 2^32 - 1 and
+// 2^96 ≡ -1; the word may still be p or more. A borrow leaves
+// lo - hh + 2^64 - (2^32 - 1), at least 2^64 - 2^33; a carry leaves less than
+// (2^32 - 1)^2: neither correction can wrap again.
+constexpr uint64_t fold128(unsigned __int128 value) {
   const auto lo = static_cast<uint64_t>(value);
   const auto hi = static_cast<uint64_t>(value >> 64);
   const uint64_t hh = hi >> 32;
@@ -99,8 +101,13 @@ constexpr Belt reduce128(unsigned __int128 value) {
   t0 -= EPSILON & -static_cast<uint64_t>(borrow);
   uint64_t t1;
   const bool carry = __builtin_add_overflow(t0, hl * EPSILON, &t1);
-  t1 += EPSILON & -static_cast<uint64_t>(carry);
-  return Belt(t1 - (P & -static_cast<uint64_t>(t1 >= P)));
+  return t1 + (EPSILON & -static_cast<uint64_t>(carry));
+}
+
+// Any 128-bit value reduced below p: the fold leaves a word, and 2^64 < 2p.
+constexpr Belt reduce128(unsigned __int128 value) {
+  const uint64_t folded = fold128(value);
+  return Belt(folded - (P & -static_cast<uint64_t>(folded >= P)));
 }
 
 // Canonical for any a and b.

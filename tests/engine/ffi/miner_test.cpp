@@ -319,10 +319,9 @@ TEST_F(MinerTest, EndedSerfFailsEveryMiningCall) {
   vm::mem::NockStack stack(uint64_t{1} << 16, 0);
   using namespace kernels::standin;
   const Noun atom_answer = arm(stack, Cell::new_(stack, D(1), D(5)));
-  NounSlab kernel;
-  kernel.copy_into(raw_kernel(stack, Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), atom_answer),
-                                                             D(0), D(0)})));
-  const auto miner = miner::create_miner(jam_of(kernel.root()), -1, env::read_engine_env(nullptr, nullptr));
+  const Noun kernel = raw_kernel(
+      stack, Cell::new_tuple(stack, {battery(stack, load_arm(stack), peek_arm(stack), atom_answer), D(0), D(0)}));
+  const auto miner = miner::create_miner(jam_of(kernel), -1, env::read_engine_env(nullptr, nullptr));
   ASSERT_TRUE(miner);
   const std::string ended = "the miner's serf thread has ended\n";
   RawPoke first;

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "nockhost/app/metrics.h"
 #include "nockhost/app/save.h"
 #include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
@@ -108,7 +107,6 @@ class Serf {
   EventNumber event_number;
   app::save::KernelHash kernel_hash;
   vm::noun::Noun kernel;
-  app::metrics::SharedMetrics metrics;
 
  private:
   Serf(vm::interpreter::Context context, EventNumber event_number, app::save::KernelHash hash,

@@ -119,7 +119,6 @@ class Server {
   }
 
   void operator()(SerfRequest::ProvideMetrics& request) {
-    serf_.metrics = std::move(request.metrics);
     answer(request.reply, std::monostate{}, "Failed to send metric-provision result from serf thread");
   }
 

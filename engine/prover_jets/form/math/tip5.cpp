@@ -53,17 +53,23 @@ struct BaselineLanes {
 // Every step inlined: the products of a round interleave only within one body.
 [[gnu::flatten]] void run_rounds(State& state) { tip5_rounds::Rounds<BaselineLanes>::permute(state); }
 
-}  // namespace
-
-void permute(State& state) { permute(state, lanes::fastest_lanes()); }
-
-void permute(State& state, lanes::Lanes lanes) {
+// For lanes the processor has.
+void run_lanes(State& state, lanes::Lanes lanes) {
   if (lanes == lanes::Lanes::Avx2) {
-    if (!lanes::lanes_supported(lanes)) fatal("Tip5 lanes this processor lacks");
     tip5_avx2::permute(state);
     return;
   }
   run_rounds(state);
+}
+
+}  // namespace
+
+// fastest_lanes only picks lanes the processor has: no check on every call.
+void permute(State& state) { run_lanes(state, lanes::fastest_lanes()); }
+
+void permute(State& state, lanes::Lanes lanes) {
+  if (!lanes::lanes_supported(lanes)) fatal("Tip5 lanes this processor lacks");
+  run_lanes(state, lanes);
 }
 
 }  // namespace prover_jets::form::math::tip5

@@ -49,7 +49,7 @@ Wide wide_product(V low_low, V cross1, V cross2, V high_high) {
   return {high, _mm256_blend_epi32(low_low, _mm256_slli_epi64(middle2, 32), 0xaa)};
 }
 
-// The scalar fold of the rounds, lane by lane: congruent, not always below p.
+// poly::fold128 lane by lane: congruent, not always below p.
 V fold(Wide x) {
   const V epsilon = splat(poly::EPSILON);
   const V hh = _mm256_srli_epi64(x.high, 32);

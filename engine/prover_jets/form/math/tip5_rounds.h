@@ -63,24 +63,8 @@ struct Rounds {
   static constexpr size_t SBOX_WORDS = 4;
   static constexpr size_t SCALAR_POWERS = STATE_SIZE - SBOX_WORDS - Lanes::VECTOR_POWERS;
 
-  // Any 128-bit value to a word congruent to it, with 2^64 ≡ 2^32 - 1 and
-  // 2^96 ≡ -1. A borrow leaves lo - hh + 2^64 - (2^32 - 1), at least
-  // 2^64 - 2^33; a carry leaves less than (2^32 - 1)^2: neither correction
-  // can wrap again.
-  static uint64_t fold(unsigned __int128 value) {
-    const auto lo = static_cast<uint64_t>(value);
-    const auto hi = static_cast<uint64_t>(value >> 64);
-    uint64_t t0;
-    const bool borrow = __builtin_sub_overflow(lo, hi >> 32, &t0);
-    t0 -= poly::EPSILON & -static_cast<uint64_t>(borrow);
-    const uint64_t hl = hi & poly::EPSILON;
-    uint64_t t1;
-    const bool carry = __builtin_add_overflow(t0, (hl << 32) - hl, &t1);
-    return t1 + (poly::EPSILON & -static_cast<uint64_t>(carry));
-  }
-
   static uint64_t product(uint64_t a, uint64_t b) {
-    return fold(static_cast<unsigned __int128>(a) * b);
+    return poly::fold128(static_cast<unsigned __int128>(a) * b);
   }
 
   // Each of the words raised to the 7th power, step by step across all of

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/nockhost/kernel/serf_fixture.h"
+#include "nockhost/utils/cpu.h"
 #include "vm_crypto/blake3.h"
 
 namespace nockhost::kernel::form::testing {
@@ -51,20 +52,16 @@ TEST(SerfBoot, EventNumberIsHandedBackBeforeTheCancelToken) {
 TEST(SerfBoot, PinsToTheCoreModuloTheCpuList) {
   EXPECT_EQ(choose_cpu({0, 2, 4}, 5), 4);
   EXPECT_EQ(choose_cpu({3}, 0), 3);
-  cpu_set_t own;
-  ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
-  std::vector<int> cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &own)) cpus.push_back(cpu);
-  }
+  const auto cpus = utils::cpu::thread_cpu_list();
+  ASSERT_TRUE(cpus);
   auto config = boot_config(standin_jam());
-  config.core = 2 * cpus.size() + 1;
+  config.core = 2 * cpus->size() + 1;
   const SerfHandle handle = boot(std::move(config));
   ASSERT_TRUE(handle.serf_thread);
   cpu_set_t pinned;
   ASSERT_EQ(pthread_getaffinity_np(*handle.serf_thread, sizeof pinned, &pinned), 0);
   EXPECT_EQ(CPU_COUNT(&pinned), 1);
-  EXPECT_TRUE(CPU_ISSET(cpus[1 % cpus.size()], &pinned));
+  EXPECT_TRUE(CPU_ISSET((*cpus)[1 % cpus->size()], &pinned));
   EXPECT_TRUE(poke(handle, "count"));
 }
 

@@ -18,10 +18,7 @@ class ProverCoreFixture : public vm::testing::StandardCoreFixture {
  protected:
   void register_prover_cores() {
     register_cores();
-    rows.assign(vm::jets::hot_table::STANDARD_HOT_TABLE.begin(),
-                vm::jets::hot_table::STANDARD_HOT_TABLE.end());
-    const auto prover = hot::produce_prover_hot_state();
-    rows.insert(rows.end(), prover.begin(), prover.end());
+    rows = hot::kernel_hot_rows();
     context.hot = vm::jets::hot::Hot::init(context.stack, rows);
     pen = T(T(1, 5), 0, qua);
     zeke = T(T(1, 6), 0, pen);
