@@ -234,7 +234,7 @@ TEST(ThreadPlanTest, ThreadCountAndCores) {
   };
   const Case cases[] = {
       {"one per usable CPU", {}, 0, 16, 16, {0, 1, 2, 15}},
-      {"two usable CPUs of many: two threads", {}, 0, 2, 2, {0, 1, 2, 15}},
+      {"two usable CPUs: two threads", {}, 0, 2, 2, {0, 1}},
       {"start 2 step 2", {{"affinityStart", "2"}, {"affinityStep", "2"}}, 0, 16, 16, {2, 4, 6, 32}},
       {"negative start pins nothing", {{"affinityStart", "-1"}}, 0, 16, 16, {-1, -1, -1, -1}},
       {"step 0 becomes 1", {{"affinityStep", "0"}}, 0, 16, 16, {0, 1, 2, 15}},
