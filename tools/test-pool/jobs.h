@@ -47,7 +47,7 @@ Bytes TooLargeJob(std::uint32_t jobId, std::size_t headerBytes);
 
 // Job `jobId` for the stand-in kernel (%find) whose block header is the
 // chain [0 [0 ... [0 0]]] of `cells` cells: 3 words a cell, 4 bits of jam.
-// From 224,000 cells it is more than a miner's stack holds with
+// From about 224,000 cells it is more than a miner's stack holds with
 // NOCK_MEM_RATIO=1, and up to 1,500,000 its text stays under 1 MiB.
 Bytes DeepHeaderJob(std::uint32_t jobId, std::size_t cells);
 
