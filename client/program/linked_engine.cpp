@@ -12,6 +12,7 @@ const pkg::nock::api::Engine& LinkedEngine() {
       .nock_miner_mining_all = ::nock_miner_mining_all,
       .nock_miner_mining_once_bytes = ::nock_miner_mining_once_bytes,
       .nock_miner_set_cpu_affinity = ::nock_miner_set_cpu_affinity,
+      .nock_miner_get_logical_cpu_count = ::nock_miner_get_logical_cpu_count,
       .target_to_bytes_ffi = ::target_to_bytes_ffi,
       .random_nonce_string_ffi = ::random_nonce_string_ffi,
       .free_mining_result = ::free_mining_result,

@@ -43,6 +43,7 @@ struct FakeEngine {
   // A miner whose serf has ended fails every mining call with -4, as the
   // library's does, and so tells an empty cause from a live miner's -3.
   std::function<bool(::NockMiner* miner)> serfEnded = [](::NockMiner*) { return false; };
+  std::uint64_t logicalCpus = 16;  // the CPUs the process may use
 
   // Records.
   std::vector<std::int32_t> createdCores;
@@ -63,6 +64,7 @@ struct FakeEngine {
     targetToBytes = fresh.targetToBytes;
     refuseCreate = fresh.refuseCreate;
     serfEnded = fresh.serfEnded;
+    logicalCpus = fresh.logicalCpus;
     createdCores.clear();
     freedMiners = 0;
     releaseFaults.clear();
@@ -211,6 +213,11 @@ inline std::int32_t MiningOnceBytes(::NockMiner*, const std::uint8_t*, std::uint
 
 inline std::int32_t SetCpuAffinity(::NockMiner*, std::uint64_t core) noexcept { return core < 8 ? 0 : -2; }
 
+inline std::uint64_t LogicalCpuCount() noexcept {
+  std::lock_guard lock(Fake().mu);
+  return Fake().logicalCpus;
+}
+
 inline std::int32_t TargetToBytes(const char* target, std::uint64_t targetLen, std::uint8_t** out,
                                   std::uint64_t* outLen) noexcept {
   std::function<std::int32_t(const std::string&, Bytes&)> convert;
@@ -261,6 +268,7 @@ inline const client::pkg::nock::api::Engine& FakeEngineTable() {
       .nock_miner_mining_all = fake_engine::MiningAll,
       .nock_miner_mining_once_bytes = fake_engine::MiningOnceBytes,
       .nock_miner_set_cpu_affinity = fake_engine::SetCpuAffinity,
+      .nock_miner_get_logical_cpu_count = fake_engine::LogicalCpuCount,
       .target_to_bytes_ffi = fake_engine::TargetToBytes,
       .random_nonce_string_ffi = fake_engine::RandomNonceString,
       .free_mining_result = fake_engine::FreeMiningResult,

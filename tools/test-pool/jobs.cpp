@@ -42,6 +42,16 @@ std::string LargeAtomText(std::size_t bytes) {
   return client::utils::Base64Encode(jam.Take());
 }
 
+// The noun text of the right-nested chain [0 [0 ... [0 0]]] of `cells`
+// cells: jam writes each cell as its tag (1, 0) and the atom 0 (0, 1), then
+// the last atom 0.
+std::string ChainText(std::size_t cells) {
+  BitWriter jam;
+  for (std::size_t i = 0; i < cells; ++i) jam.Put(0b1001, 4);
+  jam.Put(0b10, 2);
+  return client::utils::Base64Encode(jam.Take());
+}
+
 }  // namespace
 
 Bytes FrameOf(const client::entity::BinaryMessage& message) {
@@ -70,7 +80,7 @@ nock::MiningInfo StandInRecord(std::uint32_t jobId, std::string_view mode) {
   job.set_job_id(jobId);
   job.set_block_header("DA==");  // jam of 1
   job.set_version(std::string(mode));
-  job.set_target("+A==");  // jam of 7
+  job.set_target(std::string(kStandInTarget));
   job.set_pow_len(64);
   return job;
 }
@@ -80,6 +90,12 @@ Bytes StandInJob(std::uint32_t jobId, std::string_view mode) { return JobFrame(S
 Bytes TooLargeJob(std::uint32_t jobId, std::size_t headerBytes) {
   nock::MiningInfo job = StandInRecord(jobId);
   job.set_block_header(LargeAtomText(headerBytes));
+  return JobFrame(job);
+}
+
+Bytes DeepHeaderJob(std::uint32_t jobId, std::size_t cells) {
+  nock::MiningInfo job = StandInRecord(jobId);
+  job.set_block_header(ChainText(cells));
   return JobFrame(job);
 }
 

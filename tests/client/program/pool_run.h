@@ -35,12 +35,12 @@ inline std::unique_ptr<Subprocess> ServeLine(const std::filesystem::path& dir, c
 }
 
 // Starts the built miner in `dir` with the configuration file `config` and
-// `threads` mining threads; its engine miners get 1% of the default stack,
-// enough for the stand-in kernel.
+// `threads` mining threads; its engine miners get `memRatio` percent of the
+// default stack, by default 1%, enough for the stand-in kernel.
 inline std::unique_ptr<Subprocess> StartMiner(const std::filesystem::path& dir, const std::string& config,
-                                              const std::string& threads) {
+                                              const std::string& threads, const std::string& memRatio = "1") {
   auto environment = LoopbackOnly();
-  environment.emplace("NOCK_MEM_RATIO", "1");
+  environment.emplace("NOCK_MEM_RATIO", memRatio);
   return std::make_unique<Subprocess>(kMinerProgram, std::vector<std::string>{"-config=" + config, "-threads", threads},
                                       dir, environment, dir / "miner");
 }

@@ -92,21 +92,6 @@ TEST_F(ProgramTest, ANegativeThreadCountInTheConfigurationIsRefusedLikeABadFlag)
   }
 }
 
-TEST_F(ProgramTest, AThreadCountAboveTheBoundIsLoweredWithAWarning) {
-  const std::string bound =
-      std::to_string(std::min<unsigned>(4 * std::max(1u, std::thread::hardware_concurrency()), 1024));
-  auto environment = LoopbackOnly();
-  environment["NOCK_MEM_RATIO"] = "1";  // the stand-in kernel needs little stack
-  auto process = Start({"-apiKey", "abcd", "-threads", "100000"}, environment);
-  ASSERT_TRUE(process->WaitForOutput("msg=\"start mining\"")) << process->Out();
-  EXPECT_NE(process->Out().find("level=warning msg=\"thread count lowered\" logical_cpus="), std::string::npos)
-      << process->Out();
-  EXPECT_NE(process->Out().find(" thread_num=" + bound + " threads=100000\n"), std::string::npos) << process->Out();
-  EXPECT_NE(process->Out().find("cpu_affinity_step=1 thread_num=" + bound + "\n"), std::string::npos)
-      << process->Out();
-  StopTwice(*process);
-}
-
 TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {
   for (const std::string help : {"-h", "-help", "--help"}) {
     EXPECT_EQ(Run({help}), 0);

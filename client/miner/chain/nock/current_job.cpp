@@ -9,9 +9,10 @@ std::shared_ptr<const MiningInfo> CurrentJob::Load() const {
   return current_.job;
 }
 
-void CurrentJob::Replace(std::shared_ptr<const MiningInfo> job) {
+bool CurrentJob::Replace(std::shared_ptr<const MiningInfo> job) {
   std::lock_guard hold(mu_);
   previous_ = std::exchange(current_, Entry{std::move(job)});
+  return previous_.job != nullptr;
 }
 
 void CurrentJob::Mined(const std::shared_ptr<const MiningInfo>& job) {

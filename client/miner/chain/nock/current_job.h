@@ -15,7 +15,8 @@ class CurrentJob {
  public:
   std::shared_ptr<const MiningInfo> Load() const;
   // Makes `job` current; the current one becomes the one to go back to.
-  void Replace(std::shared_ptr<const MiningInfo> job);
+  // True when there was one.
+  bool Replace(std::shared_ptr<const MiningInfo> job);
   // An attempt on `job` succeeded: it can be mined, and is never refused.
   void Mined(const std::shared_ptr<const MiningInfo>& job);
   // Goes back to the job that `job` replaced (none when it replaced none)

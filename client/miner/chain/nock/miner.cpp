@@ -81,22 +81,23 @@ entity::Params Miner::MinerStatus() {
   return status;
 }
 
+// The job is replaced before the cancel, so that a thread whose attempt the
+// cancel cuts short finds the new job at its next pass and starts no attempt
+// on the old one.
 base::Status Miner::NewMiningInfo(std::shared_ptr<const MiningInfo> info) {
-  if (miningInfo_.Load()) Cancel();
-  miningInfo_.Replace(std::move(info));
+  if (miningInfo_.Replace(std::move(info))) Cancel();
   return {};
 }
 
 base::Status Miner::Start() {
-  plan_ = PlanThreads(*options_.config->Load(), options_.threadsFlag, options_.topology());
+  plan_ = PlanThreads(*options_.config->Load(), options_.threadsFlag, api::LogicalCpuCount(*options_.engine));
   logging::CPrint(logging::kInfo, "start mining",
                   {{"thread_num", plan_.threadNum},
                    {"cpu_affinity_start", plan_.cpuAffinityStart},
                    {"cpu_affinity_step", plan_.cpuAffinityStep}});
   threads_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(plan_.threadNum, 0)));
   for (std::int64_t i = 0; i < plan_.threadNum; ++i) {
-    // The first thread that starts checks the engine, whichever it is.
-    auto started = utils::NewThread([this, i, selfTest = threads_.empty()] { RunMiningThread(i, selfTest); });
+    auto started = utils::NewThread([this, i] { RunMiningThread(i); });
     if (!started) {
       logging::CPrint(logging::kError, "start mining thread fail", {{"thread", i}, {"error", started.error()}});
       continue;
@@ -116,13 +117,16 @@ void Miner::Stop() {
   if (speedTimer_) speedTimer_->Close();
 }
 
-void Miner::RunMiningThread(std::int64_t thread, bool selfTest) {
-  auto engineMiner = NewEngineMiner(thread);
-  if (!engineMiner) return;
-  if (selfTest) VerifyMiner(*engineMiner, options_.selfTest);
+void Miner::RunMiningThread(std::int64_t thread) {
   ThreadState state;
+  auto engineMiner = CreateEngineMiner(thread, state);
   while (engineMiner && !stopping_) {
-    if (!Pass(*engineMiner, state)) engineMiner = RecreateEngineMiner(thread, std::move(engineMiner), state);
+    if (Pass(*engineMiner, state)) continue;
+    logging::CPrint(logging::kError, "engine miner ended, creating a new one",
+                    {{"thread", thread}, {"core", plan_.CoreOf(thread)}});
+    removeMiner(thread);
+    engineMiner.reset();
+    engineMiner = CreateEngineMiner(thread, state);
   }
   removeMiner(thread);
 }
@@ -158,11 +162,12 @@ bool Miner::DrawNonce(ThreadState& state) {
 }
 
 bool Miner::Attempt(const api::NockMiner& engineMiner, ThreadState& state) {
-  const std::uint64_t cancelsEnded = cancelsEnded_;
+  const std::uint64_t mark = CancelMark();
   auto output = engineMiner.MiningOnce(BytesOf(state.task), BytesOf(utils::Base64Encode(state.nonce)));
-  if (!output) return AttemptFailed(engineMiner, state, output.error(), cancelsBegun_ != cancelsEnded);
+  if (!output) return AttemptFailed(engineMiner, state, output.error(), CancelledSince(mark));
   miningInfo_.Mined(state.job);
-  state.recreateWait = {};
+  state.creationWait = {};
+  state.endedOn.reset();
   if (output->result.empty()) {
     state.nonce = std::move(output->nextNonce);
   } else {
@@ -183,11 +188,11 @@ bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state,
                           bool interrupted) {
   state.nonce.clear();
   // A closed miner can no more mine than one whose serf has ended.
-  if (const auto ended = engineMiner.SerfHasEnded(); !ended || *ended) return false;
-  if (!interrupted && miningInfo_.Refuse(state.job)) {
-    logging::CPrint(logging::kError, "engine refused mining info", {{"job_id", state.job->GetJobId()}, {"err", error}});
-    return true;
+  if (const auto ended = engineMiner.SerfHasEnded(); !ended || *ended) {
+    SerfEnded(state, error);
+    return false;
   }
+  if (!interrupted && RefuseJob(state.job, error)) return true;
   if (interrupted || miningInfo_.Load() != state.job) {
     logging::CPrint(logging::kDebug, "Mining error", {{"err", error}});
     return true;
@@ -197,20 +202,33 @@ bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state,
   return true;
 }
 
-Miner::EngineMiner Miner::RecreateEngineMiner(std::int64_t thread, EngineMiner ended, ThreadState& state) {
-  logging::CPrint(logging::kError, "engine miner ended, creating a new one",
-                  {{"thread", thread}, {"core", plan_.CoreOf(thread)}});
-  removeMiner(thread);
-  ended.reset();
+// A serf may end on a job once for a cause of its own (the room earlier jobs
+// took, say); a job on which the serf of the next engine miner ends as well,
+// before any attempt has succeeded, would end every one, and is dropped.
+void Miner::SerfEnded(ThreadState& state, const std::string& error) {
+  if (state.endedOn == state.job) RefuseJob(state.job, error + "; the engine miner's serf thread ended");
+  state.endedOn = state.job;
+}
+
+bool Miner::RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::string& error) {
+  if (!miningInfo_.Refuse(job)) return false;
+  logging::CPrint(logging::kError, "engine refused mining info", {{"job_id", job->GetJobId()}, {"err", error}});
+  return true;
+}
+
+Miner::EngineMiner Miner::CreateEngineMiner(std::int64_t thread, ThreadState& state) {
   while (true) {
-    Pause(state.recreateWait);
+    Pause(state.creationWait);
     if (stopping_) return nullptr;
     // Longer waits until an attempt succeeds: a new miner whose serf ends at
     // once waits as a failed creation does.
-    state.recreateWait = state.recreateWait.count() == 0
-                             ? options_.firstRecreateWait
-                             : std::min(2 * state.recreateWait, options_.longestRecreateWait);
-    if (auto engineMiner = NewEngineMiner(thread)) return engineMiner;
+    state.creationWait = state.creationWait.count() == 0
+                             ? options_.firstCreationWait
+                             : std::min(2 * state.creationWait, options_.longestCreationWait);
+    auto engineMiner = NewEngineMiner(thread);
+    if (!engineMiner) continue;
+    if (selfTestDue_.exchange(false) && !SelfTest(*engineMiner)) return nullptr;
+    return engineMiner;
   }
 }
 
@@ -223,6 +241,17 @@ Miner::EngineMiner Miner::NewEngineMiner(std::int64_t thread) {
   auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
   addMiner(thread, engineMiner);
   return engineMiner;
+}
+
+// A cancel (a new job, the miner's end) proves nothing about the engine: the
+// test is made again unless the miner stops.
+bool Miner::SelfTest(const api::NockMiner& engineMiner) {
+  while (!stopping_) {
+    const std::uint64_t mark = CancelMark();
+    if (VerifyMiner(engineMiner, options_.selfTest, [&] { return CancelledSince(mark); })) return true;
+    logging::CPrint(logging::kInfo, "self-test interrupted, testing again");
+  }
+  return false;
 }
 
 void Miner::Submit(Submission submission) {
@@ -267,6 +296,9 @@ void Miner::removeMiner(std::int64_t thread) {
   std::lock_guard lock(minersMu_);
   miners_.erase(thread);
 }
+
+std::uint64_t Miner::CancelMark() const { return cancelsEnded_; }
+bool Miner::CancelledSince(std::uint64_t mark) const { return cancelsBegun_ != mark; }
 
 void Miner::Cancel() {
   ++cancelsBegun_;

@@ -7,12 +7,15 @@
 // submits every found proof as a binary request and counts every finished
 // attempt. Nonces stay jam bytes in the client; the engine takes them as
 // noun text. A new job interrupts the attempts of every thread. The first
-// thread started checks its engine against the built-in known answer.
+// engine miner created, whichever thread's, is checked against the built-in
+// known answer before it mines.
 //
 // A mining thread keeps mining through the engine's failures: an engine
-// miner whose serf thread has ended is freed and a new one created for the
-// same core, and a job the engine fails on before any attempt on it has
-// succeeded is dropped for the job it replaced.
+// miner that cannot be created is tried again later, one whose serf thread
+// has ended is freed and a new one created for the same core, and a job the
+// engine fails on before any attempt on it has succeeded, or on which the
+// serf of the thread's new engine miner ends as well, is dropped for the job
+// it replaced.
 
 #include <atomic>
 #include <chrono>
@@ -47,14 +50,13 @@ struct MinerOptions {
   std::shared_ptr<const config::SharedConfig> config;
   const pkg::nock::api::Engine* engine = nullptr;
   std::int64_t threadsFlag = 0;  // the flag `threads`
-  std::function<CpuTopology()> topology = DetectCpuTopology;
   SelfTestVector selfTest = BuiltInSelfTest();
   std::chrono::milliseconds pause{1000};  // every wait of the mining loop
-  // The waits between creations of a thread's engine miner after its serf
-  // ended: none before the first, then this, doubling up to the longest,
-  // until an attempt succeeds.
-  std::chrono::milliseconds firstRecreateWait{1000};
-  std::chrono::milliseconds longestRecreateWait{60000};
+  // The waits between creations of a thread's engine miner, at its start or
+  // after its serf ended: none before the first, then this, doubling up to
+  // the longest, until an attempt succeeds.
+  std::chrono::milliseconds firstCreationWait{1000};
+  std::chrono::milliseconds longestCreationWait{60000};
   // Found proofs whose submission has not finished. At the limit a mining
   // thread waits for one to end before it submits the next, so a pool that
   // answers slower than proofs are found holds the miner back instead of
@@ -77,7 +79,7 @@ class Miner : public base::MinerOf<MiningInfo> {
   std::uint64_t GetCapacity() override;
   std::uint64_t GetRealCapacity() override;
   entity::Params MinerStatus() override;
-  // Interrupts the running attempts, then makes the job current.
+  // Makes the job current, then interrupts the running attempts.
   base::Status NewMiningInfo(std::shared_ptr<const MiningInfo> info) override;
   bool ShowMiningInfoLog() override;
   // Starts the mining threads and the speed log.
@@ -99,12 +101,14 @@ class Miner : public base::MinerOf<MiningInfo> {
     std::shared_ptr<const MiningInfo> job;      // the job its task was built from
     std::string task;                           // that job's task
     Bytes nonce;                                // jam bytes of the next attempt's nonce; empty: draw one
-    std::chrono::milliseconds recreateWait{0};  // before the next creation of its engine miner
+    std::chrono::milliseconds creationWait{0};  // before the next creation of its engine miner
+    // The job its last engine miner's serf ended on, until an attempt succeeds.
+    std::shared_ptr<const MiningInfo> endedOn;
   };
 
-  // The body of mining thread `thread`: its engine miner (checked first when
-  // `selfTest`), then passes until the miner stops.
-  void RunMiningThread(std::int64_t thread, bool selfTest);
+  // The body of mining thread `thread`: its engine miner, then passes until
+  // the miner stops, with a new engine miner whenever a serf ends.
+  void RunMiningThread(std::int64_t thread);
   // One pass: waits (for a job or a nonce) or makes one attempt. False when
   // the engine miner's serf has ended.
   bool Pass(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
@@ -112,17 +116,29 @@ class Miner : public base::MinerOf<MiningInfo> {
   bool Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool AttemptFailed(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state, const std::string& error,
                      bool interrupted);
-  // Frees the thread's engine miner, whose serf has ended, and creates a new
-  // one for the same core; none when the miner stops first.
-  EngineMiner RecreateEngineMiner(std::int64_t thread, EngineMiner ended, ThreadState& state);
+  void SerfEnded(ThreadState& state, const std::string& error);
+  // Goes back to the job that `job` replaced, with an error line, unless an
+  // attempt on it has succeeded or it is no longer current.
+  bool RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::string& error);
+  // An engine miner for the thread's core, created after the thread's wait
+  // and created again after longer ones while the engine cannot; the first
+  // one the miner creates passes the self-test first. None when the miner
+  // stops first.
+  EngineMiner CreateEngineMiner(std::int64_t thread, ThreadState& state);
   // A new engine miner for the thread's core, registered for cancels; none,
   // with an error line, when the engine cannot create one.
   EngineMiner NewEngineMiner(std::int64_t thread);
+  // False when the miner stops before the engine miner has passed.
+  bool SelfTest(const pkg::nock::api::NockMiner& engineMiner);
   // Starts the submission's thread once fewer than the limit are in flight.
   void Submit(Submission submission);
   void submitNonce(Submission submission);
   void addMiner(std::int64_t thread, EngineMiner engineMiner);
   void removeMiner(std::int64_t thread);
+  // Taken before an attempt; CancelledSince(mark) after it tells whether a
+  // cancel may have interrupted it.
+  std::uint64_t CancelMark() const;
+  bool CancelledSince(std::uint64_t mark) const;
   void updateHashRate();
   // Sleeps for `wait`, less when the miner is being destroyed.
   void Pause(std::chrono::milliseconds wait);
@@ -135,6 +151,7 @@ class Miner : public base::MinerOf<MiningInfo> {
   // cancel begun before the attempt ended and not ended before it began can.
   std::atomic<std::uint64_t> cancelsBegun_{0};
   std::atomic<std::uint64_t> cancelsEnded_{0};
+  std::atomic<bool> selfTestDue_{true};  // until an engine miner is created
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
   std::mutex minersMu_;  // guards miners_
   std::map<std::int64_t, EngineMiner> miners_;  // by thread index

@@ -1,8 +1,11 @@
 #include "miner/chain/nock/mining_info.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "logging/logging.h"
 #include "pkg/nock/api/nock_miner.h"
 
 namespace client::miner::chain::nock {
@@ -27,12 +30,23 @@ bool MiningInfo::IsSame(const MiningInfo& other) const {
 
 namespace {
 
+// The longest noun text a job may hold. A real block header, version or
+// target takes a few hundred bytes; each text is decoded by every engine
+// miner, so one far longer costs every mining thread its memory.
+constexpr std::size_t kMaxNounText = std::size_t{1} << 20;
+
 // Why the engine cannot mine the record, if it cannot.
 std::optional<std::string> Unminable(const ::nock::MiningInfo& record) {
   const std::string job = "job " + std::to_string(record.job_id()) + " ";
-  if (record.block_header().empty()) return job + "has no block header";
-  if (record.version().empty()) return job + "has no version";
-  if (record.target().empty()) return job + "has no target";
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"block header", &record.block_header()}, {"version", &record.version()}, {"target", &record.target()}};
+  for (const auto& [name, text] : texts) {
+    if (text->empty()) return job + "has no " + name;
+    if (text->size() > kMaxNounText) {
+      return job + "has a " + name + " of " + std::to_string(text->size()) + " bytes, more than " +
+             std::to_string(kMaxNounText);
+    }
+  }
   if (record.pow_len() <= 0) return job + "has pow_len " + std::to_string(record.pow_len()) + ", not a positive length";
   return std::nullopt;
 }
@@ -44,8 +58,13 @@ base::Status MiningInfo::Parse(server::basic::Job job) {
   if (!*job.record) return std::unexpected("the job's record does not decode: " + job.record->error());
   if (auto unminable = Unminable(**job.record)) return std::unexpected(std::move(*unminable));
   info_ = std::move(**job.record);
+  target_ = 0;
   const auto bytes = pkg::nock::api::TargetToBytes(info_.target(), *engine_);
-  if (!bytes || bytes->size() < 8) return {};
+  if (!bytes) {
+    logging::CPrint(logging::kWarn, "convert target fail", {{"job_id", info_.job_id()}, {"error", bytes.error()}});
+    return {};
+  }
+  if (bytes->size() < 8) return {};
   std::uint64_t difficulty = 0;
   for (int i = 0; i < 8; ++i) difficulty = difficulty << 8 | (*bytes)[i];
   target_ = difficulty;

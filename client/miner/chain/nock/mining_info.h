@@ -2,7 +2,7 @@
 // The Nock job record on the miner side: the pool's job as the connection
 // decoded it from a binary message, and its difficulty, the target's most
 // significant 64 bits. Only a job the engine can take is a record: three
-// noun texts and a positive proof length.
+// noun texts of at most 1 MiB and a positive proof length.
 
 #include <cstdint>
 #include <string>
@@ -33,8 +33,10 @@ class MiningInfo : public base::MiningInfo {
   bool IsSame(const MiningInfo& other) const;
   // Takes the job's record, or gives the reason it cannot and leaves the
   // record as it was: a job sent as JSON text (which carries no record), a
-  // body that did not decode, an empty text or a proof length that is not
-  // positive. A target that does not convert leaves the difficulty 0.
+  // body that did not decode, an empty text or one over 1 MiB, or a proof
+  // length that is not positive. A target that does not convert leaves the
+  // difficulty 0, with a warning line that says why; one of fewer than 8
+  // bytes leaves it 0 too.
   base::Status Parse(server::basic::Job job);
 
   const std::string& GetBlockHeader() const { return info_.block_header(); }

@@ -35,7 +35,8 @@ std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-void VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& vector) {
+bool VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& vector,
+                 const std::function<bool()>& interrupted) {
   const std::string task = EncodeTask({.jobId = vector.jobId,
                                        .blockHeader = NounText(vector.blockHeader),
                                        .version = NounText(vector.version),
@@ -45,14 +46,17 @@ void VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& v
   const auto output = miner.MiningOnce(std::span(reinterpret_cast<const std::uint8_t*>(task.data()), task.size()),
                                        std::span(reinterpret_cast<const std::uint8_t*>(nonce.data()), nonce.size()));
   if (!output) {
+    if (interrupted()) return false;
     std::fprintf(stderr, "MiningOnce error: %s\n", output.error().c_str());
     Die(output.error());
   }
   const std::string digest = Sha256Hex(output->result);
   if (digest != vector.expectedDigest) {
+    if (interrupted()) return false;
     Die("Expected result hash " + vector.expectedDigest + ", got " + digest);
   }
   logging::CPrint(logging::kDebug, "Verify miner success");
+  return true;
 }
 
 }  // namespace client::miner::chain::nock

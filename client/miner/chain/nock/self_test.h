@@ -4,6 +4,7 @@
 // is a build input that goes with the kernel.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pkg/nock/api/nock_miner.h"
@@ -25,8 +26,12 @@ struct SelfTestVector {
 // The vector of the kernel this build embeds.
 const SelfTestVector& BuiltInSelfTest();
 
-// Runs the vector's attempt on the miner. A failed attempt or another poke
-// stops the process: an engine that computes wrong proofs must not mine.
-void VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& vector);
+// Runs the vector's attempt on the miner: true when it gave the known poke.
+// A failed attempt or another poke stops the process, since an engine that
+// computes wrong proofs must not mine, unless `interrupted`, asked after the
+// attempt, says that a cancel may have cut it short: then the attempt proves
+// nothing and the answer is false.
+bool VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& vector,
+                 const std::function<bool()>& interrupted);
 
 }  // namespace client::miner::chain::nock

@@ -8,17 +8,6 @@
 
 namespace client::miner::chain::nock {
 
-// The processor as its identification reports it; a count that cannot be
-// found is 0 (threads per core: 1).
-struct CpuTopology {
-  std::int64_t physicalCores = 0;
-  std::int64_t threadsPerCore = 1;
-  std::int64_t logicalCpus = 0;  // CPUs this process may run on
-};
-
-// Physical cores and hardware threads per core of this machine.
-CpuTopology DetectCpuTopology();
-
 struct ThreadPlan {
   std::int64_t threadNum = 0;
   std::int64_t cpuAffinityStart = 0;  // negative: no pinning
@@ -29,11 +18,12 @@ struct ThreadPlan {
 };
 
 // The flag `threads` wins when it is not 0; else the extra parameter
-// "threads" when positive; else physical cores × threads per core, or the
-// logical CPU count when the processor does not tell its cores. A count
-// above 4 per logical CPU, or above 1024, is lowered to that bound with a
-// warning line; a negative flag starts none. The extra parameters
+// "threads" when positive; else one thread per CPU the process may use
+// (`usableCpus`, at least 1: its affinity mask and its control group's CPU
+// limit), since threads beyond them only take turns on the same CPUs. A
+// count above 4 per usable CPU, or above 1024, is lowered to that bound with
+// a warning line; a negative flag starts none. The extra parameters
 // "affinityStart" (0) and "affinityStep" (1; below 1 gives 1) set the cores.
-ThreadPlan PlanThreads(const config::MiningConfig& config, std::int64_t threadsFlag, const CpuTopology& cpu);
+ThreadPlan PlanThreads(const config::MiningConfig& config, std::int64_t threadsFlag, std::int64_t usableCpus);
 
 }  // namespace client::miner::chain::nock

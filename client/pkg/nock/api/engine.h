@@ -16,6 +16,7 @@ struct Engine {
   decltype(&::nock_miner_mining_all) nock_miner_mining_all;
   decltype(&::nock_miner_mining_once_bytes) nock_miner_mining_once_bytes;
   decltype(&::nock_miner_set_cpu_affinity) nock_miner_set_cpu_affinity;
+  decltype(&::nock_miner_get_logical_cpu_count) nock_miner_get_logical_cpu_count;
   decltype(&::target_to_bytes_ffi) target_to_bytes_ffi;
   decltype(&::random_nonce_string_ffi) random_nonce_string_ffi;
   decltype(&::free_mining_result) free_mining_result;

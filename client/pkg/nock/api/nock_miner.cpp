@@ -56,6 +56,31 @@ const char* TextOf(std::span<const std::uint8_t> bytes) { return reinterpret_cas
 
 std::unexpected<Error> Closed() { return std::unexpected<Error>("miner is closed"); }
 
+// What a failed status of one exported function means, as the library's
+// header documents it; -1, a required pointer is null, is common to all.
+struct Meaning {
+  std::int32_t status;
+  std::string_view text;
+};
+constexpr Meaning kMiningOnceStatus[] = {
+    {-2, "payload not acceptable"}, {-3, "allocation failed"}, {-4, "the step failed"}};
+constexpr Meaning kMiningStatus[] = {
+    {-2, "allocation failed"}, {-3, "the cause is not a jam or the poke failed"}, {-4, "the serf thread has ended"}};
+constexpr Meaning kMiningAllStatus[] = {
+    {-2, "payload not acceptable"}, {-3, "allocation failed"}, {-4, "a step failed or the miner was cancelled"}};
+constexpr Meaning kTargetToBytesStatus[] = {{-2, "allocation failed"}, {-3, "not a target's text"}};
+constexpr Meaning kRandomNonceStatus[] = {{-2, "allocation failed"}};
+
+// "<what>: <the status's meaning> (status <n>)".
+std::unexpected<Error> Failed(std::string_view what, std::int32_t status, std::span<const Meaning> meanings) {
+  std::string_view meaning = status == -1 ? "a required pointer is null" : "an undocumented status";
+  for (const Meaning& m : meanings) {
+    if (m.status == status) meaning = m.text;
+  }
+  return std::unexpected(std::string(what) + ": " + std::string(meaning) + " (status " + std::to_string(status) +
+                         ")");
+}
+
 }  // namespace
 
 NockMiner::NockMiner(NockMiner&& other) noexcept
@@ -84,7 +109,7 @@ std::expected<MiningOutput, Error> NockMiner::MiningOnce(std::span<const std::ui
   const std::int32_t status = engine_->nock_miner_mining_once(ptr_, TextOf(task), task.size(), TextOf(nonce),
                                                               nonce.size(), &poke.data, &poke.size, &next.data,
                                                               &next.size);
-  if (status != 0) return std::unexpected<Error>("mining once operation failed");
+  if (status != 0) return Failed("mining once operation failed", status, kMiningOnceStatus);
   MiningOutput output;
   output.result = TakeOutput(poke, engine_->free_mining_result);
   output.nextNonce = TakeOutput(next, engine_->free_mining_result);
@@ -102,9 +127,8 @@ std::expected<void, Error> NockMiner::Cancel() const {
 std::expected<Bytes, Error> NockMiner::Mining(std::span<const std::uint8_t> cause) const {
   if (!ptr_) return Closed();
   Slot out;
-  if (engine_->nock_miner_mining(ptr_, PointerOf(cause), cause.size(), &out.data, &out.size) != 0) {
-    return std::unexpected<Error>("mining operation failed");
-  }
+  const std::int32_t status = engine_->nock_miner_mining(ptr_, PointerOf(cause), cause.size(), &out.data, &out.size);
+  if (status != 0) return Failed("mining operation failed", status, kMiningStatus);
   return TakeOutput(out, engine_->free_mining_result);
 }
 
@@ -128,7 +152,7 @@ std::expected<std::string, Error> NockMiner::MiningAll(std::string_view task, st
   const std::int32_t status =
       engine_->nock_miner_mining_all(ptr_, taskText.data(), taskText.size(), nonceText ? nonceText->data() : nullptr,
                                      nonceText ? nonceText->size() : 0, reinterpret_cast<char**>(&out.data), &out.size);
-  if (status != 0) return std::unexpected<Error>("mining all operation failed");
+  if (status != 0) return Failed("mining all operation failed", status, kMiningAllStatus);
   const Bytes json = TakeOutput(out, engine_->free_mining_result);
   return std::string(json.begin(), json.end());
 }
@@ -169,19 +193,21 @@ std::expected<NockMiner, Error> NewNockMiner(std::int32_t core, const Engine& en
 std::expected<Bytes, Error> TargetToBytes(std::string_view target, const Engine& engine) {
   const CText text(target);
   Slot out;
-  if (engine.target_to_bytes_ffi(text.data(), text.size(), &out.data, &out.size) != 0) {
-    return std::unexpected<Error>("failed to convert target to bytes");
-  }
+  const std::int32_t status = engine.target_to_bytes_ffi(text.data(), text.size(), &out.data, &out.size);
+  if (status != 0) return Failed("failed to convert target to bytes", status, kTargetToBytesStatus);
   return TakeOutput(out, engine.free_target_bytes_result);
 }
 
 std::expected<std::string, Error> RandomNonce(const Engine& engine) {
   Slot out;
-  if (engine.random_nonce_string_ffi(reinterpret_cast<char**>(&out.data), &out.size) != 0) {
-    return std::unexpected<Error>("failed to generate random nonce");
-  }
+  const std::int32_t status = engine.random_nonce_string_ffi(reinterpret_cast<char**>(&out.data), &out.size);
+  if (status != 0) return Failed("failed to generate random nonce", status, kRandomNonceStatus);
   const Bytes text = TakeOutput(out, engine.free_random_nonce_result);
   return std::string(text.begin(), text.end());
+}
+
+std::int64_t LogicalCpuCount(const Engine& engine) {
+  return static_cast<std::int64_t>(engine.nock_miner_get_logical_cpu_count());
 }
 
 }  // namespace client::pkg::nock::api

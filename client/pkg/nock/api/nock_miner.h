@@ -2,9 +2,9 @@
 // The client's door into the mining engine library. Each operation wraps one
 // exported function: byte strings go in by pointer and length, texts as
 // terminated copies; a status other than success becomes an error with a
-// fixed text; every buffer the engine hands out is copied into the client's
-// memory and released at once, so nothing of the engine's memory outlives a
-// call.
+// fixed text, which names the status and what the library's header says it
+// means; every buffer the engine hands out is copied into the client's memory
+// and released at once, so nothing of the engine's memory outlives a call.
 
 #include <cstdint>
 #include <expected>
@@ -76,5 +76,9 @@ std::expected<Bytes, Error> TargetToBytes(std::string_view target, const Engine&
 
 // A fresh random nonce as noun text.
 std::expected<std::string, Error> RandomNonce(const Engine& engine);
+
+// The CPUs this process may use: its control group's CPU limit, else its
+// affinity mask, else the online processors; at least 1.
+std::int64_t LogicalCpuCount(const Engine& engine);
 
 }  // namespace client::pkg::nock::api

@@ -89,7 +89,6 @@ class WrapperPoolTest : public ::testing::Test {
       miner.config = config_;
       miner.engine = &test_support::FakeEngineTable();
       miner.threadsFlag = 1;
-      miner.topology = [] { return chain::nock::CpuTopology{.physicalCores = 1, .threadsPerCore = 1}; };
       miner.selfTest = test_support::TestVector();
       miner.pause = std::chrono::milliseconds(5);
       return std::make_shared<chain::nock::Miner>(std::move(miner));

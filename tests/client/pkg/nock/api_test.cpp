@@ -64,10 +64,28 @@ TEST_F(EngineBindingTest, MiningOnceOutcomes) {
   }
   // An empty nonce goes in as a null pointer.
   EXPECT_EQ(Fake().lastNoncePointers, std::vector<const void*>{nullptr});
-  for (std::int32_t status : {-1, -2, -3, -4}) {
+}
+
+// A failed status comes back with what the library's header says it means.
+TEST_F(EngineBindingTest, FailedStatusesNameTheirMeaning) {
+  const NockMiner miner = Open();
+  const std::pair<std::int32_t, std::string> cases[] = {
+      {-1, "mining once operation failed: a required pointer is null (status -1)"},
+      {-2, "mining once operation failed: payload not acceptable (status -2)"},
+      {-3, "mining once operation failed: allocation failed (status -3)"},
+      {-4, "mining once operation failed: the step failed (status -4)"},
+      {-7, "mining once operation failed: an undocumented status (status -7)"},
+  };
+  for (const auto& [status, text] : cases) {
     Fake().step = [status](::NockMiner*, const std::string&, const std::string&, Bytes&, Bytes&) { return status; };
-    EXPECT_EQ(miner.MiningOnce(Bytes{'{', '}'}, kNonce).error(), "mining once operation failed");
+    EXPECT_EQ(miner.MiningOnce(Bytes{'{', '}'}, kNonce).error(), text);
   }
+  Fake().targetToBytes = [](const std::string&, Bytes&) { return -3; };
+  EXPECT_EQ(TargetToBytes("x", engine).error(), "failed to convert target to bytes: not a target's text (status -3)");
+  Fake().randomNonce = [](std::string&) { return -2; };
+  EXPECT_EQ(RandomNonce(engine).error(), "failed to generate random nonce: allocation failed (status -2)");
+  Fake().serfEnded = [](::NockMiner*) { return true; };
+  EXPECT_EQ(miner.Mining(Bytes{9}).error(), "mining operation failed: the serf thread has ended (status -4)");
 }
 
 TEST_F(EngineBindingTest, FailureTexts) {
@@ -80,10 +98,6 @@ TEST_F(EngineBindingTest, FailureTexts) {
   EXPECT_EQ(miner.SetCpuAffinity(9).error(), "failed to set CPU affinity to core 9: error code -2");
   EXPECT_TRUE(miner.SetCpuAffinity(3));
 
-  Fake().targetToBytes = [](const std::string&, Bytes&) { return -3; };
-  EXPECT_EQ(TargetToBytes("x", engine).error(), "failed to convert target to bytes");
-  Fake().randomNonce = [](std::string&) { return -3; };
-  EXPECT_EQ(RandomNonce(engine).error(), "failed to generate random nonce");
   Fake().refuseCreate = [](std::int32_t) { return true; };
   EXPECT_EQ(NewNockMiner(0, engine).error(), "failed to create nock miner");
 }

@@ -2,6 +2,7 @@
 // embeds: miners, mining steps and cancellation, targets and random nonces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -82,7 +83,8 @@ TEST_F(EngineLibraryTest, MiningOnceCopiesTheKernelsAnswer) {
       EXPECT_FALSE(output->nextNonce.empty());
     }
   }
-  EXPECT_EQ(miner->MiningOnce(BytesOf("{}"), BytesOf(kSeven)).error(), "mining once operation failed");
+  EXPECT_EQ(miner->MiningOnce(BytesOf("{}"), BytesOf(kSeven)).error(),
+            "mining once operation failed: payload not acceptable (status -2)");
   miner->Close();
   miner->Close();
   EXPECT_EQ(miner->MiningOnce(BytesOf(Task(kFindMode)), BytesOf(kSeven)).error(), "miner is closed");
@@ -100,7 +102,8 @@ TEST_F(EngineLibraryTest, AMinerTellsWhetherItsSerfHasEnded) {
   } steps[] = {{kCrashHard, false}, {kEndMode, true}, {kFindMode, true}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.version);
-    EXPECT_EQ(miner->MiningOnce(BytesOf(Task(step.version)), BytesOf(kSeven)).error(), "mining once operation failed");
+    EXPECT_EQ(miner->MiningOnce(BytesOf(Task(step.version)), BytesOf(kSeven)).error(),
+              "mining once operation failed: the step failed (status -4)");
     EXPECT_EQ(miner->SerfHasEnded(), step.ended);
   }
 }
@@ -151,7 +154,11 @@ TEST_F(EngineLibraryTest, TargetBytesRoundTripThroughTheLibrary) {
   ASSERT_GT(length, 0);
   text.resize(static_cast<std::size_t>(length));
   EXPECT_EQ(TargetToBytes(text, engine).value(), bytes);  // eight limbs: 32 bytes
-  EXPECT_EQ(TargetToBytes("not noun text", engine).error(), "failed to convert target to bytes");
+  Bytes standIn(32, 0xff);
+  std::fill_n(standIn.begin(), 5, 0);
+  EXPECT_EQ(TargetToBytes(test_pool::kStandInTarget, engine).value(), standIn);
+  EXPECT_EQ(TargetToBytes("not noun text", engine).error(),
+            "failed to convert target to bytes: not a target's text (status -3)");
 }
 
 TEST_F(EngineLibraryTest, RandomNoncesAreFreshNounTexts) {

@@ -36,6 +36,44 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
+// The first cancel of the engine, which its hooks may wait for. Shared with
+// the hooks, which the miner may call until it goes.
+class CancelSignal {
+ public:
+  // True for the first cancel.
+  bool Cancel() {
+    {
+      std::lock_guard lock(mu_);
+      if (cancelled_) return false;
+      cancelled_ = true;
+    }
+    changed_.notify_all();
+    return true;
+  }
+  bool Cancelled() {
+    std::lock_guard lock(mu_);
+    return cancelled_;
+  }
+  void Wait() {
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [this] { return cancelled_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  bool cancelled_ = false;
+};
+
+// Job 1's attempts that begin before the engine's first cancel run until it,
+// and fail.
+std::int32_t FailJob1AtTheCancel(CancelSignal& signal, const nlohmann::json& task, Bytes& next) {
+  next = {1};
+  if (task["job_id"] != 1 || signal.Cancelled()) return 0;
+  signal.Wait();
+  return -4;
+}
+
 // Binary requests as the miner hands them to the wrapper.
 class RecordingService : public base::Service {
  public:
@@ -117,8 +155,9 @@ class NockMinerTest : public ::testing::Test {
                                Bytes& next) {
       const auto task = nlohmann::json::parse(text);
       if (test_support::AnswerSelfTest(task, nonce, poke)) {
+        selfTestCore_ = test_support::fake_engine::Of(miner).core;
         ++selfTests_;
-        return 0;
+        return selfTestOutcome_ ? selfTestOutcome_(poke) : 0;
       }
       {
         std::lock_guard seenLock(seenMu_);
@@ -136,10 +175,9 @@ class NockMinerTest : public ::testing::Test {
     options.config = config_;
     options.engine = &test_support::FakeEngineTable();
     options.threadsFlag = threads;
-    options.topology = [] { return CpuTopology{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16}; };
     options.selfTest = std::move(vector);
     options.pause = std::chrono::milliseconds(5);
-    options.firstRecreateWait = firstRecreateWait_;
+    options.firstCreationWait = firstCreationWait_;
     options.maxSubmissionsInFlight = submissionLimit_;
     miner_ = std::make_unique<Miner>(std::move(options));
     EXPECT_TRUE(miner_->Start());
@@ -173,8 +211,12 @@ class NockMinerTest : public ::testing::Test {
   RecordingService service_;
   std::atomic<int> counter_{0};  // for the engine hooks of a test; outlives the miner
   std::atomic<int> selfTests_{0};
+  std::atomic<std::int32_t> selfTestCore_{-2};  // of the engine miner of the last self-test
+  // The status of each self-test attempt, which may change the poke it
+  // answers; none: the right answer.
+  std::function<std::int32_t(Bytes& poke)> selfTestOutcome_;
   int submissionLimit_ = MinerOptions{}.maxSubmissionsInFlight;
-  std::chrono::milliseconds firstRecreateWait_{5};
+  std::chrono::milliseconds firstCreationWait_{5};
   std::unique_ptr<Miner> miner_;
   std::mutex seenMu_;
   std::deque<Seen> seen_;
@@ -185,36 +227,33 @@ TEST(ThreadPlanTest, ThreadCountAndCores) {
     const char* name;
     std::vector<std::pair<const char*, const char*>> extra;
     std::int64_t flag;
-    CpuTopology cpu;
+    std::int64_t usableCpus;
     std::int64_t threads;
     std::vector<std::int32_t> firstCores;
     bool lowered = false;  // with a warning line
   };
-  const CpuTopology eightByTwo{.physicalCores = 8, .threadsPerCore = 2, .logicalCpus = 16};
-  const CpuTopology unknown{.physicalCores = 0, .threadsPerCore = 1, .logicalCpus = 0};
   const Case cases[] = {
-      {"cores times threads per core", {}, 0, eightByTwo, 16, {0, 1, 2, 15}},
-      {"start 2 step 2", {{"affinityStart", "2"}, {"affinityStep", "2"}}, 0, eightByTwo, 16, {2, 4, 6, 32}},
-      {"negative start pins nothing", {{"affinityStart", "-1"}}, 0, eightByTwo, 16, {-1, -1, -1, -1}},
-      {"step 0 becomes 1", {{"affinityStep", "0"}}, 0, eightByTwo, 16, {0, 1, 2, 15}},
-      {"the flag wins over the parameter", {{"threads", "8"}}, 4, eightByTwo, 4, {0, 1, 2, 15}},
-      {"a negative flag starts none", {}, -1, eightByTwo, 0, {}},
-      {"4 per logical CPU at most", {}, 100000, eightByTwo, 64, {0, 1, 2, 15}, true},
-      {"the bound itself stays", {}, 64, eightByTwo, 64, {}},
-      {"a parameter above the bound", {{"threads", "65"}}, 0, eightByTwo, 64, {}, true},
-      {"never above 1024", {}, 5000, {.physicalCores = 256, .threadsPerCore = 2, .logicalCpus = 512}, 1024, {}, true},
-      {"1024 when the CPUs are not known", {}, 3000, unknown, 1024, {}, true},
-      {"parameter 0 gives the default", {{"threads", "0"}}, 0, eightByTwo, 16, {}},
-      {"parameter -3 gives the default", {{"threads", "-3"}}, 0, eightByTwo, 16, {}},
-      {"a positive parameter", {{"threads", "3"}}, 0, eightByTwo, 3, {}},
-      {"no cores reported: the logical CPUs", {}, 0, {.physicalCores = 0, .threadsPerCore = 1, .logicalCpus = 6}, 6,
-       {}},
+      {"one per usable CPU", {}, 0, 16, 16, {0, 1, 2, 15}},
+      {"two usable CPUs: two threads", {}, 0, 2, 2, {0, 1}},
+      {"start 2 step 2", {{"affinityStart", "2"}, {"affinityStep", "2"}}, 0, 16, 16, {2, 4, 6, 32}},
+      {"negative start pins nothing", {{"affinityStart", "-1"}}, 0, 16, 16, {-1, -1, -1, -1}},
+      {"step 0 becomes 1", {{"affinityStep", "0"}}, 0, 16, 16, {0, 1, 2, 15}},
+      {"the flag wins over the parameter", {{"threads", "8"}}, 4, 16, 4, {0, 1, 2, 15}},
+      {"a negative flag starts none", {}, -1, 16, 0, {}},
+      {"4 per usable CPU at most", {}, 100000, 16, 64, {0, 1, 2, 15}, true},
+      {"the bound itself stays", {}, 64, 16, 64, {}},
+      {"a parameter above the bound", {{"threads", "65"}}, 0, 16, 64, {}, true},
+      {"the bound of two usable CPUs", {}, 9, 2, 8, {}, true},
+      {"never above 1024", {}, 5000, 512, 1024, {}, true},
+      {"parameter 0 gives the default", {{"threads", "0"}}, 0, 16, 16, {}},
+      {"parameter -3 gives the default", {{"threads", "-3"}}, 0, 16, 16, {}},
+      {"a positive parameter", {{"threads", "3"}}, 0, 16, 3, {}},
   };
   for (const Case& c : cases) {
     config::MiningConfig config;
     for (const auto& [key, value] : c.extra) config.SetExtraParams(key, value);
     testing::internal::CaptureStdout();
-    const ThreadPlan plan = PlanThreads(config, c.flag, c.cpu);
+    const ThreadPlan plan = PlanThreads(config, c.flag, c.usableCpus);
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(plan.threadNum, c.threads) << c.name;
     EXPECT_EQ(log.find("level=warning msg=\"thread count lowered\"") != std::string::npos, c.lowered)
@@ -224,6 +263,17 @@ TEST(ThreadPlanTest, ThreadCountAndCores) {
       EXPECT_EQ(plan.CoreOf(probes[i]), c.firstCores[i]) << c.name << " thread " << probes[i];
     }
   }
+}
+
+// Without a flag or a parameter the miner starts one thread per CPU the
+// engine says the process may use.
+TEST_F(NockMinerTest, TheDefaultIsOneThreadPerUsableCpu) {
+  Fake().logicalCpus = 3;
+  EXPECT_EQ(StartMiner(0).Plan().threadNum, 3);
+  ASSERT_TRUE(WaitFor([] {
+    std::lock_guard lock(Fake().mu);
+    return Fake().createdCores.size() == 3;
+  }));
 }
 
 TEST_F(NockMinerTest, EachThreadCreatesItsEngineMinerForItsCore) {
@@ -243,26 +293,78 @@ TEST_F(NockMinerTest, EachThreadCreatesItsEngineMinerForItsCore) {
   EXPECT_EQ(Fake().freedMiners, 4);
 }
 
-// The thread of core 1 gets no engine miner and ends; the threads on either
-// side of it mine.
-TEST_F(NockMinerTest, AFailedEngineMinerEndsOnlyItsThread) {
-  Fake().refuseCreate = [](std::int32_t core) { return core == 1; };
+// The thread of core 1 gets no engine miner at its first two creations: it
+// tries again after waits that double, and mines; the threads on either side
+// of it mine meanwhile.
+TEST_F(NockMinerTest, AnEngineMinerThatCannotBeCreatedIsTriedAgain) {
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  const auto creations = std::make_shared<std::vector<std::chrono::steady_clock::time_point>>();  // under Fake().mu
+  Fake().refuseCreate = [creations](std::int32_t core) {
+    if (core != 1) return false;
+    creations->push_back(std::chrono::steady_clock::now());
+    return creations->size() <= 2;
+  };
   test_support::StdoutFile out;
+  firstCreationWait_ = std::chrono::milliseconds(40);
   StartMiner(3);
   miner_->NewMiningInfo(Job(1, "aGRy"));
   const auto minedOn = [&](std::int32_t core) {
     const auto seen = SeenSoFar();
     return std::ranges::any_of(seen, [core](const Seen& s) { return s.core == core; });
   };
-  ASSERT_TRUE(WaitFor([&] { return minedOn(0) && minedOn(2); }));
-  EXPECT_FALSE(minedOn(1));
+  ASSERT_TRUE(WaitFor([&] { return minedOn(0) && minedOn(1) && minedOn(2); }));
   {
     std::lock_guard lock(Fake().mu);
-    std::vector<std::int32_t> cores = Fake().createdCores;
-    std::sort(cores.begin(), cores.end());
-    EXPECT_EQ(cores, (std::vector<std::int32_t>{0, 2}));
+    ASSERT_EQ(creations->size(), 3u);
+    EXPECT_GE((*creations)[1] - (*creations)[0], std::chrono::milliseconds(40));
+    EXPECT_GE((*creations)[2] - (*creations)[1], std::chrono::milliseconds(80));
   }
-  EXPECT_TRUE(WaitFor([&] { return HasLine(out.Text(), {"NewNockMiner error", "failed to create nock miner"}); }));
+  const std::string log = out.Text();
+  EXPECT_EQ(test_support::Occurrences(log, "msg=\"NewNockMiner error\""), 2u) << log;
+  EXPECT_TRUE(HasLine(log, {"level=error", "NewNockMiner error", "failed to create nock miner", "thread=1"})) << log;
+}
+
+// Thread 0 never gets an engine miner: the self-test runs on the first one
+// created, thread 1's, once.
+TEST_F(NockMinerTest, TheSelfTestRunsOnTheFirstEngineMinerCreated) {
+  Fake().refuseCreate = [](std::int32_t core) { return core == 0; };
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 5; }));
+  EXPECT_EQ(selfTests_, 1);
+  EXPECT_EQ(selfTestCore_, 1);
+}
+
+// A job that comes during the self-test cancels its attempt, which then
+// fails or answers nothing, as the engine's interrupted steps do: the test
+// is made again, and the engine miner mines once it passes.
+TEST_F(NockMinerTest, ACancelledSelfTestIsMadeAgain) {
+  const std::pair<const char*, std::int32_t> outcomes[] = {{"fails", -4}, {"answers nothing", 0}};
+  for (const auto& [name, status] : outcomes) {
+    SCOPED_TRACE(name);
+    const auto signal = std::make_shared<CancelSignal>();
+    Fake().cancel = [signal](::NockMiner*) { return signal->Cancel() ? 1 : 0; };
+    selfTests_ = 0;
+    // The first self-test waits for a cancel, and then gives the outcome.
+    selfTestOutcome_ = [this, signal, status](Bytes& poke) {
+      if (selfTests_ > 1) return 0;
+      signal->Wait();
+      poke.clear();
+      return status;
+    };
+    test_support::StdoutFile out;
+    StartMiner();
+    ASSERT_TRUE(WaitFor([&] { return selfTests_ == 1; }));
+    miner_->NewMiningInfo(Job(1, "aGRy"));  // the first job cancels nothing
+    miner_->NewMiningInfo(Job(2, "bmV3"));
+    ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+    EXPECT_EQ(selfTests_, 2);
+    EXPECT_EQ(SeenSoFar().front().task["job_id"], 2);
+    EXPECT_TRUE(HasLine(out.Text(), {"level=info", "self-test interrupted, testing again"})) << out.Text();
+    miner_.reset();
+    std::lock_guard lock(seenMu_);
+    seen_.clear();
+  }
 }
 
 // The thread checks its engine, then passes with no job until it is stopped:
@@ -339,32 +441,45 @@ TEST_F(NockMinerTest, AJobTheEngineFailsOnIsDroppedForTheJobItReplaced) {
   EXPECT_FALSE(HasLine(log, {"level=error", "msg=\"Mining error\""})) << log;
 }
 
+// The cancel of a new job finds the new job current: the thread whose
+// attempt it cuts short makes its next attempt on the new job. (The engine's
+// cancel waits for that attempt to begin, so a miner that made the job
+// current only after its cancel would show an attempt on the old one.)
+TEST_F(NockMinerTest, AnAttemptCutShortByANewJobIsFollowedByOneOnTheNewJob) {
+  const auto signal = std::make_shared<CancelSignal>();
+  Fake().cancel = [this, signal](::NockMiner*) {
+    if (!signal->Cancel()) return 0;  // the miner's end
+    const std::size_t before = SeenCount();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (SeenCount() == before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 1;
+  };
+  SetStep([signal](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
+    return FailJob1AtTheCancel(*signal, task, next);
+  });
+  StartMiner();
+  miner_->NewMiningInfo(Job(1, "b2xk"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+  miner_->NewMiningInfo(Job(2, "bmV3"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 2; }));
+  const auto seen = SeenSoFar();
+  EXPECT_EQ(seen[0].task["job_id"], 1);
+  EXPECT_EQ(seen[1].task["job_id"], 2);
+}
+
 // Every attempt on job 1 fails once a cancel interrupts it, as an engine's
 // interrupted step may: the failure belongs to the interrupted job, and the
 // new job is mined.
 TEST_F(NockMinerTest, AnInterruptedAttemptNeverDropsTheNewJob) {
-  // Shared with the engine's hooks, which the miner may call until it goes.
-  struct Cancels {
-    std::mutex mu;
-    std::condition_variable cancelled;
-    bool cancel = false;
-  };
-  const auto cancels = std::make_shared<Cancels>();
-  Fake().cancel = [cancels](::NockMiner*) {
-    {
-      std::lock_guard lock(cancels->mu);
-      cancels->cancel = true;
-    }
-    cancels->cancelled.notify_all();
+  const auto signal = std::make_shared<CancelSignal>();
+  Fake().cancel = [signal](::NockMiner*) {
+    signal->Cancel();
     return 1;
   };
-  // An attempt on job 1 that began after the cancel is not interrupted.
-  SetStep([cancels](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
-    next = {1};
-    std::unique_lock lock(cancels->mu);
-    if (task["job_id"] != 1 || cancels->cancel) return 0;
-    cancels->cancelled.wait(lock, [&] { return cancels->cancel; });
-    return -4;
+  SetStep([signal](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
+    return FailJob1AtTheCancel(*signal, task, next);
   });
   test_support::StdoutFile out;
   StartMiner(2);
@@ -399,7 +514,7 @@ TEST_F(NockMinerTest, AnEngineMinerWhoseSerfEndedIsReplacedForTheSameCore) {
     return ended->exchange(true) ? 0 : -4;
   });
   test_support::StdoutFile out;
-  firstRecreateWait_ = std::chrono::milliseconds(40);
+  firstCreationWait_ = std::chrono::milliseconds(40);
   StartMiner();
   miner_->NewMiningInfo(Job(1, "b2xk"));
   ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 4; }));
@@ -762,6 +877,12 @@ TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
       {"no target", record([](auto& i) { i.clear_target(); }), "job 9 has no target"},
       {"pow_len 0", record([](auto& i) { i.set_pow_len(0); }), "job 9 has pow_len 0, not a positive length"},
       {"pow_len -1", record([](auto& i) { i.set_pow_len(-1); }), "job 9 has pow_len -1, not a positive length"},
+      {"a block header over 1 MiB", record([](auto& i) { i.set_block_header(std::string((1 << 20) + 1, 'A')); }),
+       "job 9 has a block header of 1048577 bytes, more than 1048576"},
+      {"a version over 1 MiB", record([](auto& i) { i.set_version(std::string((1 << 20) + 4, 'A')); }),
+       "job 9 has a version of 1048580 bytes, more than 1048576"},
+      {"a target over 1 MiB", record([](auto& i) { i.set_target(std::string(5 << 20, 'A')); }),
+       "job 9 has a target of 5242880 bytes, more than 1048576"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseMiningInfo(c.job, engine).error(), c.reason) << c.name;
@@ -771,6 +892,34 @@ TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
     EXPECT_EQ(kept.GetJobId(), 9u) << c.name;
     EXPECT_EQ(kept.GetBlockHeader(), "aGRy") << c.name;
   }
+  EXPECT_TRUE(ParseMiningInfo(record([](auto& i) { i.set_block_header(std::string(1 << 20, 'A')); }), engine));
+}
+
+// A target the engine cannot convert leaves the difficulty 0 and says why;
+// one that converts to fewer than 8 bytes is no failure.
+TEST(NockMiningInfoTest, ATargetThatDoesNotConvertIsLoggedWithItsReason) {
+  Fake().Reset();
+  Fake().targetToBytes = [](const std::string& target, Bytes& out) {
+    if (target != "short") return -3;
+    out = {0, 0, 0, 1};
+    return 0;
+  };
+  ::nock::MiningInfo info;
+  info.set_job_id(5);
+  info.set_block_header("aGRy");
+  info.set_version("dmVy");
+  info.set_target("dGd0");
+  info.set_pow_len(64);
+  test_support::StdoutFile out;
+  EXPECT_EQ(ParseMiningInfo({info}, test_support::FakeEngineTable()).value()->GetDifficulty(), 0u);
+  info.set_target("short");
+  EXPECT_EQ(ParseMiningInfo({info}, test_support::FakeEngineTable()).value()->GetDifficulty(), 0u);
+  const std::string log = out.Text();
+  EXPECT_EQ(test_support::Occurrences(log, "convert target fail"), 1u) << log;
+  EXPECT_TRUE(HasLine(log, {"level=warning", "msg=\"convert target fail\"",
+                            "error=\"failed to convert target to bytes: not a target's text (status -3)\"",
+                            "job_id=5"}))
+      << log;
 }
 
 }  // namespace
