@@ -103,7 +103,7 @@ class WrapperPoolTest : public ::testing::Test {
       facade.connection.summary = &summary_;
       return server::Server::NewServer(std::move(facade));
     };
-    options.exit = [](int) {};
+    options.stop = [](int) {};
     options.metrics = test_support::QuickMetrics();
     options.summary = &summary_;
     options.statusPeriod = std::chrono::milliseconds(20);
