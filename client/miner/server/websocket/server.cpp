@@ -289,7 +289,7 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
 }
 
 // Frames other than requests that find no logged-in connection are dropped:
-// a keep-alive, a status or a submission of the past helps no one.
+// a keep-alive or a status report of the past helps no one.
 void Server::DoSend(Outgoing entry) {
   if (CurrentPhase() == Phase::kStopped) return;
   const auto conn = LoggedIn();
@@ -299,9 +299,7 @@ void Server::DoSend(Outgoing entry) {
                  },
                  [&](Ping) {
                    if (!conn) return;
-                   if (const auto sent = conn->Ping(); !sent) {
-                     logging::CPrint(logging::kError, "send message fail", {{"error", sent.error()}});
-                   }
+                   if (const auto sent = conn->Ping(); !sent) SendFailed(sent.error());
                  },
                  [&](Login& login) { SendLogin(std::move(login)); },
                  [&](RequestFrame& request) {
@@ -348,11 +346,15 @@ bool Server::Write(Connection& conn, Frame& frame) const {
   util::BitCodeC(frame, KeyBytes(bitKey_));
   const auto sent = conn.Write(frame);
   if (sent) return true;
-  if (CurrentPhase() != Phase::kStopped) {
-    logging::CPrint(logging::kError, "send message fail", {{"error", sent.error()}});
-  }
+  SendFailed(sent.error());
   util::BitCodeC(frame, KeyBytes(bitKey_));  // scrambling twice restores the frame
   return false;
+}
+
+// A write that the stop's closing failed is no failure.
+void Server::SendFailed(const std::string& error) const {
+  if (CurrentPhase() == Phase::kStopped) return;
+  logging::CPrint(logging::kError, "send message fail", {{"error", error}});
 }
 
 }  // namespace client::miner::server::websocket

@@ -155,6 +155,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   std::shared_ptr<Connection> LoggedIn() const;
   // Writes the frame scrambled; after a failed write the frame is as it was.
   bool Write(Connection& conn, Frame& frame) const;
+  void SendFailed(const std::string& error) const;
   void ReadLoop(std::shared_ptr<Connection> conn);
   // Decodes one frame and acts on it; false when the loop ends ("redirect").
   bool Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn);
