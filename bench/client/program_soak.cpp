@@ -1,13 +1,15 @@
 // The miner program left alone on a bad network: the built miner with the
 // stand-in kernel follows the line-list tool to the test-pool program, which
-// drops every connection every 5 s, for NOCK_SOAK_SECONDS seconds (600 by
-// default). The miner's resident memory, threads and open file descriptors
-// are sampled every second; after a warm-up of a tenth of the run the
-// benchmark reports them at the start, at the end and at their highest, with
-// the miner's crashes (an end before the two-signal stop, or another exit
-// status than that stop's), the reconnections it made and the pool's accepted
-// and refused proofs. A sound miner shows flat memory, threads and
-// descriptors, 0 crashes and 0 refused.
+// drops every connection every NOCK_SOAK_DROP_EVERY seconds (5 by default),
+// for NOCK_SOAK_SECONDS seconds (600 by default). The miner's resident
+// memory, threads and open file descriptors are sampled every second; after a
+// warm-up of a tenth of the run the benchmark reports them at the start, at
+// the end and at their highest, with the miner's crashes (an end before the
+// stop signal, or another exit status than 0 after it), the reconnections it
+// made, how its submissions ended (answered, timed out, dropped at the stop)
+// and the pool's accepted and refused proofs. A sound miner shows flat
+// memory, threads and descriptors, 0 crashes, next to no submissions timed
+// out and 0 refused.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,10 +32,23 @@ using test_support::Subprocess;
 
 const std::filesystem::path kPoolProgram = NOCK_BINARY_DIR "/tools/test-pool/test-pool";
 
-std::chrono::seconds SoakLength() {
-  const char* text = std::getenv("NOCK_SOAK_SECONDS");
+// A positive number of seconds from the environment, else the default.
+long SecondsFrom(const char* name, long fallback) {
+  const char* text = std::getenv(name);
   const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
-  return std::chrono::seconds(seconds > 0 ? seconds : 600);
+  return seconds > 0 ? seconds : fallback;
+}
+
+// The miner's submissions whose last line says they ended with `error`.
+double SubmissionsFailedWith(const std::string& log, std::string_view error) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = std::min(log.find('\n', at), log.size());
+    const std::string_view line(log.data() + at, end - at);
+    if (line.find("msg=\"submit proof error\"") != line.npos && line.find(error) != line.npos) ++count;
+    at = end + 1;
+  }
+  return static_cast<double>(count);
 }
 
 struct Sample {
@@ -70,13 +85,14 @@ std::pair<double, double> PoolVerdicts(const std::string& out) {
 }
 
 void ProgramSoak(benchmark::State& state) {
-  const auto length = SoakLength();
+  const auto length = std::chrono::seconds(SecondsFrom("NOCK_SOAK_SECONDS", 600));
+  const std::string dropEvery = std::to_string(SecondsFrom("NOCK_SOAK_DROP_EVERY", 5));
   const auto dir = std::filesystem::temp_directory_path() / ("nock-soak-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto loopbackOnly = test_support::LoopbackOnly();
   for (auto _ : state) {
-    Subprocess pool(kPoolProgram, {"--drop-every", "5", std::to_string(test_support::FreePort())}, dir, loopbackOnly,
-                    dir / "pool");
+    Subprocess pool(kPoolProgram, {"--drop-every", dropEvery, std::to_string(test_support::FreePort())}, dir,
+                    loopbackOnly, dir / "pool");
     if (!pool.WaitForOutput("listening on ")) {
       state.SkipWithError("the test pool did not start");
       break;
@@ -105,9 +121,7 @@ void ProgramSoak(benchmark::State& state) {
                  std::max(highest.descriptors, sample->descriptors)};
     }
     miner->Signal(SIGINT);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    miner->Signal(SIGINT);
-    crashed = crashed || miner->Wait() != 1;
+    crashed = crashed || miner->Wait() != 0;
     pool.Signal(SIGINT);
     pool.Wait();
     lines->Signal(SIGINT);
@@ -117,8 +131,11 @@ void ProgramSoak(benchmark::State& state) {
     state.counters["crashes"] = crashed ? 1 : 0;
     state.counters["accepted"] = accepted;
     state.counters["refused"] = refused;
-    state.counters["reconnects"] =
-        static_cast<double>(test_support::Occurrences(miner->Out(), "msg=\"connect success\"")) - 1;
+    const std::string log = miner->Out();
+    state.counters["reconnects"] = static_cast<double>(test_support::Occurrences(log, "msg=\"connect success\"")) - 1;
+    state.counters["answered"] = static_cast<double>(test_support::Occurrences(log, "msg=\"submit proof\""));
+    state.counters["timed_out"] = SubmissionsFailedWith(log, "error=\"request timed out\"");
+    state.counters["dropped_at_stop"] = SubmissionsFailedWith(log, "error=\"dropped at shutdown\"");
     if (warm && last) {
       state.counters["rss_warm_MiB"] = warm->residentBytes / kMiB;
       state.counters["rss_end_MiB"] = last->residentBytes / kMiB;

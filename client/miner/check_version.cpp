@@ -30,6 +30,7 @@ std::expected<void, std::string> CheckUpgradeUrl(const std::string& url) {
 
 std::expected<entity::Params, base::Error> Wrapper::CheckVersion(const entity::Params&) {
   utils::HttpClient client;
+  client.SetStopToken(stop_.get_token());
   client.AddFormData("version", std::string(constDef::kVersion));
   client.AddFormData("type", std::string(constDef::kCoin));
   const auto body = client.Post(options_.hosts.versionCheck + "/api/setting/checkVersion");
@@ -56,11 +57,7 @@ void Wrapper::checkVersion() {
     failure = opened.error().message();
   }
   if (!failure.empty()) logging::CPrint(logging::kError, "open url fail", {{"url", url}, {"error", failure}});
-  if (options_.exit) {
-    options_.exit(1);
-  } else {
-    std::exit(1);
-  }
+  if (options_.stop) options_.stop(1);
 }
 
 }  // namespace client::miner

@@ -121,9 +121,14 @@ void Wrapper::updateApiKey() {
   Facade()->SetProxyInfo(utils::Map{{"x-account", options_.config->Load()->ApiKey}});
 }
 
+// The timers are waited for once the connection has gone: a status report
+// may be blocked behind a write that the pool does not read.
 void Wrapper::Stop() {
+  stop_.request_stop();
   if (miner_) miner_->Stop();
   if (auto facade = Facade()) facade->Close();
+  if (statusTimer_) statusTimer_->Close();
+  if (scanTimer_) scanTimer_->Close();
 }
 
 void Wrapper::EnterGUI() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,8 +43,9 @@ struct WrapperOptions {
   std::function<std::shared_ptr<server::Server>(const std::string& lineUrl)> newServer;
   // Opens an upgrade page; the desktop's opener when empty.
   std::function<std::expected<void, std::error_code>(const std::string& url)> openUrl;
-  // Ends the process after a forced upgrade.
-  std::function<void(int status)> exit;
+  // Asks for the program's orderly stop with the status it then ends with;
+  // a forced upgrade asks for 1. None: nothing is asked.
+  std::function<void(int status)> stop;
   HostMetrics metrics = SystemHostMetrics();
   summary::Summary* summary = nullptr;  // the process's record when null
   std::chrono::milliseconds statusPeriod{1000};
@@ -77,9 +79,10 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   base::Result Setting(const entity::Params& args) override;
   // Builds and starts the miner and the facade, then the timers. Once only.
   base::Status Start() override;
-  // Stops the miner's attempts and ends the pool connection, once the
-  // submissions in flight are answered or its shutdown grace is over; the
-  // timers run on.
+  // Stops the timers and the miner's attempts, abandons the version check
+  // in progress, and ends the pool connection once the submissions in
+  // flight are answered or its shutdown grace is over. Nothing runs on the
+  // wrapper's timers afterwards, so the last holder of the wrapper lets it go.
   void Stop() override;
   base::Result VerificationCode() override;
 
@@ -142,6 +145,7 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::optional<utils::StopSignal> scanTimer_;
   // The guarded threads Start runs once; joined before anything else goes.
   std::vector<std::jthread> steps_;
+  std::stop_source stop_;  // asked for by Stop: abandons the version check
 };
 
 // "orewright-<coin> <version>".

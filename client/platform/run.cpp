@@ -1,8 +1,6 @@
 #include "platform/run.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include "logging/logging.h"
 #include "miner/chain/check_api_key.h"
@@ -33,25 +31,16 @@ sigset_t BlockStopSignals() {
   return signals;
 }
 
-void ExitOnNextStopSignal(const sigset_t& stopSignals) {
-  std::thread([stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::fflush(stdout);
-    std::_Exit(1);
-  }).detach();
-}
-
-void Run(const config::MiningConfig& config, miner::base::Api& api, const sigset_t& stopSignals) {
+int Run(const config::MiningConfig& config, miner::base::Api& api, ProgramStop& stop) {
   std::fputs(StartBanner(config).c_str(), stdout);
   if (!miner::chain::CheckApiKey(config.ApiKey)) std::puts("Invalid apikey or address");
   std::fflush(stdout);
   if (auto started = api.Start(); !started) {
     logging::CPrint(logging::kError, "miner start error", {{"error", started.error()}});
   }
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  const int status = stop.Wait();
   api.Release();
+  return status;
 }
 
 }  // namespace client::platform

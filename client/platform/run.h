@@ -1,6 +1,6 @@
 #pragma once
 // The console program's main loop: the start banner, the API key's form
-// check, the miner wrapper's start, then the wait for a stop signal.
+// check, the miner wrapper's start, then the wait for the program's stop.
 
 #include <csignal>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "config/mining_config.h"
 #include "miner/base/api.h"
+#include "platform/program_stop.h"
 
 namespace client::platform {
 
@@ -22,12 +23,9 @@ std::string StartBanner(const config::MiningConfig& config);
 // that they are taken by sigwait alone. Call before any thread starts.
 sigset_t BlockStopSignals();
 
-// From now on the next SIGINT or SIGTERM ends the process with status 1,
-// whatever the other threads are doing.
-void ExitOnNextStopSignal(const sigset_t& stopSignals);
-
-// Prints the banner, checks the key, starts the wrapper and waits for SIGINT
-// or SIGTERM (blocked by BlockStopSignals); then releases the wrapper.
-void Run(const config::MiningConfig& config, miner::base::Api& api, const sigset_t& stopSignals);
+// Prints the banner, checks the key, starts the wrapper and waits until the
+// program's stop is asked for; then releases the wrapper. Gives the stop's
+// status.
+int Run(const config::MiningConfig& config, miner::base::Api& api, ProgramStop& stop);
 
 }  // namespace client::platform

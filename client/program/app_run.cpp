@@ -89,7 +89,7 @@ std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flag
   return config;
 }
 
-void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSignals) {
+int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop) {
   if (!flags.profile.empty()) {
     std::printf("Profile server run at %s\n", flags.profile.c_str());
     std::fflush(stdout);
@@ -98,7 +98,7 @@ void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSi
   if (flags.version) {
     std::printf("%s%s\n", VersionBanner().c_str(), std::string(BannerRule()).c_str());
     std::fflush(stdout);
-    std::exit(0);
+    return 0;
   }
   miner::util::SetMaxStdio();
 
@@ -130,12 +130,17 @@ void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSi
     miner.threadsFlag = threads;
     return std::make_shared<miner::chain::nock::Miner>(std::move(miner));
   };
+  options.stop = [&stop](int status) { stop.Ask(status); };
   auto wrapper = std::make_shared<miner::Wrapper>(std::move(options));
-  platform::Run(*shared->Load(), *wrapper, stopSignals);
-  platform::ExitOnNextStopSignal(stopSignals);
+  const int exitStatus = platform::Run(*shared->Load(), *wrapper, stop);
 
   for (const auto& space : wrapper->GetAllSpaces()) space->Close();
   wrapper->Stop();
+  // The last holder: the mining threads, their engine miners and the
+  // submissions end here, before the program returns.
+  wrapper.reset();
+  status.Stop();
+  return exitStatus;
 }
 
 }  // namespace client::program

@@ -2,12 +2,12 @@
 // The application run: start-up from the configuration file and the flags,
 // the console loop, and the shutdown after the first stop signal.
 
-#include <csignal>
 #include <expected>
 #include <string>
 #include <string_view>
 
 #include "config/mining_config.h"
+#include "platform/program_stop.h"
 #include "program/flags.h"
 
 namespace client::program {
@@ -21,10 +21,10 @@ std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flag
 // decimal integer counts as 0. A port other than 0 enables the server.
 void ApplyHttpFlag(const std::string& http, config::HttpSection& section);
 
-// Returns after the first SIGINT or SIGTERM, once the wrapper is stopped; the
-// second one ends the process with status 1 at any moment after the first.
-// A refused configuration ends it at start-up like a bad flag (status 2, with
-// the flag list of `program`).
-void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSignals);
+// Runs until the program's stop is asked for (a stop signal, a forced
+// upgrade), then stops everything it started, in order, and gives the status
+// the program ends with. A refused configuration ends it at start-up like a
+// bad flag (status 2, with the flag list of `program`).
+int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop);
 
 }  // namespace client::program

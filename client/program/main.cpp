@@ -1,7 +1,5 @@
-// The miner program: one service verb, or the miner itself until the second
-// SIGINT or SIGTERM.
-
-#include <unistd.h>
+// The miner program: one service verb, or the miner itself until a SIGINT
+// or SIGTERM (a second one ends it at once).
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/program_stop.h"
 #include "platform/run.h"
 #include "program/app_run.h"
 #include "program/flags.h"
@@ -43,6 +42,11 @@ int main(int argc, char** argv) {
     const SystemdService service(DefineService(flags->config, std::filesystem::current_path(error)), ServiceManager());
     return ControlService(flags->service, service);
   }
-  AppRun(argv[0], *flags, stopSignals);
-  for (;;) ::pause();  // until the second stop signal ends the process
+  client::platform::ProgramStop stop;
+  auto watch = client::platform::StopSignalWatch::Start(stopSignals, stop);
+  if (!watch) {
+    std::fprintf(stderr, "cannot watch the stop signals: %s\n", watch.error().c_str());
+    return 1;
+  }
+  return AppRun(argv[0], *flags, stop);
 }

@@ -45,6 +45,8 @@ class Summary {
   // bound port (useful with port 0), or nothing after logging "start summary
   // server fail" when it cannot listen.
   std::optional<int> Start(const std::string& host, int port, std::function<std::string()> minerName);
+  // Stops the server, when one was started, and waits for its thread.
+  void Stop();
 
   static std::int64_t UnixNow();
 

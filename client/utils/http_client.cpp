@@ -60,6 +60,8 @@ struct Transfer {
   bool header_deadline = false;  // limit the wait from request sent to reply headers
   bool header_deadline_passed = false;
   std::optional<Clock::time_point> sent_at;
+  std::stop_token stop;
+  bool abandoned = false;
 };
 
 // Returning less than was offered makes libcurl end the transfer.
@@ -93,6 +95,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl_off_t upload_now) {
   auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.stop.stop_requested()) {
+    transfer.abandoned = true;
+    return 1;
+  }
   if (!transfer.header_deadline || transfer.got_headers) return 0;
   curl_off_t pretransfer = 0;
   curl_easy_getinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -198,6 +204,7 @@ void HttpClient::SetTimeout(std::chrono::milliseconds timeout) { timeOut_ = time
 void HttpClient::SetUseGZip(bool on) { useGZip_ = on; }
 void HttpClient::SetProxy(std::string url) { proxy_ = std::move(url); }
 void HttpClient::SetNotRedirect(bool on) { notRedirect_ = on; }
+void HttpClient::SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
 std::string HttpClient::GetQuery() const { return EncodeFormPairs(fields_->query); }
 
@@ -292,6 +299,9 @@ std::expected<std::string, std::string> HttpClient::do_(const char* method, std:
     curl_easy_setopt(c, CURLOPT_PROXY, IsParsableUrl(proxy_, CURLU_GUESS_SCHEME) ? proxy_.c_str() : "");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kProxyConnectTimeout.count()));
     transfer.header_deadline = true;
+  }
+  transfer.stop = stop_;
+  if (transfer.header_deadline || transfer.stop.stop_possible()) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
@@ -300,7 +310,8 @@ std::expected<std::string, std::string> HttpClient::do_(const char* method, std:
   CURLcode code = curl_easy_perform(c);
   if (transfer.got_headers) response_ = transfer.response;
   if (code != CURLE_OK) {
-    std::string detail = transfer.header_deadline_passed ? "timeout awaiting response headers"
+    std::string detail = transfer.abandoned                ? "abandoned"
+                         : transfer.header_deadline_passed ? "timeout awaiting response headers"
                          : transfer.body_too_large         ? "reply body larger than 64 MiB"
                          : error_text[0] != '\0'           ? error_text
                                                             : curl_easy_strerror(code);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +59,9 @@ class HttpClient {
   void SetProxy(std::string url);
   // Return a redirect reply itself instead of following it.
   void SetNotRedirect(bool on);
+  // A request in progress is abandoned soon after a stop is asked for (within
+  // about a second, whatever the peer does), and fails with "abandoned".
+  void SetStopToken(std::stop_token stop);
 
   // Cookies received so far, "name=value" pairs joined by "; ".
   const std::string& GetCookie() const { return receiveCookie_; }
@@ -90,6 +94,7 @@ class HttpClient {
   std::string proxy_;
   std::optional<HttpResponse> response_;
   bool notRedirect_ = false;
+  std::stop_token stop_;
 };
 
 }  // namespace client::utils

@@ -107,6 +107,7 @@ void Server::Close() {
     closed_ = true;
   }
   if (signal) signal->Close();
+  lineManager_->Stop();
   if (auto server = Connection()) server->Shutdown();
 }
 

@@ -80,10 +80,10 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   void SendBinary(std::vector<std::uint8_t> message);
   // "server is null" while there is no connection.
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message, std::int32_t coin);
-  // Stops following the line and ends the connection for good: the
-  // requests in flight have the connection's shutdown grace to be answered,
-  // and nothing dials again. Proxy information and lines that come later
-  // change nothing.
+  // Stops following the line, stops the line manager (abandoning a list
+  // fetch in progress) and ends the connection for good: the requests in
+  // flight have the connection's shutdown grace to be answered, and nothing
+  // dials again. Proxy information and lines that come later change nothing.
   void Close();
 
   // basic::Wrapper

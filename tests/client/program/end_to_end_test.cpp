@@ -1,6 +1,6 @@
 // The built miner with the stand-in kernel against the loopback test pool,
 // following the line list of the line-list tool: from the banner and the login
-// to accepted proofs, status reports, "/summary" and the two-signal stop.
+// to accepted proofs, status reports, "/summary" and the stop.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -68,18 +68,17 @@ TEST_F(EndToEndTest, TheMinerLogsInMinesSubmitsReportsAndStops) {
       std::chrono::seconds(10));
   EXPECT_GT(accepted, 0);
 
-  // The first signal ends the pool connection for good: however many checks
-  // pass (one every 3 s), the pool sees no second login. The submissions in
-  // flight end on the open connection, none by timing out.
+  // One signal stops the miner: the submissions in flight end on the open
+  // connection, none by timing out, the pool sees no second login, and the
+  // connection the stop closed is no failure.
   ASSERT_EQ(TextCount(pool, "login"), 1u);
   miner.Signal(SIGINT);
-  EXPECT_FALSE(Pool::WaitUntil([&] { return TextCount(pool, "login") > 1; }, std::chrono::seconds(7)));
-  EXPECT_EQ(miner.Wait(std::chrono::milliseconds(0)), -1);
+  EXPECT_EQ(miner.Wait(), 0);
+  EXPECT_EQ(TextCount(pool, "login"), 1u);
   EXPECT_EQ(miner.Out().find("request timed out"), std::string::npos) << miner.Out();
+  EXPECT_EQ(miner.Out().find("read message fail"), std::string::npos) << miner.Out();
   // The repository's profile holds no TLS identity, which is no failure.
   EXPECT_EQ(miner.Out().find("load ssl key fail"), std::string::npos) << miner.Out();
-  miner.Signal(SIGINT);
-  EXPECT_EQ(miner.Wait(), 1);
   lines->Signal(SIGINT);
   EXPECT_EQ(lines->Wait(), 0);
 

@@ -2,10 +2,13 @@
 // a job that ends the engine miner's serf, a job too large for the engine,
 // one whose text is too large to take, a target that is none and malformed
 // jobs each cost a line or a few of the log, and mining goes on; so does the
-// miner when no engine miner can be created.
+// miner when no engine miner can be created. A pool that keeps dropping the
+// connection loses next to no proofs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <set>
 
 #include "client/log_lines.h"
 #include "client/program/pool_run.h"
@@ -194,6 +197,36 @@ TEST_F(HostilePoolTest, MalformedJobsAreDroppedAndTheCurrentJobGoesOn) {
   EXPECT_EQ(Occurrences(log, "msg=\"new mining info\""), 1u) << log;
   EXPECT_EQ(log.find("Mining info is incomplete"), std::string::npos) << log;
   EXPECT_TRUE(AllFor(pool, 1));
+}
+
+// The pool goes away while the miner finds proofs, and another comes on its
+// address with job 2: the proofs of job 1 found meanwhile, which the miner
+// could not send, go out after its login there, and no proof is sent twice.
+TEST_F(HostilePoolTest, ProofsFoundWhileDisconnectedGoOutOnTheNextConnection) {
+  auto first = std::make_unique<Pool>(test_pool::BuiltInKeysPool(test_pool::StandInJob(1)));
+  const std::uint16_t port = first->Listen();
+  const auto miner = StartMiner(*first, "2");
+  ASSERT_TRUE(Pool::WaitUntil([&] { return first->Proofs().accepted > 0; })) << miner->Out();
+  const auto before = test_support::Proofs(*first);
+  first.reset();
+  ASSERT_TRUE(miner->WaitForOutput("msg=\"connect fail\"")) << miner->Out();
+
+  Pool second(test_pool::BuiltInKeysPool(test_pool::StandInJob(2)));
+  second.OnRequest([](const test_pool::SeenRequest& seen) { return test_pool::ReplyFrame(seen.id, true, {}); });
+  second.Listen(port);
+  const auto heldProofs = [&] {
+    const auto proofs = test_support::Proofs(second);
+    return std::ranges::count_if(proofs, [](const nock::Submit::Request& proof) { return proof.job_id() == 1; });
+  };
+  ASSERT_TRUE(Pool::WaitUntil([&] { return heldProofs() > 0; })) << miner->Out();
+  miner->Signal(SIGINT);
+  EXPECT_EQ(miner->Wait(), 0);
+
+  const auto login = nlohmann::json::parse(second.Texts().front(), nullptr, false);
+  EXPECT_EQ(login.value("method", ""), "login");
+  std::set<std::string> nonces;
+  for (const auto& proof : before) EXPECT_TRUE(nonces.insert(proof.nonce()).second);
+  for (const auto& proof : test_support::Proofs(second)) EXPECT_TRUE(nonces.insert(proof.nonce()).second);
 }
 
 }  // namespace

@@ -37,12 +37,10 @@ class ProgramTest : public TempDirTest {
     process_ = Start(arguments, std::move(environment));
     return process_->Wait();
   }
-  // Two stop signals; the first only ends the console loop.
-  void StopTwice(Subprocess& process) {
+  // One stop signal: the program ends by itself once its stop is done.
+  void Stop(Subprocess& process) {
     process.Signal(SIGINT);
-    EXPECT_EQ(process.Wait(std::chrono::milliseconds(300)), -1) << "ended on the first signal";
-    process.Signal(SIGINT);
-    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_EQ(process.Wait(), 0);
   }
 
   std::unique_ptr<Subprocess> process_;
@@ -131,7 +129,7 @@ TEST_F(ProgramTest, TheProfilingServerShowsThreadsAndMemoryButNotTheCommandLine)
     EXPECT_EQ(reply->status, 404);
     EXPECT_EQ(reply->body.find("secret"), std::string::npos);
   }
-  StopTwice(*process);
+  Stop(*process);
 }
 
 // A stub systemctl that records its arguments, on PATH before the system's,
@@ -231,7 +229,7 @@ TEST_F(ProgramTest, WithoutAConfigFileTheFlagsAndDefaultsApply) {
                                 "Invalid apikey or address\n"),
             std::string::npos)
       << process->Out();
-  StopTwice(*process);
+  Stop(*process);
   ASSERT_TRUE(std::filesystem::is_directory(dir_ / "log"));
   EXPECT_FALSE(std::filesystem::is_empty(dir_ / "log"));
 }
@@ -257,7 +255,7 @@ TEST_F(ProgramTest, ConfigurationAndFlagsCombine) {
   const auto json = nlohmann::json::parse(summary->body);
   EXPECT_EQ(json["version"], "v1.0.3.1");
   EXPECT_EQ(json["miner_name"], host);
-  StopTwice(*process);
+  Stop(*process);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/logs"));
 }
 

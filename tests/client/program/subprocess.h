@@ -63,6 +63,9 @@ class Subprocess {
         !std::freopen(err_.c_str(), "w", stderr)) {
       ::_exit(127);
     }
+    // The test's own sockets stay with the test: a pool the test closes must
+    // not go on listening in the child.
+    ::close_range(3, ~0U, 0);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);

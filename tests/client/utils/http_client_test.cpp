@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
+#include "client/silent_peer.h"
 #include "client/utils/loopback_http_server.h"
 #include "utils/gzip.h"
 
@@ -225,6 +227,23 @@ TEST_F(HttpClientTest, TransportFailureIsAnError) {
   EXPECT_FALSE(client.Get(url).has_value());
   EXPECT_FALSE(client.GetResponse().has_value());
   EXPECT_FALSE(client.Get("http://[::1").has_value());
+}
+
+// A stop abandons the request at whatever step it waits, here for the reply
+// of a peer that never answers, long before its time-out.
+TEST_F(HttpClientTest, AStopAbandonsTheRequestInProgress) {
+  test_support::SilentPeer peer;
+  std::stop_source stop;
+  HttpClient client;
+  client.SetTimeout(std::chrono::minutes(10));
+  client.SetStopToken(stop.get_token());
+  auto reply = std::async(std::launch::async, [&] { return client.Post(peer.Url("http") + "/lines"); });
+  ASSERT_TRUE(peer.AwaitConnection());
+  stop.request_stop();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const auto result = reply.get();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().ends_with(": abandoned")) << result.error();
 }
 
 // The standard proxy variables, saved and cleared around each test.

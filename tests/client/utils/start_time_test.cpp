@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,41 @@ TEST(StartTime, ClosingBeforeTheFirstPeriodPreventsEveryRun) {
   stop.Close();
   std::this_thread::sleep_for(120ms);
   EXPECT_EQ(runs.load(), 0);
+}
+
+// Close waits for the run in progress, so that what the runs use may go once
+// it returns; a run that closes its own timer does not wait for itself.
+TEST(StartTime, CloseWaitsForTheRunInProgressButARunClosingItsTimerDoesNot) {
+  std::atomic<bool> running{false};
+  std::atomic<bool> finished{false};
+  StopSignal stop = StartTime(
+      [&] {
+        running = true;
+        std::this_thread::sleep_for(100ms);
+        finished = true;
+      },
+      1);
+  while (!running) std::this_thread::sleep_for(1ms);
+  stop.Close();
+  EXPECT_TRUE(finished);
+
+  std::mutex mu;
+  std::optional<StopSignal> own;
+  std::atomic<int> closes{0};
+  {
+    std::lock_guard lock(mu);
+    own = StartTime(
+        [&] {
+          std::lock_guard hold(mu);
+          own->Close();
+          ++closes;
+        },
+        1);
+  }
+  const auto deadline = Clock::now() + 10s;
+  while (closes == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::lock_guard lock(mu);
+  EXPECT_EQ(closes, 1);
 }
 
 // The timer calls the object while it lives and never keeps it alive.

@@ -69,8 +69,7 @@ class Miner : public base::MinerOf<MiningInfo> {
  public:
   explicit Miner(MinerOptions options);
   // Stops the mining threads and the speed timer and waits for the
-  // submissions in flight. The program never destroys its miner: threads run
-  // until the process ends.
+  // submissions in flight: the program's stop ends its miner here.
   ~Miner() override;
   Miner(const Miner&) = delete;
   Miner& operator=(const Miner&) = delete;

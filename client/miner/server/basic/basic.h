@@ -42,6 +42,7 @@ class Server {
   virtual void Close() = 0;
   // Sends a binary request enclosing the message (from its type field on,
   // without a magic) and waits for its reply's data, or gives the error text.
+  // A request made while there is no connection goes out on the next one.
   virtual std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
                                                                     std::int32_t coin) = 0;
   // Queues {"method": method, "params": the union of the maps}; entries of

@@ -28,9 +28,11 @@ std::string UserAgent(std::string_view chainName) {
 
 }  // namespace
 
-std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query) {
+std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query,
+                                                          std::stop_token stop) {
   utils::HttpClient client;
   client.SetTimeout(kRequestTimeout);
+  client.SetStopToken(std::move(stop));
   client.AddHeader("User-Agent", UserAgent(query.chainName));
   client.AddHeader("X-Account", query.account);
   client.AddHeader("X-Version", std::string(kServiceVersion));

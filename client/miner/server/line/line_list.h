@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -27,9 +28,11 @@ struct LineListReply {
   std::string session;  // the "session" header, "" when absent
 };
 
-// POSTs the query to the list URL (30 s time-out). Fails only when no reply
-// arrives, with the transport's error text.
-std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query);
+// POSTs the query to the list URL (30 s time-out; abandoned when `stop` is
+// asked for). Fails only when no reply arrives, with the transport's error
+// text.
+std::expected<LineListReply, std::string> RequestLineList(const std::string& url, const LineListQuery& query,
+                                                          std::stop_token stop);
 
 // Deepest nesting of arrays and objects accepted in a list or a harvest
 // reply; a real one nests three levels.

@@ -64,9 +64,7 @@ Manager::Manager(ManagerOptions options) : options_(std::move(options)) {
   strUrl_ = NextListUrlLocked();
 }
 
-Manager::~Manager() {
-  if (timer_) timer_->Close();
-}
+Manager::~Manager() { Stop(); }
 
 void Manager::Start() {
   timer_ = utils::StartTime(
@@ -74,6 +72,11 @@ void Manager::Start() {
         if (auto self = weak.lock()) self->Update();
       },
       options_.tickMs);
+}
+
+void Manager::Stop() {
+  stop_.request_stop();
+  if (timer_) timer_->Close();
 }
 
 std::shared_ptr<const Line> Manager::CurLine() const {
@@ -146,7 +149,8 @@ void Manager::Update() {
     url = strUrl_;
     query = {.account = config.ApiKey, .line = line_, .chainName = options_.chainName};
   }
-  const auto reply = RequestLineList(url, query);
+  const auto reply = RequestLineList(url, query, stop_.get_token());
+  if (stop_.stop_requested()) return;
   if (!reply) {
     FetchFailed(reply.error(), kTransportFailure);
     return;
@@ -217,6 +221,7 @@ void Manager::UpdateHarvest(const std::string& relayUrl) {
   preUpdateHarvestTime_ = now;
   utils::HttpClient client;
   client.SetTimeout(kHarvestTimeout);
+  client.SetStopToken(stop_.get_token());
   const auto body = client.Get(relayUrl + "/harvest");
   if (!body) return;
   const nlohmann::json reply = utils::ParseJsonWithin(*body, kMaxLineListDepth);

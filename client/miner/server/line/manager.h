@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
  public:
   // Takes the first list URL; starts no timer.
   explicit Manager(ManagerOptions options);
-  // Stops the timer; a tick in progress finishes first.
+  // Stops as Stop does.
   ~Manager();
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
@@ -69,6 +70,9 @@ class Manager : public std::enable_shared_from_this<Manager> {
   // Runs Update a tick (2000 ms) from now and a tick after the end of each run, for
   // as long as the manager lives. Only for a manager owned by a shared_ptr.
   void Start();
+  // Stops the timer for good and waits for a tick in progress, whose fetch
+  // is abandoned: the current line stays, and nothing is fetched any more.
+  void Stop();
 
   // The current line, or nullptr before the first accepted list.
   std::shared_ptr<const Line> CurLine() const;
@@ -117,6 +121,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::int64_t ticksToRetry_ = 0;    // of that wait, still to pass
   std::map<std::string, logging::RateLimit, std::less<>> failureLogLimits_;  // by reason; the timer thread only
   std::optional<utils::StopSignal> timer_;
+  std::stop_source stop_;  // asked for by Stop: abandons the fetch in progress
 };
 
 // A started manager for the configured list address (empty: the built-in

@@ -140,14 +140,17 @@ struct Dialer::Impl {
     tcp::resolver resolver(io);
     tcp::resolver::results_type endpoints;
     auto ec = Await(io, [&](auto done) {
+      if (abandoned) return done(asio::error::operation_aborted);
+      resolving = &resolver;
       resolver.async_resolve(hop.host, hop.port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
+        resolving = nullptr;
         endpoints = std::move(found);
         done(e);
       });
     });
     if (ec) return std::unexpected(Failure("dial", ec));
     beast::tcp_stream stream(io);
-    ec = Await(io, [&](auto done) {
+    ec = Step(stream, [&](auto done) {
       stream.expires_at(deadline);
       stream.async_connect(endpoints, done);
     });
@@ -164,18 +167,32 @@ struct Dialer::Impl {
     http::request<http::empty_body> request(http::verb::connect, target.HostPort(), 11);
     request.set(http::field::host, target.HostPort());
     if (proxy.hasUser) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
-    auto ec = Await(io, [&](auto done) { http::async_write(stream, request, done); });
+    auto ec = Step(stream, [&](auto done) { http::async_write(stream, request, done); });
     if (ec) return std::unexpected(Failure("proxy", ec));
     beast::flat_buffer buffer;
     http::response_parser<http::empty_body> parser;
     parser.skip(true);  // the answer to CONNECT has no body
-    ec = Await(io, [&](auto done) { http::async_read_header(stream, buffer, parser, done); });
+    ec = Step(stream, [&](auto done) { http::async_read_header(stream, buffer, parser, done); });
     if (ec) return std::unexpected(Failure("proxy", ec));
     const auto& response = parser.get();
     if (response.result() != http::status::ok) {
       return std::unexpected("proxy: " + std::string(response.reason()));
     }
     return {};
+  }
+
+  // One step of the dial on `stream`, run where Abandon can close the stream
+  // under it; once the dial is abandoned, the next step fails at once.
+  template <class Start>
+  beast::error_code Step(beast::tcp_stream& stream, Start&& start) {
+    return Await(io, [&](auto done) {
+      if (abandoned) return done(asio::error::operation_aborted);
+      dialing = &stream;
+      start([this, done](beast::error_code ec, auto&&...) {
+        dialing = nullptr;
+        done(ec);
+      });
+    });
   }
 
   template <class Next>
@@ -192,7 +209,8 @@ struct Dialer::Impl {
         }
       }
     }));
-    const auto ec = Await(io, [&](auto done) { stream.async_handshake(url.HostPort(), url.target, done); });
+    const auto ec = Step(beast::get_lowest_layer(stream),
+                         [&](auto done) { stream.async_handshake(url.HostPort(), url.target, done); });
     if (ec) return std::unexpected(Failure("handshake", ec));
     beast::get_lowest_layer(stream).expires_never();
     return std::make_shared<StreamConnection<Stream>>(io, std::move(stream));
@@ -204,7 +222,8 @@ struct Dialer::Impl {
     const std::string name = pinned ? serverName : url.host;
     beast::ssl_stream<beast::tcp_stream> tls(std::move(stream), pinned ? *poolTls : defaultTls);
     if (!ExpectPeer(tls.native_handle(), name)) return std::unexpected("tls: cannot set the server name");
-    const auto ec = Await(io, [&](auto done) { tls.async_handshake(ssl::stream_base::client, done); });
+    const auto ec =
+        Step(beast::get_lowest_layer(tls), [&](auto done) { tls.async_handshake(ssl::stream_base::client, done); });
     if (ec) return std::unexpected(Failure("tls", ec));
     return Upgrade(std::move(tls), url, headers);
   }
@@ -217,7 +236,12 @@ struct Dialer::Impl {
   std::optional<ssl::context> poolTls;
   std::string serverName;
   std::chrono::steady_clock::time_point deadline;  // of the dial in progress
-  std::thread thread;                              // last: runs once the rest is ready
+  // The network thread's own: set by Abandon, and what the dial in progress
+  // waits on.
+  bool abandoned = false;
+  tcp::resolver* resolving = nullptr;
+  beast::tcp_stream* dialing = nullptr;
+  std::thread thread;  // last: runs once the rest is ready
 };
 
 Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit)
@@ -252,6 +276,14 @@ std::expected<std::shared_ptr<Connection>, std::string> Dialer::Dial(const std::
   if (!stream) return std::unexpected(stream.error());
   if (url->scheme == "ws") return impl_->Upgrade(std::move(*stream), *url, headers);
   return impl_->Secure(std::move(*stream), *url, headers, poolIdentity);
+}
+
+void Dialer::Abandon() {
+  asio::post(impl_->io, [impl = impl_.get()] {
+    impl->abandoned = true;
+    if (impl->resolving) impl->resolving->cancel();
+    if (impl->dialing) impl->dialing->close();
+  });
 }
 
 }  // namespace client::miner::server::websocket

@@ -58,6 +58,10 @@ class Dialer {
   // about a minute of quiet.
   std::expected<std::shared_ptr<Connection>, std::string> Dial(const std::string& url, const Headers& headers,
                                                                bool poolIdentity);
+  // The dial in progress fails at once, at whatever step it waits (a name
+  // lookup excepted, which the system finishes first), and so does every
+  // later one. Connections already made are not touched.
+  void Abandon();
 
  private:
   struct Impl;

@@ -23,7 +23,7 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
       entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, message);
   const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
-  sendQueue_->Push(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  sendQueue_->Push(RequestFrame{.id = id, .frame = Frame(bytes.begin(), bytes.end())});
   auto reply = wait_.Await(ticket, settings_.requestTimeout);
   if (!reply) return std::unexpected("request timed out");
   if (!reply->Success) return std::unexpected(reply->Message);

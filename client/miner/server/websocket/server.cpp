@@ -71,47 +71,50 @@ void Server::Start() {
   }
   sendQueue_ = std::make_unique<utils::Queue<Outgoing>>(settings_.queueCapacity,
                                                         [this](Outgoing entry) { DoSend(std::move(entry)); });
-  const auto every = [this](void (Server::*run)(), std::chrono::milliseconds period) {
-    return utils::StartTimeFor(
-        weak_from_this(), [run](Server& server) { server.UnlessStopped(run); }, period.count());
-  };
-  checkTimer_ = every(&Server::Check, settings_.checkPeriod);
-  keepLiveTimer_ = every(&Server::KeepLive, settings_.keepLivePeriod);
-}
-
-// The lock is released before the timer lets the server go, whose release
-// may end the server there.
-void Server::UnlessStopped(void (Server::*run)()) {
-  std::lock_guard running(runMu_);
-  if (!stopped_) (this->*run)();
+  checkTimer_ = utils::StartTimeFor(weak_from_this(), &Server::Check, settings_.checkPeriod.count());
+  keepLiveTimer_ = utils::StartTimeFor(weak_from_this(), &Server::KeepLive, settings_.keepLivePeriod.count());
 }
 
 Server::~Server() { Stop(); }
 
+// The connection is closed before the timers and the queue are waited for:
+// a keep-alive blocked on a full queue, behind a write the pool does not
+// read, goes on once the write fails.
 void Server::Stop() {
   {
-    std::lock_guard running(runMu_);
-    if (stopped_) return;
-    stopped_ = true;
+    std::unique_lock hold(lock_);
+    if (phase_ == Phase::kStopped) return;
+    phase_ = Phase::kStopped;
   }
+  dialer_->Abandon();
+  Close();
   checkTimer_->Close();
   keepLiveTimer_->Close();
   sendQueue_->Destroy();
-  Close();
+  loggedIn_.reset();
+  held_.clear();
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
 }
 
 void Server::Shutdown() {
+  bool graced = false;  // with a connection to be answered on
   {
     std::unique_lock hold(lock_);
-    closing_ = true;
+    if (phase_ == Phase::kOpen) {
+      phase_ = Phase::kClosing;
+      graced = conn_ != nullptr;
+    }
   }
-  checkTimer_->Close();
-  keepLiveTimer_->Close();
-  wait_.AwaitIdle(settings_.shutdownGrace);
+  dialer_->Abandon();
+  if (graced) wait_.AwaitIdle(settings_.shutdownGrace);
   wait_.Close(Reply{.Success = false, .Message = std::string(kDroppedAtShutdown), .Data = std::nullopt});
   Stop();
+}
+
+Server::Phase Server::CurrentPhase() const {
+  std::shared_lock hold(lock_);
+  return phase_;
 }
 
 summary::Summary& Server::Counters() const { return settings_.summary ? *settings_.summary : summary::Global(); }
@@ -140,6 +143,7 @@ void Server::Connect() {
 
   auto conn = dialer_->Dial(url, headers, type == "wss");
   if (!conn) {
+    if (CurrentPhase() != Phase::kOpen) return;  // abandoned by the stop
     if (IsSet("NETWORK_ERROR")) std::_Exit(1);
     wrapper_.NetWorkInfo(false);
     logging::CPrint(logging::kError, "connect fail", {{"url", lineName_}, {"err", conn.error()}});
@@ -151,7 +155,7 @@ void Server::Connect() {
   }
   logging::CPrint(logging::kInfo, "connect success", {{"name", lineName_}});
   wrapper_.NetWorkInfo(true);
-  Send("login", proxyInfo, {});
+  sendQueue_->Push(Login{.conn = *conn, .frame = TextFrame("login", proxyInfo, {}).value_or(Frame{})});
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, conn = *conn] { ReadLoop(conn); });
@@ -159,7 +163,7 @@ void Server::Connect() {
 
 bool Server::Keep(const std::shared_ptr<Connection>& conn) {
   std::unique_lock hold(lock_);
-  if (closing_) return false;
+  if (phase_ != Phase::kOpen) return false;
   conn_ = conn;
   return true;
 }
@@ -168,7 +172,7 @@ void Server::Check() {
   std::shared_ptr<Connection> conn;
   {
     std::shared_lock hold(lock_);
-    if (closing_) return;
+    if (phase_ != Phase::kOpen) return;
     conn = conn_;
   }
   if (conn) {
@@ -221,7 +225,9 @@ void Server::ReadLoop(std::shared_ptr<Connection> conn) {
   for (;;) {
     auto message = conn->Read();
     if (!message) {
-      logging::CPrint(logging::kError, "read message fail", {{"error", message.error()}});
+      if (CurrentPhase() != Phase::kStopped) {
+        logging::CPrint(logging::kError, "read message fail", {{"error", message.error()}});
+      }
       Drop(conn);
       std::unique_lock hold(lock_);
       connUrl_.clear();
@@ -263,36 +269,92 @@ bool Server::Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Con
   return readOn;
 }
 
-void Server::Send(const std::string& method, const utils::Map& first, const utils::Map& second) {
+std::optional<Server::Frame> Server::TextFrame(const std::string& method, const utils::Map& first,
+                                              const utils::Map& second) const {
   utils::Entries entries = second.ToMap();
   for (const auto& [key, value] : first.entries()) entries[key] = value;
   const std::string paramsJson = utils::Map(std::move(entries)).ToJson();
-  if (paramsJson.empty()) return;
+  if (paramsJson.empty()) return std::nullopt;
   const std::string text = R"({"method":)" + nlohmann::json(method).dump() + R"(,"params":)" + paramsJson + "}";
-  if (!sendQueue_) return;
-  sendQueue_->Push(std::vector<std::uint8_t>(text.begin(), text.end()));
+  return Frame(text.begin(), text.end());
+}
+
+void Server::Send(const std::string& method, const utils::Map& first, const utils::Map& second) {
+  auto frame = TextFrame(method, first, second);
+  if (frame && sendQueue_) sendQueue_->Push(std::move(*frame));
 }
 
 void Server::SendBinary(std::vector<std::uint8_t> message) {
   if (sendQueue_) sendQueue_->Push(std::move(message));
 }
 
+// Frames other than requests that find no logged-in connection are dropped:
+// a keep-alive or a status report of the past helps no one.
 void Server::DoSend(Outgoing entry) {
-  std::shared_ptr<Connection> conn;
+  if (CurrentPhase() == Phase::kStopped) return;
+  const auto conn = LoggedIn();
+  std::visit(utils::Overloaded{
+                 [&](Frame& frame) {
+                   if (conn) Write(*conn, frame);
+                 },
+                 [&](Ping) {
+                   if (!conn) return;
+                   if (const auto sent = conn->Ping(); !sent) SendFailed(sent.error());
+                 },
+                 [&](Login& login) { SendLogin(std::move(login)); },
+                 [&](RequestFrame& request) {
+                   if (!conn || !Write(*conn, request.frame)) Hold(std::move(request));
+                 },
+             },
+             entry);
+}
+
+// A login for a connection already dropped is dropped with it.
+void Server::SendLogin(Login login) {
   {
     std::shared_lock hold(lock_);
-    conn = conn_;
+    if (login.conn != conn_) return;
   }
-  if (!conn) return;
-  const auto sent = std::visit(utils::Overloaded{
-                                   [&](std::vector<std::uint8_t>& frame) {
-                                     util::BitCodeC(frame, KeyBytes(bitKey_));
-                                     return conn->Write(frame);
-                                   },
-                                   [&](Ping) { return conn->Ping(); },
-                               },
-                               entry);
-  if (!sent) logging::CPrint(logging::kError, "send message fail", {{"error", sent.error()}});
+  loggedIn_ = login.conn;
+  if (!login.frame.empty() && !Write(*login.conn, login.frame)) return;
+  SendHeld(login.conn);
+}
+
+// In the order the requests were made; one that cannot be written stays,
+// with those after it, for the next connection.
+void Server::SendHeld(const std::shared_ptr<Connection>& conn) {
+  while (!held_.empty()) {
+    RequestFrame& request = held_.front();
+    if (wait_.Waiting(request.id) && !Write(*conn, request.frame)) return;
+    held_.pop_front();
+  }
+}
+
+// Requests whose waiters have given up go now, so that what is held stays
+// within what is waited for.
+void Server::Hold(RequestFrame request) {
+  std::erase_if(held_, [this](const RequestFrame& each) { return !wait_.Waiting(each.id); });
+  if (wait_.Waiting(request.id)) held_.push_back(std::move(request));
+}
+
+std::shared_ptr<Connection> Server::LoggedIn() const {
+  std::shared_lock hold(lock_);
+  return conn_ && conn_ == loggedIn_ ? conn_ : nullptr;
+}
+
+bool Server::Write(Connection& conn, Frame& frame) const {
+  util::BitCodeC(frame, KeyBytes(bitKey_));
+  const auto sent = conn.Write(frame);
+  if (sent) return true;
+  SendFailed(sent.error());
+  util::BitCodeC(frame, KeyBytes(bitKey_));  // scrambling twice restores the frame
+  return false;
+}
+
+// A write that the stop's closing failed is no failure.
+void Server::SendFailed(const std::string& error) const {
+  if (CurrentPhase() == Phase::kStopped) return;
+  logging::CPrint(logging::kError, "send message fail", {{"error", error}});
 }
 
 }  // namespace client::miner::server::websocket

@@ -6,10 +6,16 @@
 // a keep-alive timer queues "keeplive" and a WebSocket ping, which a live
 // pool answers even when it has nothing to say. Every frame goes out through
 // one send queue, whose worker is the only writer of the stream, scrambled
-// with the send key. The read loop decodes each incoming frame once
-// (incoming.h): jobs, the login's confirmation and other binary messages go
-// to the Wrapper, replies to binary requests to their waiters; verdicts,
-// failures and redirects the connection handles itself.
+// with the send key; on each connection the login goes first. The read loop
+// decodes each incoming frame once (incoming.h): jobs, the login's
+// confirmation and other binary messages go to the Wrapper, replies to binary
+// requests to their waiters; verdicts, failures and redirects the connection
+// handles itself.
+//
+// A binary request that finds no connection, or whose frame could not be
+// written whole, is held and goes out after the login of the next
+// connection, as long as its waiter waits. One written whole is never sent
+// again: the pool may have taken it, and would refuse it the second time.
 //
 // A "wss" line presents the operator's client certificate, trusts only the
 // operator's authority and expects the fixed server name (sent as SNI too);
@@ -19,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,14 +95,15 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
 
   // Stops the timers, the queue and the connection, and waits until
   // nothing calls the wrapper any more: after it the wrapper may go. A dial
-  // in progress finishes first. A second call does nothing. Not to be called
-  // from a wrapper callback, which runs on the read loop that Stop joins.
+  // in progress is abandoned, and a connection closed by the stop is no
+  // failure. A second call does nothing. Not to be called from a wrapper
+  // callback, which runs on the read loop that Stop joins.
   void Stop();
   // Ends the connection for good: nothing dials from now on (a dial in
-  // progress opens no session), the requests in flight have the shutdown
-  // grace to be answered on the open connection, then every request still
-  // waiting, and every later one, fails with kDroppedAtShutdown, and the
-  // server stops as by Stop.
+  // progress is abandoned), the requests in flight have the shutdown grace
+  // to be answered on the open connection (none when there is none), then
+  // every request still waiting, and every later one, fails with
+  // kDroppedAtShutdown, and the server stops as by Stop.
   void Shutdown();
 
   void Close() override;
@@ -107,13 +115,29 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
  private:
   Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings);
   void Start();
-  // A timer's run: does nothing once the server has stopped, and Stop waits
-  // for a run in progress.
-  void UnlessStopped(void (Server::*run)());
+
+  using Frame = std::vector<std::uint8_t>;
   // A WebSocket ping in the send queue, between frames.
   struct Ping {};
-  using Outgoing = std::variant<std::vector<std::uint8_t>, Ping>;
+  // The login of a new connection, which goes first on it.
+  struct Login {
+    std::shared_ptr<Connection> conn;
+    Frame frame;  // empty when the login could not be encoded
+  };
+  // A binary request, held while it cannot go out.
+  struct RequestFrame {
+    std::uint32_t id = 0;
+    Frame frame;
+  };
+  using Outgoing = std::variant<Frame, Ping, Login, RequestFrame>;
 
+  // Open; closing: no connection is taken any more (Shutdown's grace);
+  // stopped: nothing is written either.
+  enum class Phase { kOpen, kClosing, kStopped };
+  Phase CurrentPhase() const;
+
+  // A text message, or none when its params cannot be encoded.
+  std::optional<Frame> TextFrame(const std::string& method, const utils::Map& first, const utils::Map& second) const;
   void Connect();
   // Takes the dialled connection unless the server is shutting down.
   bool Keep(const std::shared_ptr<Connection>& conn);
@@ -122,7 +146,16 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // keep-alive periods.
   void CloseIfSilent(const std::shared_ptr<Connection>& conn);
   void KeepLive();
+  // The send queue's worker, the only user of loggedIn_ and held_.
   void DoSend(Outgoing entry);
+  void SendLogin(Login login);
+  void SendHeld(const std::shared_ptr<Connection>& conn);
+  void Hold(RequestFrame request);
+  // The open connection once its login has gone out; none before.
+  std::shared_ptr<Connection> LoggedIn() const;
+  // Writes the frame scrambled; after a failed write the frame is as it was.
+  bool Write(Connection& conn, Frame& frame) const;
+  void SendFailed(const std::string& error) const;
   void ReadLoop(std::shared_ptr<Connection> conn);
   // Decodes one frame and acts on it; false when the loop ends ("redirect").
   bool Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Connection>& conn);
@@ -141,19 +174,19 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   pkg::wait::Wait<Reply> wait_;
   std::unique_ptr<Dialer> dialer_;
 
-  mutable std::shared_mutex lock_;  // guards conn_, connUrl_ and closing_
+  mutable std::shared_mutex lock_;  // guards conn_, connUrl_ and phase_
   std::shared_ptr<Connection> conn_;
   std::string connUrl_;
-  bool closing_ = false;  // set by Shutdown: no connection is taken any more
+  Phase phase_ = Phase::kOpen;
   std::string lineName_;  // written by Connect only
 
   std::mutex readerMu_;  // guards reader_
   std::thread reader_;
-  std::mutex runMu_;      // held through each timer run and by Stop
-  bool stopped_ = false;  // guarded by runMu_
   std::optional<utils::StopSignal> checkTimer_;
   std::optional<utils::StopSignal> keepLiveTimer_;
   std::unique_ptr<utils::Queue<Outgoing>> sendQueue_;
+  std::shared_ptr<Connection> loggedIn_;  // the connection whose login the worker wrote
+  std::deque<RequestFrame> held_;         // oldest first
 };
 
 }  // namespace client::miner::server::websocket

@@ -11,6 +11,7 @@
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/md5_byte.h"
+#include "platform/program_stop.h"
 
 namespace client::miner {
 namespace {
@@ -102,7 +103,7 @@ class WrapperPoolTest : public ::testing::Test {
       facade.connection.summary = &summary_;
       return server::Server::NewServer(std::move(facade));
     };
-    options.exit = [](int) {};
+    options.stop = [](int) {};
     options.metrics = test_support::QuickMetrics();
     options.summary = &summary_;
     options.statusPeriod = std::chrono::milliseconds(20);
@@ -246,6 +247,40 @@ TEST_F(WrapperPoolTest, AfterStopAProofUnansweredWithinTheGraceIsDropped) {
   const std::string last = LastLineFrom(log, "msg=\"submit proof");
   EXPECT_TRUE(last.starts_with("msg=\"submit proof error\" error=\"dropped at shutdown\"")) << last;
   EXPECT_TRUE(last.ends_with(" job_id=1")) << last;
+}
+
+// A forced upgrade no longer ends the process from the version check's
+// thread: it asks for the program's stop with status 1, and the stop that
+// follows is a signal's, the miner's thread and the connection ending in
+// order.
+TEST_F(WrapperPoolTest, AForcedUpgradeAsksForTheProgramsStopWithStatus1) {
+  test_support::LoopbackHttpServer versions;
+  versions.server().Post("/api/setting/checkVersion", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"code":200,"data":{"upgrade":true,"url":"https://u.example.invalid/get"}})",
+                         "application/json");
+  });
+  ASSERT_TRUE(versions.Start());
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  platform::ProgramStop stop;
+  auto options = Options();
+  options.hosts.versionCheck = versions.Url("");
+  options.stop = [&stop](int status) { stop.Ask(status); };
+  test_support::StdoutFile out;
+  wrapper_ = std::make_shared<Wrapper>(std::move(options));
+  ASSERT_TRUE(wrapper_->Start());
+  auto asked = std::async(std::launch::async, [&] { return stop.Wait(); });
+  ASSERT_EQ(asked.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(asked.get(), 1);
+  wrapper_->Stop();
+  wrapper_.reset();
+  {
+    std::lock_guard lock(Fake().mu);
+    EXPECT_EQ(Fake().freedMiners, 1);
+  }
+  const std::string log = out.Text();
+  EXPECT_NE(log.find("msg=\"open url fail\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("read message fail"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "client/silent_peer.h"
 #include "client/temp_dir.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "client/stdout_file.h"
@@ -120,7 +122,7 @@ class WrapperTest : public TempDirTest {
       opened_.push_back(url);
       return {};
     };
-    options.exit = [this](int status) { exitStatus_ = status; };
+    options.stop = [this](int status) { stopStatus_ = status; };
     options.metrics = test_support::QuickMetrics();
     options.summary = &summary_;
     options.statusPeriod = std::chrono::hours(1);
@@ -142,7 +144,7 @@ class WrapperTest : public TempDirTest {
   std::atomic<std::int64_t> now_{1'700'000'000'000};
   std::mutex mu_;
   std::vector<std::string> opened_;
-  std::atomic<int> exitStatus_{-1};
+  std::atomic<int> stopStatus_{-1};
   std::shared_ptr<Wrapper> wrapper_;
 };
 
@@ -267,7 +269,7 @@ TEST_F(WrapperTest, ForcedUpgrade) {
       web_.versionReply = c.reply;
     }
     opened_.clear();
-    exitStatus_ = -1;
+    stopStatus_ = -1;
     if (c.desktop) {
       ::setenv("DISPLAY", ":0", 1);
     } else {
@@ -278,7 +280,7 @@ TEST_F(WrapperTest, ForcedUpgrade) {
     wrapper_->checkVersion();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(opened_, c.opened) << c.name;
-    EXPECT_EQ(exitStatus_, c.exit) << c.name;
+    EXPECT_EQ(stopStatus_, c.exit) << c.name;
   }
   ::unsetenv("DISPLAY");
   std::lock_guard lock(web_.mu);
@@ -295,7 +297,24 @@ TEST_F(WrapperTest, DroppingTheWrapperWaitsForTheStartUpVersionCheck) {
   Started();
   wrapper_.reset();
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(exitStatus_, 1);  // the check ran to its end before the wrapper went
+  EXPECT_EQ(stopStatus_, 1);  // the check ran to its end before the wrapper went
+}
+
+// Stop abandons a version check that waits on a service that never answers,
+// long before its time-out of 30 s, and the wrapper then goes at once.
+TEST_F(WrapperTest, StopAbandonsTheVersionCheckInProgress) {
+  test_support::SilentPeer peer;
+  auto options = Options();
+  options.hosts.versionCheck = peer.Url("http");
+  wrapper_ = std::make_shared<Wrapper>(std::move(options));
+  ASSERT_TRUE(wrapper_->Start());
+  ASSERT_TRUE(peer.AwaitConnection());
+  auto stopped = std::async(std::launch::async, [this] {
+    wrapper_->Stop();
+    wrapper_.reset();
+  });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(stopStatus_, -1);
 }
 
 TEST_F(WrapperTest, StatusReportBodyAndSignature) {

@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/line/raw_capture_server.h"
+#include "client/silent_peer.h"
 #include "language/texts.h"
 #include "logging/logging.h"
 #include "miner/server/line/harvest.h"
@@ -477,6 +479,23 @@ TEST_F(LineManagerTest, TheTimerFetchesWithoutHelpAndStopsWithTheManager) {
   // Ten ticks: a timer still running would have fetched again.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(service.Count(), count);
+}
+
+// Stop abandons a fetch that waits on a list service that never answers,
+// long before the request's time-out of 30 s, and logs no failure.
+TEST_F(LineManagerTest, StopAbandonsTheFetchInProgress) {
+  test_support::SilentPeer peer;
+  auto manager = Make({}, peer.Url("http") + "/lines", 1);
+  testing::internal::CaptureStdout();
+  manager->Start();
+  const bool fetching = peer.AwaitConnection();
+  auto stopped = std::async(std::launch::async, [&] { manager->Stop(); });
+  const bool ended = stopped.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  const std::string log = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(fetching);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(log.find("update line fail"), std::string::npos) << log;
+  EXPECT_EQ(manager->CurLine(), nullptr);
 }
 
 }  // namespace

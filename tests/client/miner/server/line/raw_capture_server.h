@@ -3,13 +3,13 @@
 // arrived, for checks that a parsing server would hide (headers with empty
 // values).
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
+
+#include "client/loopback_listener.h"
 
 namespace test_support {
 
@@ -17,17 +17,10 @@ class RawCaptureServer {
  public:
   // Serves `reply` (a whole HTTP response) to the first request.
   explicit RawCaptureServer(std::string reply) : reply_(std::move(reply)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 1) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { ServeOne(); });
+    const auto listener = ListenOnLoopback(1);
+    listener_ = listener.fd;
+    port_ = listener.port;
+    if (port_ != 0) thread_ = std::thread([this] { ServeOne(); });
   }
 
   ~RawCaptureServer() {

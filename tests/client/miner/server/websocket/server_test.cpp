@@ -15,6 +15,7 @@
 
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"
+#include "client/silent_peer.h"
 #include "entity/binary_message.h"
 #include "message/nock/message.pb.h"
 #include "miner/util/bitcode.h"
@@ -302,6 +303,33 @@ TEST_F(WebsocketServerTest, APoolThatDropsEveryConnectionIsDialledAgainEachTime)
   wrapper_.SetLine(MakeLine("dropping", dropping.Url()));
   Start();
   EXPECT_TRUE(Pool::WaitUntil([&] { return dropping.Texts().size() >= 3 && dropping.Accepted() >= 3; }));
+}
+
+// A dial that hangs, at the proxy's tunnel, the TLS handshake of a "wss"
+// line or the WebSocket handshake, is abandoned by the stop long before the
+// handshake budget, and the stop logs no failure.
+TEST_F(WebsocketServerTest, TheStopAbandonsADialThatHangs) {
+  settings_.handshakeBudget = std::chrono::minutes(10);
+  for (const std::string step : {"proxy", "tls", "websocket"}) {
+    SCOPED_TRACE(step);
+    test_support::SilentPeer peer;
+    if (step == "proxy") {
+      ::setenv("HTTP_PROXY", peer.Url("http").c_str(), 1);
+      wrapper_.SetLine(MakeLine("hanging", "ws://pool.proxy-test.invalid:" + std::to_string(port_)));
+    } else {
+      wrapper_.SetLine(MakeLine("hanging", peer.Url(step == "tls" ? "wss" : "ws"), step == "tls" ? "wss" : ""));
+    }
+    Start();
+    const bool dialling = peer.AwaitConnection();
+    auto shutdown = std::async(std::launch::async, [&] { server_->Shutdown(); });
+    const bool stopped = shutdown.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::unsetenv("HTTP_PROXY");
+    Finish();
+    const std::string log = Log();
+    ASSERT_TRUE(dialling);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(log.find("connect fail"), std::string::npos) << log;
+  }
 }
 
 // The client's socket is the one whose peer is the pool's port.
@@ -594,6 +622,8 @@ TEST_F(RequestTest, AtShutdownARequestInFlightIsAnsweredAndNothingDialsAgain) {
   EXPECT_EQ(Ask().error(), kDroppedAtShutdown);
   EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, std::chrono::seconds(1)));
   EXPECT_EQ(pool_.Requests().size(), 1u);
+  // The connection the shutdown closed is no failure.
+  EXPECT_EQ(Log().find("read message fail"), std::string::npos);
 }
 
 TEST_F(RequestTest, AtShutdownARequestUnansweredWithinTheGraceIsDropped) {
@@ -603,12 +633,40 @@ TEST_F(RequestTest, AtShutdownARequestUnansweredWithinTheGraceIsDropped) {
   EXPECT_EQ(inFlight.get().error(), kDroppedAtShutdown);
 }
 
-TEST_F(RequestTest, WithoutAConnectionTheRequestTimesOut) {
+// A request made without a connection waits for one: without any, it times
+// out; it goes out on the next connection, after the login.
+TEST_F(RequestTest, ARequestMadeWithoutAConnectionGoesOutAfterTheNextLogin) {
   settings_.requestTimeout = std::chrono::milliseconds(100);
   wrapper_.SetLine(nullptr);
   Start();
   EXPECT_EQ(Ask().error(), "request timed out");
   EXPECT_TRUE(pool_.Requests().empty());
+  Finish();
+  Log();
+
+  settings_.requestTimeout = std::chrono::seconds(60);
+  Start();
+  Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {3}); });
+  auto reply = std::async(std::launch::async, [this] { return Ask(); });
+  // Held by then, most likely; however late it comes, it goes after the login.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  wrapper_.SetLine(MakeLine("line-a", pool_.Url()));
+  const auto answered = reply.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(Of(*answered), Bytes{3});
+  ASSERT_EQ(pool_.Requests().size(), 1u);
+  const Bytes login = test_support::Scrambled(pool_.RawFrames().front());
+  EXPECT_TRUE(std::string(login.begin(), login.end()).starts_with(R"({"method":"login",)"));
+}
+
+// The pool may have taken a request written whole before the connection
+// dropped, and would refuse it the second time: it is left to time out.
+TEST_F(RequestTest, ARequestWrittenBeforeTheConnectionDroppedIsNotSentAgain) {
+  auto inFlight = StartWithARequestInFlight();
+  pool_.CloseSessions();
+  ASSERT_TRUE(Connected(2));
+  EXPECT_EQ(inFlight.get().error(), "request timed out");
+  EXPECT_EQ(pool_.Requests().size(), 1u);
 }
 
 // "wss" lines against a pool with the test PKI.
