@@ -49,6 +49,7 @@ std::string_view cue_error_text(CueError error) {
     case CueError::BadBackref: return "cue: Bad backref";
     case CueError::BackrefTooBig: return "cue: backref too big";
     case CueError::TruncatedBuffer: return "cue: truncated buffer";
+    case CueError::OutOfRoom: return "cue: out of room";
   }
   return "cue: unknown error";
 }
@@ -250,8 +251,8 @@ Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {
 
 std::vector<uint8_t> NounSlab::jam() { return NockJammer::jam(root_); }
 
-std::expected<Noun, CueError> NounSlab::cue_into(std::span<const uint8_t> bytes) {
-  const auto noun = NockJammer::cue(*this, bytes);
+std::expected<Noun, CueError> NounSlab::cue_into(std::span<const uint8_t> bytes, uint64_t room) {
+  const auto noun = NockJammer::cue(*this, bytes, room);
   if (noun) set_root(*noun);
   return noun;
 }

@@ -37,7 +37,7 @@ void answer(Reply<T>& reply, T value, std::string_view dropped) {
 // Prints why a request was refused and fails it as an evaluation that ran
 // out of room fails.
 HostError refused(std::string_view request, const std::string& reason) {
-  std::fprintf(stderr, "serf: %.*s refused: %s\n", static_cast<int>(request.size()), request.data(), reason.c_str());
+  print_refusal(request, reason);
   return HostError(vm::interpreter::Error::non_deterministic(vm::interpreter::Mote::Meme, vm::noun::D(0)));
 }
 
@@ -161,6 +161,11 @@ class Server {
 };
 
 }  // namespace
+
+void print_refusal(std::string_view request, std::string_view reason) {
+  std::fprintf(stderr, "serf: %.*s refused: %.*s\n", static_cast<int>(request.size()), request.data(),
+               static_cast<int>(reason.size()), reason.data());
+}
 
 void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWords free_words) {
   Server server(serf, *stop_flag);

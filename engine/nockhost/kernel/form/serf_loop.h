@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "nockhost/kernel/form/request.h"
 #include "nockhost/kernel/form/serf.h"
@@ -20,6 +21,10 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 // room the nouns of the next request may take, which other threads read to
 // stop decoding input that cannot fit.
 using FreeWords = std::shared_ptr<std::atomic<uint64_t>>;
+
+// Prints the line with which a request whose nouns the serf's stack cannot
+// hold is refused, on standard error: "serf: <request> refused: <reason>".
+void print_refusal(std::string_view request, std::string_view reason);
 
 // Returns when the channel is closed (no sender left, nothing queued) or a Stop
 // arrives; then closes the channel, so requests still queued go unanswered,
