@@ -61,8 +61,9 @@ std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, Noun
 std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
                                                     std::optional<NounSlab> nonce, std::optional<uint64_t> core);
 
-// The reason a request whose nouns take more than the serf's `free` words is
-// refused before all of them are read; `request` names it on the line.
+// Refuses a request found, before all of its nouns were read, to need more
+// than the serf's `free` words: prints the serf's refusal line for `request`
+// and returns its reason.
 std::string refuse_out_of_room(std::string_view request, uint64_t free);
 
 // One step: decodes the nonce text (drawn when blank) and the task's three
