@@ -92,8 +92,7 @@ void BM_SerfPokeOnItsThread(benchmark::State& state) {
     const Noun cause = missing_cause().copy_to_stack(serf.context.stack);
     const auto effects = serf.poke(wire, cause);
     if (!effects) state.SkipWithError("poke failed");
-    NounSlab out;
-    benchmark::DoNotOptimize(out.copy_into(*effects));
+    benchmark::DoNotOptimize(effects);
   }
 }
 BENCHMARK(BM_SerfPokeOnItsThread)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace ffi::buffer {
 
@@ -25,5 +26,17 @@ void release(void* buffer);
 // A count returned as an int32_t status must stay positive: larger outputs are
 // refused with the function's failure code.
 std::optional<int32_t> as_status_count(uint64_t count);
+
+// Copies `bytes` into a caller's buffer of `room` bytes, or, when they do not
+// fit, writes nothing and returns false after the line "<what>: the result
+// takes <n> bytes, more than the room of <room>" on standard error.
+bool write_within(std::span<const uint8_t> bytes, void* out, uint64_t room, std::string_view what);
+
+// The rooms the header states for the functions that write into a caller's
+// buffer, from their input lengths alone: floor(3 * text_len / 4) bytes for
+// the jam a text encodes, 4 * ceil(jam_len / 3) for the text of a jam's noun
+// (the largest value when that does not fit 64 bits).
+uint64_t jam_room(uint64_t text_len);
+uint64_t text_room(uint64_t jam_len);
 
 }  // namespace ffi::buffer

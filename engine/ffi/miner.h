@@ -15,6 +15,7 @@
 #include <span>
 
 #include "ffi/env.h"
+#include "ffi/task_cache.h"
 #include "nockhost/kernel/form/handle.h"
 #include "vm/interpreter/cancel.h"
 
@@ -36,6 +37,8 @@ struct NockMiner {
   // A mining step holds its own reference while it pokes.
   const std::shared_ptr<const nockhost::kernel::form::SerfHandle> serf_handle;
   const vm::interpreter::NockCancelToken cancel_token;
+  // The last task its steps decoded; a cache, so steps change it freely.
+  mutable ffi::task_cache::TaskCache task_cache;
 
  private:
   // Cores are positions in a CPU list of at most 1024 entries, so the largest

@@ -13,7 +13,11 @@
  * - A buffer the library hands out is malloc'd at exactly the output's length
  *   and released once with the release function named for the call that made
  *   it. Functions that write into a caller's buffer take no capacity: the
- *   caller provides room for the bound stated at the function.
+ *   caller provides the room stated at the function, a formula of the input
+ *   lengths alone, and the function never writes past it. A result that would
+ *   not fit (the canonical form of a noun another writer jammed can be longer
+ *   than its input) is not written: the function fails with its error status
+ *   after one line on stderr saying so.
  * - Output slots and caller buffers are written only on success.
  */
 
@@ -47,7 +51,12 @@ uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
 /* ---- Mining ----
  * Input too large for the miner's stack fails its call alone (-3 for
  * nock_miner_mining, -4 for the others) after one line on stderr ("serf: poke
- * refused: ..."); the miner goes on.
+ * refused: ..."); the miner goes on. Reading input stops as soon as it would
+ * take more than the stack's free room, so a refusal costs in proportion to
+ * the miner's room, not to the input. So does an event whose answer the
+ * stack has no room to keep: the kernel stays as it was. A miner decodes a
+ * task's fields once and reuses them for as long as its calls bring the same
+ * texts.
  * A miner whose serf thread has ended (a fatal error in the kernel host) can
  * no longer mine: the call during which it ended and every later mining call
  * fail with -4 after the line "the miner's serf thread has ended" on stderr,
@@ -134,11 +143,13 @@ void free_cpu_affinity_result(uint64_t* cores) NOCK_FFI_NOEXCEPT;
 /* ---- Noun text ---- */
 
 /* Writes the canonical noun text of the noun that text holds; returns 0.
- * -2 text is not noun text (one line on stderr). Room: the canonical text,
- * which for text this library wrote is text itself. */
+ * Room: text_len bytes (text this library wrote comes back as it is). -2 text
+ * is not noun text, or its canonical text is longer (one line on stderr). */
 int32_t slab_encode_ffi(const char* text, uint64_t text_len, char* out) NOCK_FFI_NOEXCEPT;
 /* Writes the canonical jam bytes of the noun that text holds and returns
- * their count (at least 1). -3 text is not noun text. */
+ * their count (at least 1). Room: floor(3 * text_len / 4) bytes. -3 text is
+ * not noun text, or its canonical jam does not fit the room (one line on
+ * stderr). */
 int32_t slab_decode_ffi(const char* text, uint64_t text_len, uint8_t* out) NOCK_FFI_NOEXCEPT;
 /* Releases a slab this library handed out; anything else, NULL included, is
  * left alone. */
@@ -169,7 +180,9 @@ int32_t random_nonce_string_ffi(char** text_out, uint64_t* text_len_out) NOCK_FF
 /* ---- Poke dig extraction ---- */
 
 /* Writes the noun text of the dig of a jammed poke [x y prf dig rest] and
- * returns its length. -2 not a jam, -4 not of that shape. */
+ * returns its length. Room: 4 * ceil(poke_len / 3) bytes. -2 not a jam, -4
+ * not of that shape, or the dig's text does not fit the room (one line on
+ * stderr). */
 int32_t parse_poke_dig_ffi(const uint8_t* poke, uint64_t poke_len, char* out) NOCK_FFI_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
 #include "ffi/poke.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "ffi/slab.h"
 #include "ffi/utf8.h"
 #include "nockhost/app/wire.h"
+#include "nockhost/kernel/form/serf_loop.h"
 #include "vm/interpreter/hints.h"
 #include "vm/log.h"
 
@@ -20,8 +22,12 @@ using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
 
-// [version [block_header [nonce [target pow_len]]]] as the root of a new slab.
-NounSlab candidate(const MiningData& data, const NounSlab& nonce) {
+// [version [block_header [nonce [target pow_len]]]] as the root of a new
+// slab; a pow_len of 2^63 or more is no direct atom and fails.
+std::expected<NounSlab, std::string> candidate(const MiningData& data, const NounSlab& nonce) {
+  if (data.pow_len > vm::noun::DIRECT_MAX) {
+    return std::unexpected("pow_len " + std::to_string(data.pow_len) + " does not fit a direct atom");
+  }
   NounSlab slab;
   const Noun header = slab.copy_into(data.block_header.root());
   const Noun version = slab.copy_into(data.version.root());
@@ -42,6 +48,33 @@ void pin_calling_thread(std::optional<uint64_t> core) {
   if (const auto pinned = cpu::pin_thread_to_core(*core); !pinned) {
     debug("Failed to set CPU affinity to core " + std::to_string(*core) + ": " + pinned.error());
   }
+}
+
+// Pokes the candidate and waits, as poke_candidate does, with the event
+// "mining once cost time: " after an answer.
+std::expected<NounSlab, std::string> poke_timed(const SerfHandle& serf, NounSlab cause,
+                                                std::optional<uint64_t> core) {
+  const auto start = std::chrono::steady_clock::now();
+  auto effects = poke_candidate(serf, std::move(cause), core);
+  if (effects && debug_enabled()) {
+    debug("mining once cost time: " +
+          vm::interpreter::hints::format_duration(std::chrono::steady_clock::now() - start));
+  }
+  return effects;
+}
+
+// The step's nonce: drawn when the text is blank, else decoded within `room`
+// words.
+std::expected<NounSlab, std::string> step_nonce(const std::string& text, uint64_t room) {
+  if (utf8::is_blank(text)) return protocol::random_nonce_noun();
+  return slab::slab_from_base64(text, room);
+}
+
+// The step's failure for a part that did not decode: refused, after its
+// line, when it ran out of the serf's `free` room.
+NockMinerError decoding_failure(std::string text, uint64_t free) {
+  if (text == slab::OUT_OF_ROOM) return error_info(refuse_out_of_room("poke", free));
+  return error_info(std::move(text));
 }
 
 }  // namespace
@@ -67,16 +100,15 @@ bool report_serf_ended(const NockMiner& miner) {
 std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
                                                     std::optional<NounSlab> nonce, std::optional<uint64_t> core) {
   if (!nonce) nonce = protocol::random_nonce_noun();
-  if (data.pow_len > vm::noun::DIRECT_MAX) {
-    return std::unexpected("pow_len " + std::to_string(data.pow_len) + " does not fit a direct atom");
-  }
-  const auto start = std::chrono::steady_clock::now();
-  auto effects = poke_candidate(*serf, candidate(data, *nonce), core);
-  if (effects && debug_enabled()) {
-    debug("mining once cost time: " +
-          vm::interpreter::hints::format_duration(std::chrono::steady_clock::now() - start));
-  }
-  return effects;
+  auto cause = candidate(data, *nonce);
+  if (!cause) return std::unexpected(std::move(cause.error()));
+  return poke_timed(*serf, std::move(*cause), core);
+}
+
+std::string refuse_out_of_room(std::string_view request, uint64_t free) {
+  std::string reason = "its nouns take more than the " + std::to_string(free) + " words that are free";
+  nockhost::kernel::form::print_refusal(request, reason);
+  return reason;
 }
 
 std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, NounSlab cause,
@@ -97,26 +129,18 @@ std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, Noun
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
                                                         const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text) {
-  std::optional<NounSlab> nonce;
-  if (utf8::is_blank(nonce_text)) {
-    nonce = protocol::random_nonce_noun();
-  } else {
-    auto decoded = slab::slab_from_base64(nonce_text);
-    if (!decoded) return std::unexpected(error_info(std::move(decoded.error())));
-    nonce = std::move(*decoded);
-  }
+  const std::shared_ptr<const SerfHandle> serf = miner.serf_handle;
+  const uint64_t free = serf->room();
+  const auto nonce = step_nonce(nonce_text, free);
+  if (!nonce) return std::unexpected(decoding_failure(nonce.error(), free));
+  auto fields = miner.task_cache.fields(task, free - std::min(free, nonce->words()));
+  if (!fields) return std::unexpected(decoding_failure(std::move(fields.error()), free));
+  if (debug_enabled()) debug("mining_data: " + protocol::mining_data_to_string(fields->data));
+  auto cause = candidate(fields->data, *nonce);
+  fields->lock.unlock();
+  if (!cause) return std::unexpected(error_info(std::move(cause.error())));
 
-  MiningData data;
-  data.pow_len = task.pow_len;
-  for (auto [text, slot] : {std::pair{&task.block_header, &data.block_header}, std::pair{&task.version, &data.version},
-                            std::pair{&task.target, &data.target}}) {
-    auto decoded = slab::slab_from_base64(*text);
-    if (!decoded) return std::unexpected(error_info(std::move(decoded.error())));
-    *slot = std::move(*decoded);
-  }
-  if (debug_enabled()) debug("mining_data: " + protocol::mining_data_to_string(data));
-
-  auto effects = mine_candidate(miner.serf_handle, data, std::move(nonce), miner.cpu_core());
+  auto effects = poke_timed(*serf, std::move(*cause), miner.cpu_core());
   if (!effects) return std::unexpected(error_info(std::move(effects.error())));
   auto result = protocol::parse_mine_result(std::move(*effects));
   if (!result) return std::unexpected(error_info(std::move(result.error())));

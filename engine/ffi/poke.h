@@ -61,9 +61,16 @@ std::expected<NounSlab, std::string> poke_candidate(const SerfHandle& serf, Noun
 std::expected<NounSlab, std::string> mine_candidate(std::shared_ptr<const SerfHandle> serf, const MiningData& data,
                                                     std::optional<NounSlab> nonce, std::optional<uint64_t> core);
 
+// Refuses a request found, before all of its nouns were read, to need more
+// than the serf's `free` words: prints the serf's refusal line for `request`
+// and returns its reason.
+std::string refuse_out_of_room(std::string_view request, uint64_t free);
+
 // One step: decodes the nonce text (drawn when blank) and the task's three
-// noun texts, pokes, and reads the answer. Every failure is ErrorInfo with the
-// failing part's text.
+// noun texts (once for as long as the miner's steps bring the same texts),
+// pokes, and reads the answer. Decoding stops once the nouns would take more
+// than the serf's free room, after the line "serf: poke refused: ..." on
+// standard error. Every failure is ErrorInfo with the failing part's text.
 std::expected<MiningResult, NockMinerError> mining_step(const NockMiner& miner,
                                                         const payload::NewMiningTaskPayload& task,
                                                         std::string nonce_text);

@@ -20,8 +20,11 @@ std::string slab_to_base64(const NounSlab& slab);
 
 // A new slab whose root is the noun of `text`, or the display text of the
 // Base64 fault ("Invalid padding", ...) or cue fault ("cue: truncated buffer",
-// ...) that stopped reading. Prints nothing.
-std::expected<NounSlab, std::string> slab_from_base64(std::string_view text);
+// ...) that stopped reading: OUT_OF_ROOM once the noun would take more than
+// `room` words. Prints nothing.
+std::expected<NounSlab, std::string> slab_from_base64(std::string_view text,
+                                                      uint64_t room = nockhost::noun::slab::UNBOUNDED);
+inline const std::string_view OUT_OF_ROOM = cue_error_text(nockhost::noun::slab::CueError::OutOfRoom);
 
 // The slab of a caller's text bytes (read as lossy UTF-8), or nullopt after the
 // line "<what>: <fault>" on standard error.

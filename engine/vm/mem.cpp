@@ -110,7 +110,8 @@ NockStack::NockStack(NockStack&& other) noexcept
       alloc_offset_(other.alloc_offset_),
       least_space_(other.least_space_),
       pc_(other.pc_),
-      west_(other.west_) {}
+      west_(other.west_),
+      forwarding_log_(std::exchange(other.forwarding_log_, nullptr)) {}
 
 void* NockStack::alloc_layout(uint64_t bytes, uint64_t alignment) {
   if (alignment > 64) panic("layout alignment must be <= 64");
@@ -168,6 +169,27 @@ void NockStack::rewind(const Mark& mark) {
   if (pc_) panic("rewind: the marked frame has begun its cleanup phase");
   stack_offset_ = mark.stack_offset;
   alloc_offset_ = mark.alloc_offset;
+}
+
+NockStack::Mark NockStack::begin_undoable_cleanup(word_log::WordLog& log) {
+  const Mark before = mark();
+  forwarding_log_ = &log;
+  // The previous frame's allocations start at its allocation pointer and grow
+  // toward this frame: over its slots and locals, then its lightweight stack.
+  uint64_t* const previous = prev_alloc_pointer();
+  uint64_t* const stack = start_ + stack_offset_;
+  for (uint64_t* word = std::min(previous, stack); word < std::max(previous, stack); ++word) log.save(word);
+  return before;
+}
+
+void NockStack::abandon_cleanup(const Mark& mark) {
+  if (forwarding_log_ == nullptr) panic("abandon_cleanup: the cleanup phase was not undoable");
+  forwarding_log_->restore();
+  forwarding_log_ = nullptr;
+  // The saved slots moved beside the allocations are dropped with the phase;
+  // the originals are back in place.
+  pc_ = false;
+  rewind(mark);
 }
 
 void NockStack::frame_push(uint64_t locals) {
@@ -333,7 +355,7 @@ void preserve(Noun& root, NockStack& stack) {
       const uint64_t words = memory[1] + 2;
       uint64_t* copy = stack.raw_alloc_in_previous_frame(words);
       std::memcpy(copy, memory, words * 8);
-      memory[1] = noun::forwarding_word(copy);
+      stack.forward(memory, copy);
       *work.destination = noun::IndirectAtom::from_raw_pointer(copy);
     } else {
       const noun::Cell cell = noun.as_cell_unchecked();
@@ -342,7 +364,7 @@ void preserve(Noun& root, NockStack& stack) {
       *stack.push<PreserveWork>() = {cell.tail(), &copy->tail};
       *work.destination = noun::Cell::from_raw_pointer(copy);
       work = {cell.head(), &copy->head};
-      memory[1] = noun::forwarding_word(&copy->metadata);
+      stack.forward(memory, &copy->metadata);
       continue;
     }
     if (stack.stack_is_empty()) return;

@@ -29,6 +29,7 @@
 
 #include "vm/noun.h"
 #include "vm/panic.h"
+#include "vm/word_log.h"
 
 namespace vm::mem {
 
@@ -202,6 +203,24 @@ class NockStack {
   // forwarding words into the nouns they copied.
   void rewind(const Mark& mark);
 
+  // --- taking a cleanup phase back -------------------------------------------
+  // From begin_undoable_cleanup on, `log` records every word of the top frame
+  // that its cleanup phase writes over: the forwarding words preserves leave
+  // in the nouns they copy, and the slots and lightweight stack that the
+  // previous frame's allocations grow over. abandon_cleanup then puts the
+  // frame back as it stood at the mark begin_undoable_cleanup returned, as if
+  // no cleanup had begun; end_undoable_cleanup stops the logging. The log
+  // takes two heap words per noun preserved. Outside the cleanup phase.
+  Mark begin_undoable_cleanup(word_log::WordLog& log);
+  void abandon_cleanup(const Mark& mark);
+  void end_undoable_cleanup() { forwarding_log_ = nullptr; }
+  // Points the noun at `memory`, in the top frame, to its copy: the
+  // forwarding word a preserve leaves in the word after the metadata.
+  void forward(uint64_t* memory, const uint64_t* copy) {
+    if (forwarding_log_ != nullptr) [[unlikely]] forwarding_log_->save(memory + 1);
+    memory[1] = noun::forwarding_word(copy);
+  }
+
   // --- frames ----------------------------------------------------------------
   // A new frame of the opposite orientation with `locals` local slots.
   void frame_push(uint64_t locals);
@@ -314,6 +333,8 @@ class NockStack {
   // when a west frame's gap is exactly full, where the offsets alone would read
   // it as east and frame_pop would take the wrong slots.
   bool west_;
+  // Where an undoable cleanup phase logs what it writes over; none otherwise.
+  word_log::WordLog* forwarding_log_ = nullptr;
 };
 
 // Preserve: copies the parts of a value that lie in the top frame into the

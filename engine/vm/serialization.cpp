@@ -1010,6 +1010,8 @@ class BitReader {
   std::expected<Atom, Fault> read_atom(A& allocator, uint64_t bits) {
     if (STRICT && bits > remaining()) return std::unexpected(Fault::Exhausted);
     const uint64_t present = std::min(bits, remaining());
+    // 64 bits and more may make an indirect atom.
+    if (present > 63 && !allocator.reserve((present + 63) / 64 + 2)) return std::unexpected(Fault::OutOfRoom);
     if (present <= 64) return Atom::new_from_u64(allocator, read(present));
     const uint64_t words = (present + 63) / 64;
     auto [atom, data] = IndirectAtom::new_zeroed(allocator, words);
@@ -1178,14 +1180,35 @@ class Backreferences {
   uint64_t next_fill_ = 0;
 };
 
-// Nouns go straight into the caller's frame, so the result needs no copy.
+// Nouns go straight into the caller's frame, so the result needs no copy. The
+// frame's own checks bound them: every reservation holds.
 struct PreviousFrame {
   NockStack& stack;
+  static constexpr bool reserve(uint64_t /*words*/) { return true; }
   uint64_t* alloc_indirect(uint64_t words) {
     bitslice::check_word_count(words);
     return stack.raw_alloc_in_previous_frame(words + 2);
   }
   uint64_t* alloc_cell() { return stack.raw_alloc_in_previous_frame(3); }
+};
+
+// The builder of cue_checked, holding its nouns to the room.
+class RoomedBuilder {
+ public:
+  RoomedBuilder(NounBuilder& builder, uint64_t room) : builder_(builder), room_(room) {}
+  // Takes `words` of the room for the allocation that follows; false when
+  // they are not left.
+  bool reserve(uint64_t words) {
+    if (words > room_) return false;
+    room_ -= words;
+    return true;
+  }
+  uint64_t* alloc_cell() { return builder_.alloc_cell(); }
+  uint64_t* alloc_indirect(uint64_t words) { return builder_.alloc_indirect(words); }
+
+ private:
+  NounBuilder& builder_;
+  uint64_t room_;
 };
 
 // The atom at the cursor; `window` holds the next bits, its tag first.
@@ -1250,6 +1273,7 @@ std::expected<Noun, Fault> decode(Reader& in, CueTable& table, A& allocator, uin
       if (!backreferences.add(*position, start, slot)) return fail(Fault::BadBackreference);
       done = Noun::from_raw(*position);
     } else {
+      if (!allocator.reserve(3)) return fail(Fault::OutOfRoom);
       in.skip(2);
       const auto [cell, memory] = Cell::new_uninit(allocator);
       memory->metadata = reinterpret_cast<uint64_t>(open);
@@ -1336,12 +1360,13 @@ std::expected<Noun, Error> cue_bitslice(NockStack& stack, BitSlice input) {
 uint64_t cue_checked_words(uint64_t bits) { return CueTable::directory_words(bits) + bits / 2 + 64; }
 
 std::expected<Noun, CueFault> cue_checked(NockStack& scratch, BitSlice input, uint64_t bits, NounBuilder& builder,
-                                          uint64_t& items) {
+                                          uint64_t& items, uint64_t room) {
   if (bits > input.size()) panic("cue_checked: more bits than the input holds");
   scratch.frame_push(0);
   CueTable table(scratch, scratch.raw_alloc(CueTable::directory_words(bits)));
   BitReader<true> in(input, bits);
-  const auto noun = decode(in, table, builder, items);
+  RoomedBuilder roomed(builder, room);
+  const auto noun = decode(in, table, roomed, items);
   scratch.frame_pop();
   return noun;
 }

@@ -48,6 +48,7 @@ enum class CueFault : uint8_t {
   Exhausted,          // the input ends inside a noun
   BadBackreference,   // a backreference to no finished noun
   LongBackreference,  // a backreference position longer than 64 bits
+  OutOfRoom,          // the nouns would take more words than the room given
 };
 
 // Where cue_checked builds its nouns: memory outside any NockStack.
@@ -63,11 +64,14 @@ class NounBuilder {
 // Cue for input from outside the engine: the noun that the first `bits` bits
 // of `input` encode, built by `builder`. Every length is checked against the
 // input before it is read or allocated, so a value cut short fails too; a
-// failure leaves what was built unreachable. The table takes a frame pushed
+// failure leaves what was built unreachable. Reading stops with OutOfRoom
+// before the nouns built would take more than `room` words (3 a cell, 2 and
+// its length an indirect atom), so refusing a noun too large costs in
+// proportion to the room, not to the input. The table takes a frame pushed
 // on `scratch` and popped again, which cue_checked_words(bits) free words
 // always hold. `items` counts the nouns read, each cell twice.
 std::expected<Noun, CueFault> cue_checked(mem::NockStack& scratch, BitSlice input, uint64_t bits,
-                                          NounBuilder& builder, uint64_t& items);
+                                          NounBuilder& builder, uint64_t& items, uint64_t room = UINT64_MAX);
 uint64_t cue_checked_words(uint64_t bits);
 
 // Bit length; 0 for 0.

@@ -72,9 +72,13 @@ int32_t nock_miner_mining(NockMiner* miner, const uint8_t* cause, uint64_t cause
   if (miner == nullptr || cause == nullptr || out == nullptr || out_len == nullptr) return -1;
   return guard(-3, [&] {
     if (ffi::poke::report_serf_ended(*miner)) return -4;
-    ffi::poke::NounSlab slab;
-    if (!slab.cue_into(std::span(cause, cause_len))) return -3;
     const auto serf = miner->serf_handle;
+    const uint64_t free = serf->room();
+    ffi::poke::NounSlab slab;
+    if (const auto cued = slab.cue_into(std::span(cause, cause_len), free); !cued) {
+      if (cued.error() == nockhost::noun::slab::CueError::OutOfRoom) ffi::poke::refuse_out_of_room("poke", free);
+      return -3;
+    }
     auto effects = ffi::poke::poke_candidate(*serf, std::move(slab), miner->cpu_core());
     if (!effects) return effects.error() == ffi::poke::SERF_ENDED ? -4 : -3;
     const std::vector<uint8_t> jam = effects->jam();
@@ -119,7 +123,11 @@ int32_t nock_miner_mining_once_bytes(NockMiner* miner, const uint8_t* header, ui
     const auto step = [&]() -> std::expected<MiningResult, std::string> {
       ffi::protocol::MiningData data;
       data.block_header = ffi::poke::atom_slab(bytes_or_empty(header, header_len));
-      auto version_slab = ffi::slab::slab_from_base64(ffi::utf8::from_lossy(version, version_len));
+      const uint64_t free = miner->serf_handle->room();
+      auto version_slab = ffi::slab::slab_from_base64(ffi::utf8::from_lossy(version, version_len), free);
+      if (!version_slab && version_slab.error() == ffi::slab::OUT_OF_ROOM) {
+        return std::unexpected(ffi::poke::refuse_out_of_room("poke", free));
+      }
       if (!version_slab) return std::unexpected(std::move(version_slab.error()));
       data.version = std::move(*version_slab);
       data.target = ffi::poke::atom_slab(bytes_or_empty(target, target_len));

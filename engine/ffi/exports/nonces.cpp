@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "ffi/buffer.h"
 #include "ffi/exports/export.h"
 #include "ffi/nonce.h"
@@ -11,7 +9,8 @@ int32_t random_nonce_ffi(char* out, uint64_t* out_len) noexcept {
   if (out == nullptr || out_len == nullptr) return -1;
   return guard(-2, [&] {
     const std::string text = ffi::slab::slab_to_base64(ffi::nonce::generate_random_nonce());
-    std::memcpy(out, text.data(), text.size());
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (!ffi::buffer::write_within(bytes, out, ffi::nonce::kMaxTextLength, "Error writing nonce")) return -2;
     *out_len = text.size();
     return 0;
   });

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "ffi/buffer.h"
 #include "ffi/exports/export.h"
 #include "ffi/slab.h"
@@ -7,14 +5,18 @@
 
 using ffi::boundary::guard;
 
+// The canonical form of a foreign writer's noun can be longer than the input
+// (small cells repeated inline become backreferences of more bits), so each
+// result is held to the room the header states before it is written.
+
 int32_t slab_encode_ffi(const char* text, uint64_t text_len, char* out) noexcept {
   if (text == nullptr || out == nullptr) return -1;
   return guard(-2, [&] {
     const auto slab = ffi::slab::slab_from_text_reporting(text, text_len, "Error decoding slab");
     if (!slab) return -2;
     const std::string canonical = ffi::slab::slab_to_base64(*slab);
-    std::memcpy(out, canonical.data(), canonical.size());
-    return 0;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(canonical.data()), canonical.size());
+    return ffi::buffer::write_within(bytes, out, text_len, "Error encoding slab") ? 0 : -2;
   });
 }
 
@@ -26,8 +28,7 @@ int32_t slab_decode_ffi(const char* text, uint64_t text_len, uint8_t* out) noexc
     const auto jam = nockhost::noun::slab::NockJammer::jam(slab->root());
     const auto count = ffi::buffer::as_status_count(jam.size());
     if (!count) return -3;
-    std::memcpy(out, jam.data(), jam.size());
-    return *count;
+    return ffi::buffer::write_within(jam, out, ffi::buffer::jam_room(text_len), "Error decoding slab") ? *count : -3;
   });
 }
 

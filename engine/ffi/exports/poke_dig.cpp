@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 
 #include "ffi/buffer.h"
 #include "ffi/exports/export.h"
@@ -17,10 +16,11 @@ int32_t parse_poke_dig_ffi(const uint8_t* poke, uint64_t poke_len, char* out) no
       std::fprintf(stderr, "Error decoding poke slab: %s\n", dig.error().text.c_str());
       return -2;
     }
+    // A dig inlined in the poke may take more bits alone, written canonically.
     const std::string text = ffi::slab::slab_to_base64(*dig);
     const auto count = ffi::buffer::as_status_count(text.size());
     if (!count) return -4;
-    std::memcpy(out, text.data(), text.size());
-    return *count;
+    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    return ffi::buffer::write_within(bytes, out, ffi::buffer::text_room(poke_len), "Error encoding dig") ? *count : -4;
   });
 }

@@ -7,10 +7,11 @@
 #include <utility>
 
 #include "nockhost/noun/word_map.h"
-#include "nockhost/noun/words.h"
 #include "vm/log.h"
 #include "vm/mug.h"
 #include "vm/panic.h"
+#include "vm/word_log.h"
+#include "vm/words.h"
 
 namespace nockhost::noun::slab {
 namespace {
@@ -48,6 +49,7 @@ std::string_view cue_error_text(CueError error) {
     case CueError::BadBackref: return "cue: Bad backref";
     case CueError::BackrefTooBig: return "cue: backref too big";
     case CueError::TruncatedBuffer: return "cue: truncated buffer";
+    case CueError::OutOfRoom: return "cue: out of room";
   }
   return "cue: unknown error";
 }
@@ -92,7 +94,7 @@ NounSlab& NounSlab::operator=(NounSlab&& other) noexcept {
 }
 
 void NounSlab::release() {
-  for (const Entry& entry : entries_) words::release(entry.buffer, entry.size / 8);
+  for (const Entry& entry : entries_) vm::words::release(entry.buffer, entry.size / 8);
   entries_.clear();
   root_ = Noun();
   cursor_ = nullptr;
@@ -124,7 +126,7 @@ uint64_t* NounSlab::allocate(uint64_t words, uint64_t index) {
   }
   while (entries_.size() < index) entries_.push_back({nullptr, 1, 1});
   const uint64_t size = words_at_index(index);
-  uint64_t* buffer = words::allocate(size);
+  uint64_t* buffer = vm::words::allocate(size);
   entries_.push_back({buffer, 8, size * 8});
   cursor_ = buffer + words;
   end_ = buffer + size;
@@ -152,49 +154,21 @@ namespace {
 
 // The words copy_into overwrites with forwarding words while it walks, put
 // back when it ends, however it ends: the source is only lent to the walk.
-// The log lives in blocks that never move, each twice the one before, so a
-// large walk's log goes onto huge pages and is never copied on growth.
 class Forwardings {
  public:
   Forwardings() = default;
   Forwardings(const Forwardings&) = delete;
   Forwardings& operator=(const Forwardings&) = delete;
-  ~Forwardings() {
-    for (const Block& block : blocks_) {
-      const Overwritten* end = block.entries == blocks_.back().entries ? cursor_ : block.entries + block.capacity;
-      for (const Overwritten* entry = block.entries; entry != end; ++entry) *entry->word = entry->original;
-      words::release(reinterpret_cast<uint64_t*>(block.entries), block.capacity * 2);
-    }
-  }
+  ~Forwardings() { log_.restore(); }
 
   // Points the noun at `from` to its copy at `to`.
   void forward(uint64_t* from, const uint64_t* to) {
-    if (cursor_ == end_) [[unlikely]] grow();
-    *cursor_++ = {from + 1, from[1]};
+    log_.save(from + 1);
     from[1] = vm::noun::forwarding_word(to);
   }
 
  private:
-  struct Overwritten {
-    uint64_t* word;
-    uint64_t original;
-  };
-  struct Block {
-    Overwritten* entries;
-    uint64_t capacity;
-  };
-
-  void grow() {
-    const uint64_t capacity = blocks_.empty() ? 64 : blocks_.back().capacity * 2;
-    auto* entries = reinterpret_cast<Overwritten*>(words::allocate(capacity * 2));
-    blocks_.push_back({entries, capacity});
-    cursor_ = entries;
-    end_ = entries + capacity;
-  }
-
-  std::vector<Block> blocks_;
-  Overwritten* cursor_ = nullptr;
-  Overwritten* end_ = nullptr;
+  vm::word_log::WordLog log_;
 };
 
 // The copy named by the forwarding word in the noun's second word (an atom's
@@ -230,7 +204,7 @@ Noun NounSlab::copy_into(Noun noun) {
       *item.destination = copy;
       if (copy.is_cell()) {
         const Cell cell = copy.as_cell_unchecked();
-        words::append(work, {cell.tail(), cell.tail_pointer()});
+        vm::words::append(work, {cell.tail(), cell.tail_pointer()});
         item = {cell.head(), cell.head_pointer()};
         continue;
       }
@@ -277,8 +251,8 @@ Noun NounSlab::copy_to_stack(vm::mem::NockStack& stack) && {
 
 std::vector<uint8_t> NounSlab::jam() { return NockJammer::jam(root_); }
 
-std::expected<Noun, CueError> NounSlab::cue_into(std::span<const uint8_t> bytes) {
-  const auto noun = NockJammer::cue(*this, bytes);
+std::expected<Noun, CueError> NounSlab::cue_into(std::span<const uint8_t> bytes, uint64_t room) {
+  const auto noun = NockJammer::cue(*this, bytes, room);
   if (noun) set_root(*noun);
   return noun;
 }

@@ -37,9 +37,14 @@ enum class CueError : uint8_t {
   BadBackref,       // a backreference to an offset where no noun starts
   BackrefTooBig,    // a backreference offset longer than 64 bits
   TruncatedBuffer,  // the input ends inside a noun
+  OutOfRoom,        // the noun would take more words than the room given
 };
-// "cue: Bad backref", "cue: backref too big", "cue: truncated buffer".
+// "cue: Bad backref", "cue: backref too big", "cue: truncated buffer",
+// "cue: out of room".
 std::string_view cue_error_text(CueError error);
+
+// Room enough for any noun.
+inline constexpr uint64_t UNBOUNDED = UINT64_MAX;
 
 // The smallest index whose buffer holds `words` (>= 1) words.
 uint64_t min_idx_for_size(uint64_t words);
@@ -86,9 +91,10 @@ class NounSlab {
 
   // The jam of the root; fills in the mug caches of its nouns.
   std::vector<uint8_t> jam();
-  // Cues `bytes` into the slab and makes the result the root. On failure the
-  // root is unchanged and what was read stays allocated, unreachable.
-  std::expected<Noun, CueError> cue_into(std::span<const uint8_t> bytes);
+  // Cues `bytes` into the slab, its nouns taking at most `room` words, and
+  // makes the result the root. On failure the root is unchanged and what was
+  // read stays allocated, unreachable.
+  std::expected<Noun, CueError> cue_into(std::span<const uint8_t> bytes, uint64_t room = UNBOUNDED);
 
   // Words its allocations took, reachable or not: at least what a copy of
   // the root takes.
@@ -117,8 +123,11 @@ struct NockJammer {
   static std::vector<uint8_t> jam(Noun noun);
   // The noun `bytes` encode, built in `slab` (its root is left alone). Every
   // length is checked against the input before it is used, so a short input
-  // allocates little whatever it claims.
-  static std::expected<Noun, CueError> cue(NounSlab& slab, std::span<const uint8_t> bytes);
+  // allocates little whatever it claims; reading stops (OutOfRoom) before the
+  // nouns built would take more than `room` words, so a long input costs in
+  // proportion to the room.
+  static std::expected<Noun, CueError> cue(NounSlab& slab, std::span<const uint8_t> bytes,
+                                           uint64_t room = UNBOUNDED);
 };
 
 // The mug of a noun held in a slab, as on a NockStack; computes and caches

@@ -35,13 +35,14 @@ CueError error_of(CueFault fault) {
     case CueFault::Exhausted: return CueError::TruncatedBuffer;
     case CueFault::BadBackreference: return CueError::BadBackref;
     case CueFault::LongBackreference: return CueError::BackrefTooBig;
+    case CueFault::OutOfRoom: return CueError::OutOfRoom;
   }
   return CueError::TruncatedBuffer;
 }
 
 }  // namespace
 
-std::expected<Noun, CueError> NockJammer::cue(NounSlab& slab, std::span<const uint8_t> bytes) {
+std::expected<Noun, CueError> NockJammer::cue(NounSlab& slab, std::span<const uint8_t> bytes, uint64_t room) {
   if (bytes.size() > MAX_INPUT_BYTES) {
     vm::panic("cue: input of " + std::to_string(bytes.size()) + " bytes is beyond 2^58 bytes");
   }
@@ -53,7 +54,7 @@ std::expected<Noun, CueError> NockJammer::cue(NounSlab& slab, std::span<const ui
   const uint64_t bits = bytes.size() * 8;
   const auto noun = scratch::run(vm::serialization::cue_checked_words(bits), [&](vm::mem::NockStack& stack) {
     return vm::serialization::cue_checked(stack, vm::bitslice::BitSlice(words.data(), words.size()), bits, builder,
-                                          items);
+                                          items, room);
   });
   if (!noun) return std::unexpected(error_of(noun.error()));
   if (vm::log::enabled(vm::log::Level::Trace)) {

@@ -15,14 +15,14 @@
 #include <cstdint>
 #include <utility>
 
-#include "nockhost/noun/words.h"
+#include "vm/words.h"
 
 namespace nockhost::noun::word_map {
 
 class WordMap {
  public:
   explicit WordMap(uint64_t expected = 16) { rehash(std::bit_ceil(std::max<uint64_t>(expected * 2, 16))); }
-  ~WordMap() { words::release(reinterpret_cast<uint64_t*>(slots_), (mask_ + 1) * 2); }
+  ~WordMap() { vm::words::release(reinterpret_cast<uint64_t*>(slots_), (mask_ + 1) * 2); }
   WordMap(const WordMap&) = delete;
   WordMap& operator=(const WordMap&) = delete;
 
@@ -64,14 +64,14 @@ class WordMap {
     }
   }
   void rehash(uint64_t capacity) {
-    Slot* old = std::exchange(slots_, reinterpret_cast<Slot*>(words::allocate(capacity * 2)));
+    Slot* old = std::exchange(slots_, reinterpret_cast<Slot*>(vm::words::allocate(capacity * 2)));
     const uint64_t old_capacity = old == nullptr ? 0 : mask_ + 1;
     mask_ = capacity - 1;
     for (uint64_t i = 0; i < capacity; ++i) slots_[i] = Slot{};
     for (uint64_t i = 0; i < old_capacity; ++i) {
       if (old[i].key != EMPTY) place(old[i].key, old[i].value);
     }
-    words::release(reinterpret_cast<uint64_t*>(old), old_capacity * 2);
+    vm::words::release(reinterpret_cast<uint64_t*>(old), old_capacity * 2);
   }
 
   Slot* slots_ = nullptr;

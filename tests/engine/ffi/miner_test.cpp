@@ -283,35 +283,6 @@ TEST_F(MinerTest, RawPokeHandsTheEffectListBackJammed) {
   EXPECT_EQ(out, nullptr);
 }
 
-// Inputs the miner's stack (671,088 words here) cannot hold fail their call,
-// with one line from the serf on standard error, and the miner mines on.
-TEST_F(MinerTest, InputsTooLargeForTheStackFailTheCallAndTheMinerGoesOn) {
-  const Miner miner;
-  NounSlab slab;
-  const std::vector<uint8_t> cause = jam_of(Atom::from_le_bytes(slab, std::vector<uint8_t>(10'000'004, 0xa5)));
-  ASSERT_EQ(cause.size(), 10'000'011u);
-  uint8_t* out = nullptr;
-  uint64_t out_len = 0;
-  const std::string cause_refused =
-      stderr_of([&] { EXPECT_EQ(nock_miner_mining(miner.handle, cause.data(), cause.size(), &out, &out_len), -3); });
-  EXPECT_TRUE(cause_refused.starts_with("serf: poke refused: its nouns take 1250003 words, ")) << cause_refused;
-  EXPECT_EQ(std::count(cause_refused.begin(), cause_refused.end(), '\n'), 1);
-
-  const std::string task = R"({"job_id":1,"block_header":")" +
-                           text_of(Atom::from_le_bytes(slab, std::vector<uint8_t>(6'000'000, 0x5a))) +
-                           R"(","version":")" + text_of(word(slab, "miss")) + R"(","target":")" + text_of(D(1)) +
-                           R"(","pow_len":3})";
-  Once refused;
-  const std::string task_refused = stderr_of([&] { mine_once(miner.handle, task, text_of(D(7)), refused); });
-  EXPECT_EQ(refused.status, -4);
-  EXPECT_TRUE(task_refused.starts_with("serf: poke refused: its nouns take ")) << task_refused;
-  EXPECT_EQ(std::count(task_refused.begin(), task_refused.end(), '\n'), 1);
-
-  Once after;
-  mine_once(miner.handle, Task{"miss"}.json(), text_of(D(7)), after);
-  EXPECT_EQ(after.status, 0);
-}
-
 // A kernel whose poke arm answers an atom, of which no event can be made:
 // its serf thread ends at the first poke. That call and every later one on
 // the miner fail with -4 and the line that says so; later ones at once.

@@ -119,6 +119,39 @@ TEST_F(SlabJamTest, MatchesTheStackJamOnRandomNouns) {
   }
 }
 
+// A cue given a room reads a noun that takes exactly that many words, and
+// stops with OutOfRoom on one word less, whether a cell, a one-word indirect
+// atom or a long atom would pass it. Backreferences take no room.
+TEST_F(SlabJamTest, CueStopsBeforeTheRoomRunsOut) {
+  const Noun big = Atom::new_from_u64(stack, uint64_t{1} << 63);
+  auto [long_atom, data] = IndirectAtom::new_zeroed(stack, 5);
+  for (auto& word : std::span(data, 5)) word = 0x0123456789abcdef;
+  const Noun shared = Cell::new_(stack, big, D(1));
+  const struct {
+    Noun noun;
+    uint64_t words;
+  } cases[] = {
+      {D(5), 0},
+      {big, 3},
+      {long_atom.normalize_as_atom(), 7},
+      {Cell::new_(stack, D(1), D(2)), 3},
+      {Cell::new_(stack, shared, shared), 9},
+  };
+  for (const auto& c : cases) {
+    const Bytes jammed = stack_jam(c.noun);
+    NounSlab fits;
+    const auto read = fits.cue_into(jammed, c.words);
+    ASSERT_TRUE(read) << c.noun;
+    EXPECT_TRUE(equal(std::move(fits).copy_to_stack(stack), c.noun)) << c.noun;
+    if (c.words == 0) continue;
+    NounSlab short_of_room;
+    const auto refused = short_of_room.cue_into(jammed, c.words - 1);
+    ASSERT_FALSE(refused) << c.noun;
+    EXPECT_EQ(refused.error(), CueError::OutOfRoom) << c.noun;
+    EXPECT_EQ(cue_error_text(refused.error()), "cue: out of room");
+  }
+}
+
 TEST_F(SlabJamTest, RepeatedBigAtomFarIntoTheStreamIsABackreference) {
   const Noun big = D(uint64_t{1} << 62);
   Noun list = D(0);

@@ -201,6 +201,54 @@ TEST(NockStackTest, RewindIsFatalOnceTheMarkedFrameBeganItsCleanup) {
   EXPECT_NE(panic_message([&] { (void)stack.mark(); }), "<no panic>");
 }
 
+// A cleanup phase that runs out of room is taken back when it was logged:
+// the nouns lose their forwarding words, the frame gets back its slots,
+// locals and lightweight stack (which the previous frame's allocations grew
+// over), and work goes on in it as if no preserve had run. For the bottom
+// frame west and east (after a flip) and for a pushed frame.
+TEST(NockStackTest, AbandonedCleanupPutsTheFrameBack) {
+  for (const int frame : {0, 1, 2}) {
+    NockStack stack(600, 2);
+    if (frame == 1) {
+      Noun empty = D(0);
+      preserve(empty, stack);
+      stack.flip_top_frame(2);
+    }
+    if (frame == 2) stack.frame_push(2);
+    *stack.local_pointer(0) = 11;
+    *stack.local_pointer(1) = 22;
+    *stack.push<uint64_t>() = 33;
+    const Noun shared = IndirectAtom::new_from_u64(stack, TWO_63 + 5);
+    Noun chain = D(0);
+    for (int i = 0; i < 60; ++i) chain = Cell::new_(stack, Cell::new_(stack, shared, D(i)), chain);
+    const std::string before = noun::debug_string(chain);
+    const std::string expected_kept = noun::debug_string(Cell::new_(stack, chain.as_cell_unchecked().head(), D(7)));
+    const uint64_t free = stack.free_words();
+
+    word_log::WordLog log;
+    const NockStack::Mark mark = stack.begin_undoable_cleanup(log);
+    Noun copied = chain;
+    EXPECT_THROW(preserve(copied, stack), OutOfMemory) << frame;
+    stack.abandon_cleanup(mark);
+
+    EXPECT_FALSE(stack.pc()) << frame;
+    EXPECT_EQ(stack.free_words(), free) << frame;
+    EXPECT_EQ(noun::debug_string(chain), before) << frame;
+    EXPECT_EQ(*stack.local_pointer(0), 11u) << frame;
+    EXPECT_EQ(*stack.local_pointer(1), 22u) << frame;
+    EXPECT_EQ(*stack.top<uint64_t>(), 33u) << frame;
+    stack.pop<uint64_t>();
+    Noun kept = Cell::new_(stack, chain.as_cell_unchecked().head(), D(7));
+    preserve(kept, stack);
+    if (frame == 2) {
+      stack.frame_pop();
+    } else {
+      stack.flip_top_frame(2);
+    }
+    EXPECT_EQ(noun::debug_string(kept), expected_kept) << frame;
+  }
+}
+
 TEST(NockStackTest, OutOfMemoryRendersItsState) {
   const MemoryState state{5, 3, 3, 10, nullptr, nullptr, false};
   EXPECT_EQ(debug_string(state),

@@ -30,13 +30,14 @@ void run_serf(SerfThreadStart& start) {
   Serf serf = Serf::new_(std::move(stack), SerfInputs{config.kernel_jam, config.prover_hot_state,
                                                       std::move(config.snapshot), boot::trace_info(config.trace_opts),
                                                       std::move(config.test_jets)});
+  start.free_words->store(serf.context.stack.free_words());
   if (!std::move(start.event_number_tx).send(serf.event_number)) {
     vm::panic("Could not send event number out of serf thread");
   }
   if (!std::move(start.cancel_token_tx).send(serf.cancel)) {
     vm::panic("Could not send cancel token out of serf thread");
   }
-  serf_loop(std::move(serf), std::move(start.requests), std::move(start.stop_flag));
+  serf_loop(std::move(serf), std::move(start.requests), std::move(start.stop_flag), std::move(start.free_words));
 }
 
 // The thread's top: a fatal error ends this thread alone. Its channel ends go
@@ -73,10 +74,12 @@ std::expected<pthread_t, int> spawn_serf_thread(std::unique_ptr<SerfThreadStart>
 std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
   auto [sender, receiver] = utils::channel::bounded<SerfRequest>(1);
   auto stop_flag = std::make_shared<std::atomic<bool>>(false);
+  auto free_words = std::make_shared<std::atomic<uint64_t>>(0);
   auto [event_number_tx, event_number_rx] = utils::channel::oneshot<EventNumber>();
   auto [cancel_token_tx, cancel_token_rx] = utils::channel::oneshot<vm::interpreter::NockCancelToken>();
   const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(SerfThreadStart{
-      std::move(config), std::move(receiver), stop_flag, std::move(event_number_tx), std::move(cancel_token_tx)}));
+      std::move(config), std::move(receiver), stop_flag, free_words, std::move(event_number_tx),
+      std::move(cancel_token_tx)}));
   if (!thread) return std::unexpected(HostError(noun::error::IoError{thread.error(), std::strerror(thread.error())}));
 
   auto event_number = event_number_rx.recv();
@@ -85,15 +88,16 @@ std::expected<SerfHandle, HostError> SerfHandle::new_(SerfBootConfig config) {
     pthread_detach(*thread);
     return std::unexpected(HostError(HostError::Kind::OneshotChannelError));
   }
-  return SerfHandle(std::move(sender), std::move(*cancel_token), std::move(stop_flag), std::move(*event_number),
-                    *thread);
+  return SerfHandle(std::move(sender), std::move(*cancel_token), std::move(stop_flag), std::move(free_words),
+                    std::move(*event_number), *thread);
 }
 
 SerfHandle::SerfHandle(RequestSender sender, vm::interpreter::NockCancelToken cancel, StopFlag stop,
-                       EventNumber event_number, pthread_t thread)
+                       FreeWords free_words, EventNumber event_number, pthread_t thread)
     : request_sender(std::move(sender)),
       cancel_token(std::move(cancel)),
       stop_flag(std::move(stop)),
+      free_words(std::move(free_words)),
       event_number(std::move(event_number)),
       serf_thread(thread) {}
 
@@ -101,6 +105,7 @@ SerfHandle::SerfHandle(SerfHandle&& other) noexcept
     : request_sender(std::move(other.request_sender)),
       cancel_token(std::move(other.cancel_token)),
       stop_flag(std::move(other.stop_flag)),
+      free_words(std::move(other.free_words)),
       event_number(std::move(other.event_number)),
       serf_thread(std::exchange(other.serf_thread, std::nullopt)) {}
 

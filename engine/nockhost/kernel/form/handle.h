@@ -54,6 +54,7 @@ struct SerfThreadStart {
   SerfBootConfig config;
   RequestReceiver requests;
   StopFlag stop_flag;
+  FreeWords free_words;
   utils::channel::OneshotSender<EventNumber> event_number_tx;
   utils::channel::OneshotSender<vm::interpreter::NockCancelToken> cancel_token_tx;
 };
@@ -98,15 +99,19 @@ class SerfHandle {
   // Whether the serf's request loop has ended, by a Stop or a fatal error:
   // every request from now on fails.
   bool has_ended() const;
+  // The words the nouns of the next request may take, as the serf last left
+  // its stack.
+  uint64_t room() const { return free_words->load(); }
 
   RequestSender request_sender;
   vm::interpreter::NockCancelToken cancel_token;
   StopFlag stop_flag;
+  FreeWords free_words;
   EventNumber event_number;
   std::optional<pthread_t> serf_thread;
 
  private:
-  SerfHandle(RequestSender sender, vm::interpreter::NockCancelToken cancel, StopFlag stop,
+  SerfHandle(RequestSender sender, vm::interpreter::NockCancelToken cancel, StopFlag stop, FreeWords free_words,
              EventNumber event_number, pthread_t thread);
 };
 

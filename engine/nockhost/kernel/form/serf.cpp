@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "vm/jets/warm.h"
 #include "vm/log.h"
 #include "vm/panic.h"
+#include "vm/word_log.h"
 #include "vm_crypto/blake3.h"
 #include "vm_crypto/random.h"
 
@@ -64,6 +66,41 @@ uint64_t random_u64() {
   } catch (const std::system_error& error) {
     vm::panic("serf: no entropy: " + error.code().message());
   }
+}
+
+// What keeping an event rewrites, put back when the stack has no room for it.
+class Leftovers {
+ public:
+  explicit Leftovers(const Serf& serf)
+      : snapshot_(serf.context),
+        hot_(serf.context.hot),
+        test_jets_(serf.context.test_jets),
+        scry_stack_(serf.context.scry_stack),
+        kernel_(serf.kernel) {}
+  void restore(Serf& serf) const {
+    snapshot_.restore(serf.context);
+    serf.context.hot = hot_;
+    serf.context.test_jets = test_jets_;
+    serf.context.scry_stack = scry_stack_;
+    serf.kernel = kernel_;
+  }
+
+ private:
+  vm::interpreter::Snapshot snapshot_;
+  vm::jets::hot::Hot hot_;
+  vm::hamt::Hamt<Noun> test_jets_;
+  Noun scry_stack_;
+  Noun kernel_;
+};
+
+// Whether the preserves out of the bottom frame fit beyond doubt, so that
+// they need no log to be taken back. They copy what the frame allocated
+// (a jet-state record that several tables share once for each), and their
+// work stack, in the same gap, takes at most two words per cell copied:
+// twice the allocations leaves room for both.
+bool surely_fits_preserved(const NockStack& stack) {
+  const auto [low, high] = stack.frame_region();
+  return 2 * static_cast<uint64_t>(high - low) + 16 <= stack.free_words();
 }
 
 Cell expect_cell(Noun noun, const char* fatal) {
@@ -119,8 +156,7 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
     if (!loaded) vm::panic("serf: load failed: " + loaded.error().debug());
     serf.kernel = *loaded;
   }
-  serf.event_update(start_event, serf.kernel);
-  serf.preserve_event_update_leftovers();
+  serf.keep_event(start_event, serf.kernel);
   return serf;
 }
 
@@ -168,7 +204,7 @@ KernelResult Serf::peek(Noun query) {
   return *product;
 }
 
-KernelResult Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
+std::expected<noun::slab::NounSlab, HostError> Serf::poke(const app::wire::PokeWire& wire, Noun cause) {
   const auto answer = answer_poke(wire, cause);
   if (!answer) return std::unexpected(answer.error());
   return finish_event(*answer);
@@ -208,35 +244,51 @@ std::expected<EventAnswer, HostError> Serf::crud(Noun job, Noun goof) {
   return EventAnswer{*answer, crud_job};
 }
 
-Noun Serf::finish_event(const EventAnswer& answer) {
+noun::slab::NounSlab Serf::finish_event(const EventAnswer& answer) {
   const Cell cell = expect_cell(answer.answer, answer.crud_job ? "serf: poke: crud +slam returned atom"
                                                                : "serf: poke: +slam returned atom");
-  event_update(event_number->load() + 1, cell.tail());
-  Noun effects = cell.head();
-  if (std::optional<Noun> crud_job = answer.crud_job) vm::mem::preserve(*crud_job, context.stack);
-  vm::mem::preserve(effects, context.stack);
-  preserve_event_update_leftovers();
+  // Copied out first, the effects need no room on the stack when it is kept.
+  noun::slab::NounSlab effects = noun::slab::NounSlab::of(cell.head());
+  keep_event(event_number->load() + 1, cell.tail());
   return effects;
 }
 
-void Serf::event_update(uint64_t event, Noun core) {
+void Serf::keep_event(uint64_t event, Noun core) {
   const vm::log::ScopedSpan traced(EVENT_UPDATE_SPAN);
-  kernel = core;
+  const Leftovers before(*this);
+  try {
+    kernel = core;
+    context.cache = vm::hamt::Hamt<Noun>::new_(context.stack);
+    context.scry_stack = D(0);
+    preserve_event_update_leftovers();
+  } catch (const vm::mem::OutOfMemory&) {
+    before.restore(*this);
+    throw;
+  }
   event_number->exchange(event);
-  context.cache = vm::hamt::Hamt<Noun>::new_(context.stack);
-  context.scry_stack = D(0);
 }
 
 void Serf::preserve_event_update_leftovers() {
   const vm::log::ScopedSpan traced(PRESERVE_SPAN);
   NockStack& stack = context.stack;
-  vm::jets::warm::preserve(context.warm, stack);
-  vm::hamt::preserve(context.test_jets, stack);
-  vm::jets::hot::preserve(context.hot, stack);
-  vm::hamt::preserve(context.cache, stack);
-  vm::jets::cold::preserve(context.cold, stack);
-  vm::mem::preserve(kernel, stack);
-  stack.flip_top_frame(0);
+  std::optional<vm::word_log::WordLog> log;
+  std::optional<NockStack::Mark> unkept;
+  if (!surely_fits_preserved(stack)) unkept = stack.begin_undoable_cleanup(log.emplace());
+  try {
+    vm::jets::warm::preserve(context.warm, stack);
+    vm::hamt::preserve(context.test_jets, stack);
+    vm::jets::hot::preserve(context.hot, stack);
+    vm::hamt::preserve(context.cache, stack);
+    vm::jets::cold::preserve(context.cold, stack);
+    vm::mem::preserve(kernel, stack);
+    stack.flip_top_frame(0);
+  } catch (const vm::mem::OutOfMemory&) {
+    // Without a log the frame cannot be put back: the rewind that follows
+    // finds it in its cleanup phase, which ends the serf.
+    if (unkept) stack.abandon_cleanup(*unkept);
+    throw;
+  }
+  stack.end_undoable_cleanup();
 }
 
 vm::noun::Result<Noun> Serf::kernel_state() const { return kernel.raw_slot(D(6)); }

@@ -9,8 +9,11 @@
 //
 // All of it runs on the serf thread. The runner lives in the bottom frame of
 // its NockStack: after every event the long-lived values (jet state, memo
-// cache, kernel core, the event's effects) are preserved and the frame is
-// flipped, which discards everything else the event allocated.
+// cache, kernel core) are preserved and the frame is flipped, which discards
+// everything else the event allocated. The event's effects leave the stack
+// before that, copied into a slab. Keeping an event that the stack has no room
+// for is taken back whole (the serf stays as the event found it) before the
+// NockStack's OutOfMemory goes on to the caller.
 
 #include <atomic>
 #include <cstdint>
@@ -80,16 +83,16 @@ class Serf {
   // One event: the job [event [%poke wire] eny 0 now cause] to the poke arm,
   // retried once as a crud job after a crash. The effects, or KernelError
   // carrying the second goof when the crud crashes too.
-  KernelResult poke(const app::wire::PokeWire& wire, vm::noun::Noun cause);
+  std::expected<noun::slab::NounSlab, HostError> poke(const app::wire::PokeWire& wire, vm::noun::Noun cause);
   // The same in two steps: the answer, which changes nothing the serf keeps,
-  // and then the event that installs its core and keeps its effects.
+  // and then the event that installs its core and hands its effects over.
   std::expected<EventAnswer, HostError> answer_poke(const app::wire::PokeWire& wire, vm::noun::Noun cause);
-  vm::noun::Noun finish_event(const EventAnswer& answer);
+  noun::slab::NounSlab finish_event(const EventAnswer& answer);
 
-  // Installs `core` as the kernel at event `event`, with an empty memo cache.
-  void event_update(uint64_t event, vm::noun::Noun core);
-  // Keeps the long-lived values and discards the rest of the event.
-  void preserve_event_update_leftovers();
+  // Installs `core` as the kernel at event `event`, with an empty memo cache,
+  // and keeps the long-lived values, discarding the rest of the event. Out of
+  // room, it leaves the serf as it found it and lets the OutOfMemory go on.
+  void keep_event(uint64_t event, vm::noun::Noun core);
 
   // Arm `axis` slammed with `sample`; crashes come back as goofs.
   SoftResult soft(vm::noun::Noun sample, uint64_t axis, std::optional<std::string> trace_name);
@@ -112,6 +115,8 @@ class Serf {
   Serf(vm::interpreter::Context context, EventNumber event_number, app::save::KernelHash hash,
        vm::noun::Noun kernel);
   std::expected<EventAnswer, HostError> do_poke(vm::noun::Noun job);
+  // Preserves the long-lived values out of the bottom frame and flips it.
+  void preserve_event_update_leftovers();
   std::expected<EventAnswer, HostError> crud(vm::noun::Noun job, vm::noun::Noun goof);
   vm::noun::Atom now();
 

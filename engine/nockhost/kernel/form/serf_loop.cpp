@@ -37,7 +37,7 @@ void answer(Reply<T>& reply, T value, std::string_view dropped) {
 // Prints why a request was refused and fails it as an evaluation that ran
 // out of room fails.
 HostError refused(std::string_view request, const std::string& reason) {
-  std::fprintf(stderr, "serf: %.*s refused: %s\n", static_cast<int>(request.size()), request.data(), reason.c_str());
+  print_refusal(request, reason);
   return HostError(vm::interpreter::Error::non_deterministic(vm::interpreter::Mote::Meme, vm::noun::D(0)));
 }
 
@@ -61,18 +61,17 @@ class Server {
   }
 
   void operator()(SerfRequest::LoadState& request) {
-    std::expected<void, HostError> result;
-    const auto core = with_nouns("state load", std::move(request.state), [&](Noun state) { return serf_.load(state); });
-    if (!core) {
-      result = std::unexpected(core.error());
-    } else {
-      if (request.kernel_hash != serf_.kernel_hash) {
-        debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) + " into kernel hash " +
-              app::save::hash_hex(serf_.kernel_hash));
-      }
-      serf_.event_update(request.event_number, *core);
-      serf_.preserve_event_update_leftovers();
-    }
+    const auto result =
+        with_nouns("state load", std::move(request.state), [&](Noun state) -> std::expected<void, HostError> {
+          const auto core = serf_.load(state);
+          if (!core) return std::unexpected(core.error());
+          if (request.kernel_hash != serf_.kernel_hash) {
+            debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) +
+                  " into kernel hash " + app::save::hash_hex(serf_.kernel_hash));
+          }
+          serf_.keep_event(request.event_number, *core);
+          return {};
+        });
     answer(request.reply, std::move(result), [](const std::expected<void, HostError>& lost) {
       return "Tried to send to dropped channel: " +
              (lost ? std::string("Ok(())") : "Err(" + lost.error().debug() + ")");
@@ -111,11 +110,12 @@ class Server {
     if (stop_flag_.load()) {
       return answer(request.reply, stopping(), "Failed to send inihibited poke result from serf thread");
     }
-    const auto event = with_nouns("poke", std::move(request.cause),
-                                  [&](Noun cause) { return serf_.answer_poke(request.wire, cause); });
-    const KernelResult effects =
-        event ? KernelResult(serf_.finish_event(*event)) : KernelResult(std::unexpected(event.error()));
-    answer(request.reply, slab_result(effects), "Failed to send poke result from serf thread");
+    auto effects = with_nouns("poke", std::move(request.cause), [&](Noun cause) -> SerfReplyResult {
+      const auto event = serf_.answer_poke(request.wire, cause);
+      if (!event) return std::unexpected(event.error());
+      return serf_.finish_event(*event);
+    });
+    answer(request.reply, std::move(effects), "Failed to send poke result from serf thread");
   }
 
   void operator()(SerfRequest::ProvideMetrics& request) {
@@ -129,8 +129,8 @@ class Server {
   // running out of room fails the request and not the serf: nouns that take
   // more than the free room are refused before the copy, and running out
   // during the copy or in `use` drops all the request allocated and puts the
-  // context back. `use` may evaluate but must keep nothing: a preserve into
-  // the serf's frame cannot be undone.
+  // context back. `use` may evaluate, and keep an event through the serf's
+  // keep_event, which takes itself back when it runs out.
   template <class Use>
   auto with_nouns(std::string_view request, NounSlab nouns, Use use) -> decltype(use(Noun())) {
     vm::mem::NockStack& stack = serf_.context.stack;
@@ -162,7 +162,12 @@ class Server {
 
 }  // namespace
 
-void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag) {
+void print_refusal(std::string_view request, std::string_view reason) {
+  std::fprintf(stderr, "serf: %.*s refused: %.*s\n", static_cast<int>(request.size()), request.data(),
+               static_cast<int>(reason.size()), reason.data());
+}
+
+void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWords free_words) {
   Server server(serf, *stop_flag);
   while (true) {
     std::optional<SerfRequest> request = requests.recv();
@@ -176,6 +181,7 @@ void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag) {
       const RequestReceiver closing = std::move(requests);
       throw;
     }
+    free_words->store(serf.context.stack.free_words());
   }
   stop_flag.reset();
   const RequestReceiver closing = std::move(requests);

@@ -99,7 +99,8 @@ TEST_F(LoopTest, QueuedRequestsAreServedUntilStopAndReleasedAfterIt) {
   ASSERT_TRUE(sender.send(poke_request("count", std::move(late_reply))));
   { const auto gone = std::move(dropped); }
 
-  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false));
+  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false),
+            std::make_shared<std::atomic<uint64_t>>(0));
 
   const auto answered = first.recv();
   ASSERT_TRUE(answered && *answered);
@@ -114,7 +115,8 @@ TEST_F(LoopTest, ClosedChannelIsServedToTheEnd) {
   auto [reply, answer] = utils::channel::oneshot<SerfReplyResult>();
   ASSERT_TRUE(sender.send(poke_request("count", std::move(reply))));
   { const auto gone = std::move(sender); }
-  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false));
+  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false),
+            std::make_shared<std::atomic<uint64_t>>(0));
   const auto effects = answer.recv();
   ASSERT_TRUE(effects && *effects);
   EXPECT_EQ((*effects)->root().raw(), 1u);
@@ -127,7 +129,8 @@ TEST_F(LoopTest, LoadUnderAnotherKernelHashIsLoggedOnce) {
   state.set_root(D(5));
   ASSERT_TRUE(sender.send(SerfRequest{SerfRequest::LoadState{std::move(state), {}, 4, std::move(reply)}}));
   ASSERT_TRUE(sender.send(SerfRequest{SerfRequest::Stop{}}));
-  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false));
+  serf_loop(standin_serf(), std::move(receiver), std::make_shared<std::atomic<bool>>(false),
+            std::make_shared<std::atomic<uint64_t>>(0));
   ASSERT_TRUE(answer.recv());
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const std::string& event) { return event.starts_with("Importing state from kernel hash 0000"); }),

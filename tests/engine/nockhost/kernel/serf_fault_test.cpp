@@ -117,6 +117,43 @@ TEST_F(SerfFaultTest, RequestNounsThatDoNotFitFailTheRequestAlone) {
   EXPECT_EQ(poke(handle, "count")->root().raw(), 1u);
 }
 
+// A poke gate that keeps the cause as the kernel's state (the core
+// [battery [cause 0]]) and answers no effects: [[1 0] [[0 14] [[0 223] [1 0]]]], the battery at axis
+// 14 of the gate's subject, the cause at 223.
+Noun keep_the_cause(NockStack& stack) {
+  const auto t = [&](std::initializer_list<Noun> nouns) { return Cell::new_tuple(stack, nouns); };
+  return t({t({D(1), D(0)}), t({D(0), D(14)}), t({D(0), D(223)}), t({D(1), D(0)})});
+}
+
+// A state that fits the stack but not twice over: the event copies it in,
+// and keeping the event would copy it again. Running out there takes the
+// event back whole, as running out before it does: the request fails alone
+// with %meme and one line, the kernel keeps its state and event number, and
+// the next request is served.
+TEST_F(SerfFaultTest, AnEventTheStackCannotKeepIsTakenBack) {
+  const SerfHandle handle = boot(boot_config(kernel_with_poke(keep_the_cause), uint64_t{1} << 16));
+  const struct {
+    const char* name;
+    Request request;
+  } cases[] = {{"poke", poke_with}, {"state load", load_with}};
+  for (const auto& c : cases) {
+    const uint64_t free = handle.room();
+    const Asked kept_twice = c.request(handle, atom_taking(free * 2 / 3));
+    ASSERT_TRUE(kept_twice.answer && !*kept_twice.answer) << c.name;
+    EXPECT_EQ(kept_twice.answer->error().display(), "VM Error: NonDeterministic(Meme, 0)") << c.name;
+    EXPECT_EQ(kept_twice.printed, "serf: " + std::string(c.name) + " refused: the NockStack ran out of room for it\n");
+    EXPECT_EQ(handle.event_number->load(), 0u) << c.name;
+    EXPECT_EQ(handle.room(), free) << c.name;
+  }
+  NounSlab small;
+  small.set_root(D(42));
+  EXPECT_TRUE(poke_with(handle, std::move(small)).answer.value());
+  EXPECT_EQ(handle.event_number->load(), 1u);
+  const auto state = kernel_state(handle);
+  ASSERT_TRUE(state && *state);
+  EXPECT_EQ((*state)->root().raw(), 42u);
+}
+
 // A poke gate that recurses without end (never a tail call) for the mode
 // %deep and otherwise answers no effects, crud jobs included.
 Noun deep_or_nothing(NockStack& stack) {

@@ -41,7 +41,8 @@ TEST(SerfBoot, EventNumberIsHandedBackBeforeTheCancelToken) {
   { const auto gone = std::move(event_rx); }
   const auto thread = spawn_serf_thread(std::make_unique<SerfThreadStart>(
       SerfThreadStart{boot_config(standin_jam()), std::move(receiver),
-                      std::make_shared<std::atomic<bool>>(false), std::move(event_tx), std::move(cancel_tx)}));
+                      std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<uint64_t>>(0),
+                      std::move(event_tx), std::move(cancel_tx)}));
   ASSERT_TRUE(thread);
   EXPECT_FALSE(cancel_rx.recv());
   pthread_join(*thread, nullptr);

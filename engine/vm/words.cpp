@@ -1,4 +1,4 @@
-#include "nockhost/noun/words.h"
+#include "vm/words.h"
 
 #include <sys/mman.h>
 
@@ -8,13 +8,13 @@
 
 #include "vm/panic.h"
 
-namespace nockhost::noun::words {
+namespace vm::words {
 namespace {
 
 constexpr uint64_t MAPPED_WORDS = (uint64_t{1} << 20) / 8;
 
 [[noreturn]] void fail(uint64_t words) {
-  vm::panic("out of memory for " + std::to_string(words) + " words: " + std::strerror(errno));
+  panic("out of memory for " + std::to_string(words) + " words: " + std::strerror(errno));
 }
 
 }  // namespace
@@ -49,4 +49,4 @@ void advise_huge_pages(void* memory, uint64_t bytes) {
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-}  // namespace nockhost::noun::words
+}  // namespace vm::words

@@ -1,14 +1,14 @@
 #pragma once
-// Word buffers for slabs and slab walks, from the process allocator. Buffers
-// of a mebibyte and more are mapped on their own and advised onto huge pages:
-// their first touch then faults once per 2 MiB instead of once per 4 KiB.
-// Contents start undefined.
+// Word buffers outside any NockStack (slabs, the lists of their walks, logs),
+// from the process allocator. Buffers of a mebibyte and more are mapped on
+// their own and advised onto huge pages: their first touch then faults once
+// per 2 MiB instead of once per 4 KiB. Contents start undefined.
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-namespace nockhost::noun::words {
+namespace vm::words {
 
 // Fatal when memory runs out.
 uint64_t* allocate(uint64_t words);
@@ -30,4 +30,4 @@ void append(std::vector<T>& list, const T& value) {
   list.push_back(value);
 }
 
-}  // namespace nockhost::noun::words
+}  // namespace vm::words
