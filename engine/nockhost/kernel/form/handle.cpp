@@ -109,8 +109,17 @@ SerfHandle::SerfHandle(SerfHandle&& other) noexcept
       event_number(std::move(other.event_number)),
       serf_thread(std::exchange(other.serf_thread, std::nullopt)) {}
 
+// The request loop ends once its last sender has gone; joining the thread
+// then means that a miner freed is a serf gone, so a program that ends after
+// freeing its miners has no serf left tearing down under its exit.
 SerfHandle::~SerfHandle() {
-  if (serf_thread) pthread_detach(*serf_thread);
+  if (!serf_thread) return;
+  { const RequestSender closing = std::move(request_sender); }
+  if (pthread_equal(*serf_thread, pthread_self())) {
+    pthread_detach(*serf_thread);
+    return;
+  }
+  pthread_join(*serf_thread, nullptr);
 }
 
 PendingPoke SerfHandle::poke(app::wire::PokeWire wire, noun::slab::NounSlab cause) const {

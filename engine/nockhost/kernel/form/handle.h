@@ -8,7 +8,7 @@
 // channel (capacity 1, senders served in arrival order). The thread ends when
 // its request loop ends: every sender gone, a Stop request, or a fatal error,
 // which ends the serf thread alone and leaves every waiting requester with an
-// error. The thread is never joined.
+// error. The last handle's release closes the channel and joins the thread.
 
 #include <pthread.h>
 
@@ -91,7 +91,9 @@ class SerfHandle {
 
   SerfHandle(SerfHandle&& other) noexcept;
   SerfHandle& operator=(SerfHandle&&) = delete;
-  // Detaches the thread; the channel closes when the last sender goes.
+  // Closes the channel and waits for the thread to end: the request loop
+  // ends once no sender is left, so a clone of the sender still held
+  // elsewhere holds this up until it goes.
   ~SerfHandle();
 
   // A poke on `wire` with `cause`, to be waited on.

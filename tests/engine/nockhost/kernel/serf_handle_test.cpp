@@ -5,6 +5,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/nockhost/kernel/serf_fixture.h"
@@ -30,6 +33,27 @@ TEST(SerfBoot, ThreadIsNamedSerfWithAnEightMebibyteStack) {
   EXPECT_EQ(stack_bytes, SERF_THREAD_STACK_BYTES);
   EXPECT_EQ(handle.event_number->load(), 0u);
   EXPECT_EQ(handle.cancel_token.running_status(), 0);
+}
+
+// The threads of this process named "serf".
+size_t serf_threads() {
+  size_t count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "serf") ++count;
+  }
+  return count;
+}
+
+TEST(SerfBoot, ReleasingTheHandleEndsTheThreadBeforeItReturns) {
+  const size_t before = serf_threads();
+  {
+    const SerfHandle handle = boot();
+    ASSERT_TRUE(poke(handle, "count"));
+    EXPECT_EQ(serf_threads(), before + 1);
+  }
+  EXPECT_EQ(serf_threads(), before);
 }
 
 TEST(SerfBoot, EventNumberIsHandedBackBeforeTheCancelToken) {
