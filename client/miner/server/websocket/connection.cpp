@@ -139,8 +139,9 @@ struct Dialer::Impl {
     const Url& hop = *proxy ? **proxy : target;
     tcp::resolver resolver(io);
     tcp::resolver::results_type endpoints;
+    const std::string port = hop.PortOrDefault();
     auto ec = Await(io, [&](auto done) {
-      resolver.async_resolve(hop.host, hop.port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
+      resolver.async_resolve(hop.host, port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
         endpoints = std::move(found);
         done(e);
       });
@@ -163,7 +164,7 @@ struct Dialer::Impl {
   std::expected<void, std::string> Tunnel(beast::tcp_stream& stream, const Url& proxy, const Url& target) {
     http::request<http::empty_body> request(http::verb::connect, target.HostPort(), 11);
     request.set(http::field::host, target.HostPort());
-    if (proxy.hasUser) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
+    if (proxy.user) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
     auto ec = Await(io, [&](auto done) { http::async_write(stream, request, done); });
     if (ec) return std::unexpected(Failure("proxy", ec));
     beast::flat_buffer buffer;
@@ -192,7 +193,7 @@ struct Dialer::Impl {
         }
       }
     }));
-    const auto ec = Await(io, [&](auto done) { stream.async_handshake(url.HostPort(), url.target, done); });
+    const auto ec = Await(io, [&](auto done) { stream.async_handshake(url.HostPort(), url.Target(), done); });
     if (ec) return std::unexpected(Failure("handshake", ec));
     beast::get_lowest_layer(stream).expires_never();
     return std::make_shared<StreamConnection<Stream>>(io, std::move(stream));
@@ -244,7 +245,7 @@ std::expected<void, std::string> Dialer::LoadIdentity(const PoolProfile& profile
 
 std::expected<std::shared_ptr<Connection>, std::string> Dialer::Dial(const std::string& text, const Headers& headers,
                                                                      bool poolIdentity) {
-  auto url = ParseUrl(text);
+  auto url = ParseAddress(text);
   if (!url) return std::unexpected(url.error());
   if (url->scheme != "ws" && url->scheme != "wss") return std::unexpected("bad scheme: " + url->scheme);
   impl_->deadline = std::chrono::steady_clock::now() + impl_->budget;
