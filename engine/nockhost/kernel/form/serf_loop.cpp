@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "vm/hex.h"
 #include "vm/log.h"
 #include "vm/panic.h"
 
@@ -67,8 +68,8 @@ class Server {
       result = std::unexpected(core.error());
     } else {
       if (request.kernel_hash != serf_.kernel_hash) {
-        debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) + " into kernel hash " +
-              app::save::hash_hex(serf_.kernel_hash));
+        debug("Importing state from kernel hash " + vm::hex::encode(request.kernel_hash) + " into kernel hash " +
+              vm::hex::encode(serf_.kernel_hash));
       }
       serf_.event_update(request.event_number, *core);
       serf_.preserve_event_update_leftovers();
