@@ -118,7 +118,7 @@ void AppRun(std::string_view program, const Flags& flags, const sigset_t& stopSi
   summary::Summary& status = summary::Global();
   if (startup.Http.enable && startup.Http.port != 0) {
     logging::CPrint(logging::kInfo, "start summary", {{"host", startup.Http.host}, {"port", startup.Http.port}});
-    status.SetVersion(std::string(kVersion) + "." + std::string(kBuildNumber));
+    status.SetVersion(std::string(kServiceVersion));
     status.Start(startup.Http.host, static_cast<int>(startup.Http.port),
                  [shared] { return shared->Load()->MinerName; });
   }
