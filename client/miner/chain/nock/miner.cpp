@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "logging/limited.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/task.h"
 #include "utils/base64.h"
@@ -136,7 +137,7 @@ bool Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
   // Any new record, even one with the job id of the last, gets its own task.
   if (job != state.job) {
     state.job = job;
-    logging::CPrint(logging::kDebug, "New job received", {{"job_id", job->GetJobId()}});
+    logging::CPrintLimited(logging::kDebug, "New job received", {{"job_id", job->GetJobId()}});
     state.task = EncodeTask(TaskOf(*job));
     state.nonce.clear();
   }
@@ -185,14 +186,15 @@ bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state,
   // A closed miner can no more mine than one whose serf has ended.
   if (const auto ended = engineMiner.SerfHasEnded(); !ended || *ended) return false;
   if (!interrupted && miningInfo_.Refuse(state.job)) {
-    logging::CPrint(logging::kError, "engine refused mining info", {{"job_id", state.job->GetJobId()}, {"err", error}});
+    logging::CPrintLimited(logging::kError, "engine refused mining info",
+                           {{"job_id", state.job->GetJobId()}, {"err", error}});
     return true;
   }
   if (interrupted || miningInfo_.Load() != state.job) {
-    logging::CPrint(logging::kDebug, "Mining error", {{"err", error}});
+    logging::CPrintLimited(logging::kDebug, "Mining error", {{"err", error}}, "Mining error (interrupted)");
     return true;
   }
-  logging::CPrint(logging::kError, "Mining error", {{"err", error}});
+  logging::CPrintLimited(logging::kError, "Mining error", {{"err", error}});
   Pause(options_.pause);
   return true;
 }
@@ -271,20 +273,20 @@ void Miner::removeMiner(std::int64_t thread) {
 void Miner::Cancel() {
   ++cancelsBegun_;
   const auto start = std::chrono::steady_clock::now();
-  logging::CPrint(logging::kDebug, "Cancel miner");
+  logging::CPrintLimited(logging::kDebug, "Cancel miner");
   {
     std::lock_guard lock(minersMu_);
     for (const auto& [thread, engineMiner] : miners_) {
       if (engineMiner->Cancel()) {
-        logging::CPrint(logging::kDebug, "Mining cancelled for core", {{"core", thread}});
+        logging::CPrintLimited(logging::kDebug, "Mining cancelled for core", {{"core", thread}});
       } else {
-        logging::CPrint(logging::kDebug, "Cancel miner failed", {{"core", thread}});
+        logging::CPrintLimited(logging::kDebug, "Cancel miner failed", {{"core", thread}});
       }
     }
   }
   ++cancelsEnded_;
-  logging::CPrint(logging::kDebug, "Cancel miner finished",
-                  {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
+  logging::CPrintLimited(logging::kDebug, "Cancel miner finished",
+                         {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
 }
 
 void Miner::updateHashRate() {
