@@ -120,8 +120,13 @@ struct Decoder {
   }
 };
 
-// The extra parameters that the miner reads as integers.
-constexpr const char* kIntegerExtraParams[] = {"threads", "affinityStart", "affinityStep"};
+// The extra parameters that the miner reads as integers; no miner runs with
+// a negative thread count.
+struct IntegerParam {
+  const char* key;
+  bool negativeAllowed;
+};
+constexpr IntegerParam kIntegerExtraParams[] = {{"threads", false}, {"affinityStart", true}, {"affinityStep", true}};
 
 // An integer, or a text of one (the form SetExtraParams stores); none for
 // any other value.
@@ -132,21 +137,20 @@ std::optional<std::int64_t> IntegerOf(const utils::Value& value) {
   std::int64_t number = 0;
   const char* end = text->data() + text->size();
   const auto [stop, error] = std::from_chars(text->data(), end, number);
-  if (error != std::errc() || stop != end || text->empty()) return std::nullopt;
+  if (error != std::errc() || stop != end) return std::nullopt;
   return number;
 }
 
 // Refuses an integer extra parameter that holds no integer, and a negative
 // thread count.
 std::expected<void, std::string> CheckIntegerExtraParams(const utils::Map& params) {
-  for (const char* key : kIntegerExtraParams) {
+  for (const auto& [key, negativeAllowed] : kIntegerExtraParams) {
     const utils::Value* value = params.Find(key);
     if (!value || value->IsNil()) continue;
+    const std::string name = "extraParams." + std::string(key);
     const auto number = IntegerOf(*value);
-    if (!number) return std::unexpected("extraParams." + std::string(key) + ": not an integer");
-    if (*number < 0 && std::string_view(key) == "threads") {
-      return std::unexpected("extraParams.threads: value out of range");
-    }
+    if (!number) return std::unexpected(name + ": not an integer");
+    if (*number < 0 && !negativeAllowed) return std::unexpected(name + ": value out of range");
   }
   return {};
 }
@@ -195,8 +199,8 @@ struct Encoder {
 }  // namespace
 
 std::expected<void, std::string> MiningConfig::FromYaml(const YAML::Node& node) {
-  // Filled apart, so that a refused file leaves the record as it was.
   if (!node.IsNull() && !node.IsMap()) return std::unexpected("the file holds no mapping of settings");
+  // Filled apart, so that a refused file leaves the record as it was.
   MiningConfig read = *this;
   std::string refused;
   Decoder decoder{node, {}, &refused};
