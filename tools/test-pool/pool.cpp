@@ -145,7 +145,7 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   void FailOnTimer() {
     failTimer.expires_after(options.failureEvery);
     failTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
+      if (ec || self->stopped) return;
       self->EverySession([&failure = self->failure](Session& session) { session.Deliver(failure); });
       self->FailOnTimer();
     });
@@ -153,7 +153,7 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   void DropOnTimer() {
     dropTimer.expires_after(options.dropEvery);
     dropTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
+      if (ec || self->stopped) return;
       self->ShutEverySession();
       self->DropOnTimer();
     });
@@ -171,6 +171,10 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   std::vector<std::shared_ptr<Session>> silenced;
   asio::steady_timer dropTimer{io};
   asio::steady_timer failTimer{io};
+  // The pool is stopping: a timer whose wait ended before it was cancelled
+  // must not wait again, or the network thread would never run dry.
+  // Network thread only.
+  bool stopped = false;
   Bytes failure;  // the failure result, scrambled
   std::thread thread;
 
@@ -362,6 +366,7 @@ Pool::Pool(PoolOptions options) : state_(std::make_shared<State>(std::move(optio
 
 Pool::~Pool() {
   asio::post(state_->io, [state = state_] {
+    state->stopped = true;
     beast::error_code ignored;
     state->acceptor.close(ignored);
     state->dropTimer.cancel();
