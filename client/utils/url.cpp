@@ -64,6 +64,8 @@ std::expected<void, std::string> ReadUserInfo(std::string_view info, Url& url) {
   return {};
 }
 
+bool IsIpv6Char(char c) { return HexValue(c) >= 0 || c == ':' || c == '.'; }
+
 // "host[:port]" or "[IPv6][:port]"; a port is all digits.
 std::expected<void, std::string> ReadHostPort(std::string_view authority, Url& url) {
   std::string_view host = authority;
@@ -72,13 +74,17 @@ std::expected<void, std::string> ReadHostPort(std::string_view authority, Url& u
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return std::unexpected("missing ']' in host");
     host = authority.substr(1, close - 1);
+    if (!std::ranges::all_of(host, IsIpv6Char)) return std::unexpected("invalid IPv6 host");
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty() && !after.starts_with(':')) return std::unexpected("invalid port after host");
     if (!after.empty()) port = after.substr(1);
-  } else if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
+  } else {
+    if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+      host = authority.substr(0, colon);
+      port = authority.substr(colon + 1);
+    }
     if (host.contains(':')) return std::unexpected("invalid port after host");
+    if (host.find_first_of("[]") != std::string_view::npos) return std::unexpected("invalid character in host name");
   }
   if (!std::ranges::all_of(port, IsDigit)) return std::unexpected("invalid port after host");
   if (!PercentDecode(host)) return std::unexpected("invalid URL escape");
