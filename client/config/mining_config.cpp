@@ -1,5 +1,8 @@
 #include "config/mining_config.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
 #include <utility>
 
 #include "logging/logging.h"
@@ -51,11 +54,13 @@ void VisitRecord(Record& c, Visitor& v) {
   v("multithreadingLoad", c.MultithreadingLoad);
 }
 
-// Reads each key present with the right kind of value; anything else leaves
-// the field as it is. A value that cannot be read safely (an alias cycle, an
-// expansion beyond bounds) sets `refused`.
+// Reads each key present. A key without a value (null) keeps its field; a
+// value of another kind than its field, or one that cannot be read safely (an
+// alias cycle, an expansion beyond bounds), sets `refused` with the first
+// such key and why.
 struct Decoder {
   YAML::Node node;
+  std::string prefix;  // "log." inside a section
   std::string* refused;
 
   // A missing key gives a null node rather than yaml-cpp's invalid one.
@@ -64,44 +69,91 @@ struct Decoder {
     const YAML::Node child = std::as_const(node)[key];
     return child.IsDefined() ? child : YAML::Node();
   }
+  void Refuse(const char* key, const std::string& why) const {
+    if (refused->empty()) *refused = prefix + key + ": " + why;
+  }
+  void RefuseKind(const char* key, const YAML::Node& child, std::string_view wanted) const {
+    Refuse(key, "not " + std::string(wanted) + " (line " + std::to_string(child.Mark().line + 1) + ")");
+  }
 
   void operator()(const char* key, std::string& out) const {
     const YAML::Node child = Child(key);
-    if (!child.IsScalar()) return;
+    if (child.IsNull()) return;
+    if (!child.IsScalar()) return RefuseKind(key, child, "a text");
     out = utils::ValueFromYaml(child)->IsNil() ? "" : child.Scalar();  // a scalar always converts
   }
   // A plain scalar that resolves to T (a boolean or an integer).
   template <class T>
-  void ReadPlain(const char* key, T& out) const {
+  void ReadPlain(const char* key, T& out, std::string_view wanted) const {
     const YAML::Node child = Child(key);
-    if (!utils::IsPlainScalar(child)) return;
-    const auto value = utils::ValueFromYaml(child);  // a scalar always converts
-    if (auto* x = value->As<T>()) out = *x;
+    if (child.IsNull()) return;
+    // A scalar always converts.
+    const utils::Value read = utils::IsPlainScalar(child) ? *utils::ValueFromYaml(child) : utils::Value();
+    const T* value = read.As<T>();
+    if (!value) return RefuseKind(key, child, wanted);
+    out = *value;
   }
-  void operator()(const char* key, bool& out) const { ReadPlain(key, out); }
-  void operator()(const char* key, std::int64_t& out) const { ReadPlain(key, out); }
+  void operator()(const char* key, bool& out) const { ReadPlain(key, out, "a boolean"); }
+  void operator()(const char* key, std::int64_t& out) const { ReadPlain(key, out, "an integer"); }
   void operator()(const char* key, std::vector<std::string>& out) const {
     const YAML::Node child = Child(key);
-    if (!child.IsSequence()) return;
+    if (child.IsNull()) return;
+    const auto isText = [](const YAML::Node& item) { return item.IsScalar() || item.IsNull(); };
+    if (!child.IsSequence() || !std::ranges::all_of(child, isText)) return RefuseKind(key, child, "a list of texts");
     out.clear();
     for (const auto& item : child) out.push_back(item.IsScalar() ? item.Scalar() : std::string());
   }
   void operator()(const char* key, utils::Map& out) const {
     const YAML::Node child = Child(key);
-    if (!child.IsMap()) return;
+    if (child.IsNull()) return;
+    if (!child.IsMap()) return RefuseKind(key, child, "a mapping");
     const auto value = utils::ValueFromYaml(child);
-    if (!value) {
-      if (refused->empty()) *refused = std::string(key) + ": " + value.error();
-      return;
-    }
-    if (auto* map = value->As<utils::Map>()) out = *map;
+    if (!value) return Refuse(key, value.error());
+    out = *value->As<utils::Map>();
   }
   template <class Fields>
   void Section(const char* key, Fields fields) const {
-    Decoder sub{Child(key), refused};
+    const YAML::Node child = Child(key);
+    if (!child.IsNull() && !child.IsMap()) return RefuseKind(key, child, "a mapping");
+    Decoder sub{child, prefix + key + ".", refused};
     fields(sub);
   }
 };
+
+// The extra parameters that the miner reads as integers; no miner runs with
+// a negative thread count.
+struct IntegerParam {
+  const char* key;
+  bool negativeAllowed;
+};
+constexpr IntegerParam kIntegerExtraParams[] = {{"threads", false}, {"affinityStart", true}, {"affinityStep", true}};
+
+// An integer, or a text of one (the form SetExtraParams stores); none for
+// any other value.
+std::optional<std::int64_t> IntegerOf(const utils::Value& value) {
+  if (const auto* number = value.As<std::int64_t>()) return *number;
+  const auto* text = value.As<std::string>();
+  if (!text) return std::nullopt;
+  std::int64_t number = 0;
+  const char* end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, number);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return number;
+}
+
+// Refuses an integer extra parameter that holds no integer, and a negative
+// thread count.
+std::expected<void, std::string> CheckIntegerExtraParams(const utils::Map& params) {
+  for (const auto& [key, negativeAllowed] : kIntegerExtraParams) {
+    const utils::Value* value = params.Find(key);
+    if (!value || value->IsNil()) continue;
+    const std::string name = "extraParams." + std::string(key);
+    const auto number = IntegerOf(*value);
+    if (!number) return std::unexpected(name + ": not an integer");
+    if (*number < 0 && !negativeAllowed) return std::unexpected(name + ": value out of range");
+  }
+  return {};
+}
 
 // Writes every key; the first value that cannot be written sets `refused`.
 struct Encoder {
@@ -147,12 +199,14 @@ struct Encoder {
 }  // namespace
 
 std::expected<void, std::string> MiningConfig::FromYaml(const YAML::Node& node) {
+  if (!node.IsNull() && !node.IsMap()) return std::unexpected("the file holds no mapping of settings");
   // Filled apart, so that a refused file leaves the record as it was.
   MiningConfig read = *this;
   std::string refused;
-  Decoder decoder{node, &refused};
+  Decoder decoder{node, {}, &refused};
   VisitRecord(read, decoder);
   if (!refused.empty()) return std::unexpected(refused);
+  if (auto checked = CheckIntegerExtraParams(read.ExtraParams); !checked) return checked;
   *this = std::move(read);
   return {};
 }
@@ -215,11 +269,6 @@ std::int64_t MiningConfig::GetExtraParamsInt64(const std::string& key, std::opti
 std::string MiningConfig::GetExtraParamsString(const std::string& key) const {
   const utils::Value* value = ExtraParams.Find(key);
   return value ? utils::ToString(*value) : std::string();
-}
-
-std::expected<void, std::string> MiningConfig::CheckThreads() const {
-  if (GetExtraParamsInt("threads") < 0) return std::unexpected("extraParams.threads: value out of range");
-  return {};
 }
 
 std::vector<std::string> MiningConfig::GetExtraParamsArray(const std::string& key) const {

@@ -1,7 +1,8 @@
 #pragma once
 // The miner's settings, read from and saved to a YAML file. Keys are matched
-// exactly; unknown keys are ignored and a value of the wrong type leaves its
-// field at the zero value. Save writes every key, in declaration order.
+// exactly and unknown keys are ignored; a key without a value keeps its zero
+// value, and a value of the wrong type refuses the file. Save writes every
+// key, in declaration order.
 //
 // The record has no lock: start-up fills it before any worker thread exists,
 // and later writers must guard their changes against concurrent readers.
@@ -66,9 +67,12 @@ class MiningConfig {
   bool MultithreadingLoad = false;
 
   // Fills the fields that the node names (used by utils::LoadConfigFromFile).
-  // A value that cannot be read safely (an alias cycle, nesting or alias
-  // expansion beyond the bounds of utils::ValueFromYaml) refuses the whole
-  // node: the record is left as it was and the error names the key.
+  // A node other than a mapping (or nothing), a value of the wrong kind, an
+  // extra parameter "threads", "affinityStart" or "affinityStep" that holds no
+  // integer (or a text of one), a negative "threads", or a value that cannot
+  // be read safely (an alias cycle, nesting or alias expansion beyond the
+  // bounds of utils::ValueFromYaml) refuses the whole node: the record is
+  // left as it was and the error names the key.
   std::expected<void, std::string> FromYaml(const YAML::Node& node);
   // The whole record as YAML text, every key present; an error text when a
   // value cannot be written faithfully (see utils::EmitText) or the emitter
@@ -93,10 +97,6 @@ class MiningConfig {
   std::int64_t GetExtraParamsInt64(const std::string& key, std::optional<std::int64_t> fallback = {}) const;
   std::string GetExtraParamsString(const std::string& key) const;
   std::vector<std::string> GetExtraParamsArray(const std::string& key) const;
-
-  // Refuses a thread count no miner can run with: a negative extra
-  // parameter "threads". The error names the key and the reason.
-  std::expected<void, std::string> CheckThreads() const;
 
   // Writes the record to the file name with mode 0600 through a temporary
   // file in the same directory, so that a crash leaves the old file or the

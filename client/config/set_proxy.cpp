@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "config/mining_config.h"
-#include "config/proxy_url.h"
 #include "logging/logging.h"
+#include "utils/url.h"
 
 namespace client::config {
 
@@ -13,12 +13,16 @@ void MiningConfig::SetProxy() const {
     for (const char* name : {"HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) ::setenv(name, "", 1);
     return;
   }
-  auto url = ProxyUrl::Parse(Proxy.url);
+  auto url = utils::ParseUrl(Proxy.url);
   if (!url) {
-    logging::CPrint(logging::kError, "parse proxy url fail, error " + url.error() + " url " + RedactUserInfo(Proxy.url));
+    logging::CPrint(logging::kError,
+                    "parse proxy url fail, error " + url.error() + " url " + utils::RedactUserInfo(Proxy.url));
     return;
   }
-  if (!Proxy.username.empty()) url->SetUser(Proxy.username, Proxy.password);
+  if (!Proxy.username.empty()) {
+    url->user = Proxy.username;
+    url->password = Proxy.password;  // an empty password is kept as such
+  }
   const std::string text = url->String();
   ::setenv("HTTP_PROXY", text.c_str(), 1);
   ::setenv("HTTPS_PROXY", text.c_str(), 1);

@@ -112,6 +112,15 @@ std::string Rfc3339Time(std::chrono::system_clock::time_point time) {
   return out + zone;
 }
 
+std::string Shortened(std::string_view text) {
+  if (text.size() <= kMaxTextBytes) return std::string(text);
+  std::size_t cut = kMaxTextBytes;
+  // Back over the continuation bytes of a sequence that the cut would split
+  // (at most three in UTF-8).
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 std::string EscapeControls(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -130,22 +139,22 @@ std::string QuoteIfNeeded(std::string_view value) {
 
 std::string FormatPlain(const Entry& entry, std::string_view timestamp) {
   std::string out = "time=" + QuoteIfNeeded(timestamp) + " level=" + std::string(PlainName(entry.level));
-  if (!entry.message.empty()) out += " msg=" + QuoteIfNeeded(entry.message);
+  if (!entry.message.empty()) out += " msg=" + QuoteIfNeeded(Shortened(entry.message));
   for (const auto& [key, value] : RenamedFields(entry.fields)) {
-    out += ' ' + key + '=' + QuoteIfNeeded(utils::ToString(value));
+    out += ' ' + key + '=' + QuoteIfNeeded(Shortened(utils::ToString(value)));
   }
   return out + '\n';
 }
 
 std::string FormatTerminal(const Entry& entry, std::string_view timestamp) {
   const int colour = ColourCode(entry.level);
-  std::string message = EscapeControls(entry.message);
+  std::string message = EscapeControls(Shortened(entry.message));
   message.append(44 - std::min<std::size_t>(44, CodePoints(message)), ' ');
   const std::string on = "\x1b[" + std::to_string(colour) + "m";
   const std::string off = "\x1b[0m";
   std::string out = on + std::string(ConsoleTag(entry.level)) + off + "[" + std::string(timestamp) + "] " + message + " ";
   for (const auto& [key, value] : RenamedFields(entry.fields)) {
-    out += " " + on + key + off + "=" + QuoteIfNeeded(utils::ToString(value));
+    out += " " + on + key + off + "=" + QuoteIfNeeded(Shortened(utils::ToString(value)));
   }
   return out + '\n';
 }

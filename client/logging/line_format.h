@@ -3,6 +3,7 @@
 // output when it is not a terminal) and the coloured terminal form.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,14 @@ std::string FormatPlain(const Entry& entry, std::string_view timestamp);
 // Tag in colour, [timestamp], the message padded to 44 characters, then the
 // fields with their keys in colour; a newline at the end.
 std::string FormatTerminal(const Entry& entry, std::string_view timestamp);
+
+// Texts in a line, the message and every field's value, are cut to at most
+// this many bytes, so that text from outside cannot make a line long.
+inline constexpr std::size_t kMaxTextBytes = 256;
+
+// The text, or its first kMaxTextBytes bytes at most (not splitting a UTF-8
+// sequence), then "... (<size> bytes)".
+std::string Shortened(std::string_view text);
 
 // The value bare when it holds only letters, digits and "-._/@^+" (or is
 // empty), else double-quoted with every control character escaped.

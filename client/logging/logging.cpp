@@ -116,6 +116,8 @@ void AddCallerFields(utils::Entries& fields) {
   for (std::size_t k = 0; k < 3 && first + k < frames.size(); ++k) fields[kKeys[k]] = CallerText(frames[first + k]);
 }
 
+Level LineLevel(std::uint32_t level) { return level > kTrace ? kError : static_cast<Level>(level); }
+
 std::shared_ptr<Logger> PrintLogger() {
   {
     std::lock_guard lock(gMu);
@@ -153,7 +155,7 @@ void CPrint(std::uint32_t level, std::string_view message, const utils::Map& fie
 
 void CPrint(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
   auto logger = PrintLogger();
-  const Level lineLevel = level > kTrace ? kError : static_cast<Level>(level);
+  const Level lineLevel = LineLevel(level);
   if (!logger->Accepts(lineLevel)) return;
   Entry entry{std::chrono::system_clock::now(), lineLevel, std::string(message), {}};
   for (const utils::Map& map : fields) {
@@ -169,5 +171,7 @@ void CPrint(std::uint32_t level, std::string_view message, std::span<const utils
   }
   if (lineLevel == kPanic) throw PanicError(std::string(message));
 }
+
+bool Enabled(std::uint32_t level) { return PrintLogger()->Accepts(LineLevel(level)); }
 
 }  // namespace client::logging

@@ -34,4 +34,7 @@ void Init(std::string_view path, std::string_view name, std::string_view level, 
 void CPrint(std::uint32_t level, std::string_view message, const utils::Map& fields = {});
 void CPrint(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields);
 
+// Whether a line of this level is logged.
+bool Enabled(std::uint32_t level);
+
 }  // namespace client::logging

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "logging/limited.h"
 #include "logging/logging.h"
-#include "logging/rate_limit.h"
 
 namespace client::message {
 namespace {
@@ -26,11 +26,8 @@ logging::Level LevelOf(google::protobuf::LogLevel level) {
 
 void LogThroughClient(google::protobuf::LogLevel level, const char* filename, int line, const std::string& message) {
   static logging::RateLimit limit(kLinesPerWindow, kWindow);
-  const auto dropped = limit.Admit(logging::RateLimit::Clock::now());
-  if (!dropped) return;
-  utils::Map fields{{"source", std::string(filename) + ":" + std::to_string(line)}};
-  if (*dropped > 0) fields.Set("suppressed", *dropped);
-  logging::CPrint(LevelOf(level), message, fields);
+  logging::CPrintLimited(limit, LevelOf(level), message,
+                         {{"source", std::string(filename) + ":" + std::to_string(line)}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "constDef/build.h"
+#include "logging/limited.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/chain/parse_mining_info.h"
@@ -139,13 +140,13 @@ void Wrapper::OnMiningInfo(server::basic::Job value) {
   const auto parsed = chain::ParseMiningInfo(std::move(value), *options_.engine);
   if (!parsed) {
     // The current job goes on: a job the miner cannot take must not stop it.
-    logging::CPrint(logging::kError, "parse mining info fail", {{"error", parsed.error()}});
+    logging::CPrintLimited(logging::kError, "parse mining info fail", {{"error", parsed.error()}});
     return;
   }
   const std::shared_ptr<const chain::MiningInfo>& job = *parsed;
   if (const auto current = miningInfo_.load(); current && job->IsSame(*current)) return;
   if (auto taken = miner_->NewMiningInfo(job); !taken) {
-    logging::CPrint(logging::kError, "miner process mining info", {{"error", taken.error()}});
+    logging::CPrintLimited(logging::kError, "miner process mining info", {{"error", taken.error()}});
     return;
   }
   const entity::Params status = miner_->MinerStatus();
@@ -154,8 +155,10 @@ void Wrapper::OnMiningInfo(server::basic::Job value) {
   console["height"] = job->GetHeight();
   console["jobId"] = job->GetJobId();
   console["difficulty"] = job->GetDifficulty();
-  if (miner_->ShowMiningInfoLog()) logging::CPrint(logging::kInfo, "new mining info", FieldsOf(console));
-  if (const std::string error = status.GetString("error"); !error.empty()) logging::CPrint(logging::kError, error);
+  if (miner_->ShowMiningInfoLog()) logging::CPrintLimited(logging::kInfo, "new mining info", FieldsOf(console));
+  if (const std::string error = status.GetString("error"); !error.empty()) {
+    logging::CPrintLimited(logging::kError, error, {}, "miner status error");
+  }
 }
 
 void Wrapper::updateMinerStatus() {

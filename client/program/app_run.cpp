@@ -65,11 +65,12 @@ void ApplyHttpFlag(const std::string& http, config::HttpSection& section) {
   if (section.port != 0) section.enable = true;
 }
 
-std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flags, const std::string& hostName) {
-  config::MiningConfig config;
-  (void)utils::LoadConfigFromFile(flags.config, config);  // start-up goes on without the file
-  if (auto threads = config.CheckThreads(); !threads) {
-    return std::unexpected(utils::ParserError(flags.config, threads.error()));
+std::expected<Startup, std::string> StartupConfig(const Flags& flags, const std::string& hostName) {
+  Startup startup;
+  startup.fileMissing = utils::IsMissing(flags.config);
+  config::MiningConfig& config = startup.config;
+  if (!startup.fileMissing) {
+    if (auto loaded = utils::LoadConfigFromFile(flags.config, config); !loaded) return std::unexpected(loaded.error());
   }
   if (!flags.url.empty()) config.Url.proxy = flags.url;
   config.SetFileName(flags.config);
@@ -86,7 +87,7 @@ std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flag
   if (config.MinerName.empty()) config.MinerName = hostName;
   if (!flags.http.empty()) ApplyHttpFlag(flags.http, config.Http);
   config.Path = WithoutRepeats(config.Path);
-  return config;
+  return startup;
 }
 
 int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop) {
@@ -104,9 +105,12 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
 
   auto loaded = StartupConfig(flags, HostName());
   if (!loaded) ExitWithFlagList(program, loaded.error());
-  config::MiningConfig& startup = *loaded;
+  config::MiningConfig& startup = loaded->config;
   if (!utils::PathExists(startup.Log.path)) (void)utils::SafeCreateDir(startup.Log.path);
   logging::Init(startup.Log.path, startup.Log.name, startup.Log.lv, 0, false);
+  if (loaded->fileMissing) {
+    logging::CPrint(logging::kWarn, "config file not found, using the defaults", {{"file", flags.config}});
+  }
   if (!startup.Proxy.url.empty()) startup.SetProxy();
   language::Load();
   auto shared = std::make_shared<config::SharedConfig>(startup);
@@ -114,7 +118,7 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
   summary::Summary& status = summary::Global();
   if (startup.Http.enable && startup.Http.port != 0) {
     logging::CPrint(logging::kInfo, "start summary", {{"host", startup.Http.host}, {"port", startup.Http.port}});
-    status.SetVersion(std::string(kVersion) + "." + std::string(kBuildNumber));
+    status.SetVersion(std::string(kServiceVersion));
     status.Start(startup.Http.host, static_cast<int>(startup.Http.port),
                  [shared] { return shared->Load()->MinerName; });
   }

@@ -12,10 +12,18 @@
 
 namespace client::program {
 
+struct Startup {
+  config::MiningConfig config;
+  // Nothing was at the configuration file's path: the defaults and the flags
+  // serve, and the log says so once it is set up.
+  bool fileMissing = false;
+};
+
 // The configuration of the file and the flags, with the defaults filled in.
-// `hostName` stands in for an empty miner name. A file that holds a value no
-// miner runs with is refused with the reason, as the file's reader words it.
-std::expected<config::MiningConfig, std::string> StartupConfig(const Flags& flags, const std::string& hostName);
+// `hostName` stands in for an empty miner name. A file that exists but
+// cannot be read or parsed, or holds a value of the wrong type or one no
+// miner runs with, is refused with "Parser <file> error. <reason>".
+std::expected<Startup, std::string> StartupConfig(const Flags& flags, const std::string& hostName);
 
 // Applies the `http` flag: "host:port" or a port; a text that isn't a
 // decimal integer counts as 0. A port other than 0 enables the server.

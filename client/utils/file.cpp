@@ -14,6 +14,11 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool IsMissing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
 std::expected<void, std::error_code> SafeCreateDir(const std::string& path) {
   if (PathExists(path)) return {};
   if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));

@@ -11,6 +11,10 @@ namespace client::utils {
 // True when the path's status can be read; false on any error.
 bool PathExists(const std::string& path);
 
+// True when nothing is at the path (a dangling link counts); false when
+// something is, or when it cannot be looked up for another reason.
+bool IsMissing(const std::string& path);
+
 // Creates that one directory (mode 0777 before the umask) unless the path
 // exists. Parents are not created: a missing parent is an error.
 std::expected<void, std::error_code> SafeCreateDir(const std::string& path);

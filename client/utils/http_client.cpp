@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <strings.h>
 
+#include "utils/env.h"
 #include "utils/gzip.h"
 #include "utils/http_encoding.h"
 
@@ -105,14 +106,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t upload_total, curl
   if (!transfer.sent_at && pretransfer > 0 && upload_now >= upload_total) transfer.sent_at = Clock::now();
   transfer.header_deadline_passed = transfer.sent_at && Clock::now() - *transfer.sent_at > kProxyHeaderTimeout;
   return transfer.header_deadline_passed ? 1 : 0;
-}
-
-std::string FirstEnv(std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return {};
 }
 
 bool IsParsableUrl(const std::string& url, unsigned flags = 0) {

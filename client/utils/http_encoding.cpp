@@ -5,13 +5,10 @@
 #include <random>
 
 #include "utils/json_value.h"
+#include "utils/url.h"
 
 namespace client::utils {
 namespace {
-
-constexpr std::string_view kHex = "0123456789ABCDEF";
-
-bool IsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
 
 bool IsTokenChar(unsigned char c) {
   return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").contains(static_cast<char>(c));
@@ -40,19 +37,10 @@ std::string QuotedName(std::string_view name) {
 }  // namespace
 
 std::string QueryEscape(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (unsigned char c : text) {
-    if (IsUnreserved(c)) {
-      escaped += static_cast<char>(c);
-    } else if (c == ' ') {
-      escaped += '+';
-    } else {
-      escaped += '%';
-      escaped += kHex[c >> 4];
-      escaped += kHex[c & 15];
-    }
-  }
+  // Spaces are kept through the encoding, which escapes every "+" written,
+  // and then become "+".
+  std::string escaped = PercentEncode(text, "-_.~ ");
+  std::ranges::replace(escaped, ' ', '+');
   return escaped;
 }
 

@@ -10,7 +10,7 @@ std::string ParserError(const std::string& path, const std::string& message) {
 
 std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path) {
   auto text = ReadWholeFile(path);
-  if (!text) return std::unexpected(text.error());
+  if (!text) return std::unexpected(ParserError(path, text.error()));
   try {
     return YAML::Load(*text);
   } catch (const YAML::Exception& e) {

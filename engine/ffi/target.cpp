@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "vm/hex.h"
 #include "vm/log.h"
 
 namespace ffi::target {
@@ -102,11 +103,9 @@ bool meets_target(std::span<const uint8_t> dig, std::span<const uint8_t> target)
 
 std::string hex_list(std::span<const uint8_t> bytes) {
   std::string text = "[";
-  constexpr std::string_view kDigits = "0123456789abcdef";
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (i != 0) text += ", ";
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 15];
+    text += vm::hex::encode(bytes.subspan(i, 1));
   }
   return text + "]";
 }

@@ -40,6 +40,7 @@
 #include "noun_text.h"
 #include "prover_jets/hot.h"
 #include "stderr_slogger.h"
+#include "vm/hex.h"
 #include "vm/interpreter.h"
 #include "vm/jets/hot.h"
 #include "vm/jets/nock.h"
@@ -240,14 +241,7 @@ Outcome<void> jam(Arguments& args) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return {};
   }
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (const uint8_t byte : bytes) {
-    text += HEX[byte >> 4];
-    text += HEX[byte & 15];
-  }
-  write_line(std::move(text));
+  write_line(vm::hex::encode(bytes));
   return {};
 }
 

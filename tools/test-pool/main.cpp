@@ -1,15 +1,18 @@
-// test-pool [--silent] [--drop-every SECONDS] [--job-too-large[=BYTES]]
-// [--malformed-jobs] [PORT]: a pool on 127.0.0.1 for demos, speaking plain
-// WebSocket with the frame keys of the built-in operator profile. It sends a
-// job for the stand-in kernel after each login, judges every proof as a pool
-// does (a repeated job id and nonce, or a proof for another job, is refused),
-// answers it and sends the verdict "result", and logs what it receives until
-// SIGINT or SIGTERM. The switches make it hostile: --silent completes each
-// handshake and then reads and sends nothing, --drop-every closes every open
-// connection every SECONDS seconds, and after the job it sends a job whose
-// block header is an atom of BYTES bytes (8 MiB by default, more than a
-// miner's stack holds with NOCK_MEM_RATIO=1), or malformed jobs.
+// test-pool [--silent] [--drop-every SECONDS] [--failure-flood[=BYTES]]
+// [--job-too-large[=BYTES]] [--malformed-jobs] [PORT]: a pool on 127.0.0.1
+// for demos, speaking plain WebSocket with the frame keys of the built-in
+// operator profile. It sends a job for the stand-in kernel after each login,
+// judges every proof as a pool does (a repeated job id and nonce, or a proof
+// for another job, is refused), answers it and sends the verdict "result",
+// and logs what it receives until SIGINT or SIGTERM. The switches make it
+// hostile: --silent completes each handshake and then reads and sends
+// nothing, --drop-every closes every open connection every SECONDS seconds,
+// --failure-flood sends every connection 200 failure results a second, each
+// with a text of BYTES bytes (64 KiB by default), and after the job it sends
+// a job whose block header is an atom of BYTES bytes (8 MiB by default, more
+// than a miner's stack holds with NOCK_MEM_RATIO=1), or malformed jobs.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +27,14 @@
 namespace {
 
 constexpr long kTooLargeHeaderBytes = long{8} << 20;
+constexpr long kFailureBytes = long{64} << 10;
+constexpr auto kFailureEvery = std::chrono::milliseconds(5);
 
 struct Arguments {
   long port = 0;
   bool silent = false;
   long dropEverySeconds = 0;
+  long failureBytes = 0;  // zero: no failure flood
   std::vector<test_pool::Bytes> afterJob;
 };
 
@@ -51,6 +57,11 @@ std::optional<Arguments> Parse(int argc, char** argv) {
       const auto seconds = Number(argv[++i], 1, 86400);
       if (!seconds) return std::nullopt;
       arguments.dropEverySeconds = *seconds;
+    } else if (argument == "--failure-flood" || argument.starts_with("--failure-flood=")) {
+      const auto bytes = argument == "--failure-flood" ? std::optional(kFailureBytes)
+                                                       : Number(argv[i] + argument.find('=') + 1, 1, long{1} << 30);
+      if (!bytes) return std::nullopt;
+      arguments.failureBytes = *bytes;
     } else if (argument == "--malformed-jobs") {
       for (auto& job : test_pool::MalformedJobs()) arguments.afterJob.push_back(std::move(job));
     } else if (argument == "--job-too-large" || argument.starts_with("--job-too-large=")) {
@@ -76,8 +87,8 @@ int main(int argc, char** argv) {
   auto arguments = Parse(argc, argv);
   if (!arguments) {
     std::fprintf(stderr,
-                 "usage: test-pool [--silent] [--drop-every SECONDS] [--job-too-large[=BYTES]] [--malformed-jobs] "
-                 "[PORT]\n");
+                 "usage: test-pool [--silent] [--drop-every SECONDS] [--failure-flood[=BYTES]] "
+                 "[--job-too-large[=BYTES]] [--malformed-jobs] [PORT]\n");
     return 2;
   }
   const sigset_t signals = client::platform::BlockStopSignals();
@@ -86,6 +97,10 @@ int main(int argc, char** argv) {
   options.afterJob = std::move(arguments->afterJob);
   options.silent = arguments->silent;
   options.dropEvery = std::chrono::seconds(arguments->dropEverySeconds);
+  if (arguments->failureBytes > 0) {
+    options.failureEvery = kFailureEvery;
+    options.failureBytes = static_cast<std::size_t>(arguments->failureBytes);
+  }
   test_pool::Pool pool(std::move(options));
   pool.OnVerdict([](const test_pool::SeenRequest& seen, const test_pool::Verdict& verdict) {
     if (verdict.accepted) {

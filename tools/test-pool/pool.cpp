@@ -54,6 +54,12 @@ std::string ProofAccepted() { return R"({"method":"result","type":"proof","statu
 // The pool's verdict on a proof it refuses.
 std::string ProofRefused() { return R"({"method":"result","type":"proof","status":3})"; }
 
+// A failure the pool reports, with a text of `bytes` bytes.
+Bytes FailureResult(std::size_t bytes) {
+  const std::string text = R"({"method":"result","success":"fail","message":")" + std::string(bytes, 'f') + "\"}";
+  return Bytes(text.begin(), text.end());
+}
+
 class Session {
  public:
   virtual ~Session() = default;
@@ -80,6 +86,7 @@ PoolOptions BuiltInKeysPool(std::optional<Bytes> job) {
 struct Pool::State : std::enable_shared_from_this<Pool::State> {
   explicit State(PoolOptions options) : options(std::move(options)) {
     if (this->options.job) MakeCurrent(*this->options.job);
+    if (this->options.failureEvery.count() > 0) failure = Outgoing(FailureResult(this->options.failureBytes), true);
     if (this->options.identity) {
       tls.emplace(ssl::context::tls_server);
       // The tests' pool may present a certificate signed with SHA-1.
@@ -135,10 +142,18 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
     EverySession([](Session& session) { session.Shut(); });
     silenced.clear();
   }
+  void FailOnTimer() {
+    failTimer.expires_after(options.failureEvery);
+    failTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->stopped) return;
+      self->EverySession([&failure = self->failure](Session& session) { session.Deliver(failure); });
+      self->FailOnTimer();
+    });
+  }
   void DropOnTimer() {
     dropTimer.expires_after(options.dropEvery);
     dropTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec) return;
+      if (ec || self->stopped) return;
       self->ShutEverySession();
       self->DropOnTimer();
     });
@@ -155,6 +170,12 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
   // references do. Network thread only.
   std::vector<std::shared_ptr<Session>> silenced;
   asio::steady_timer dropTimer{io};
+  asio::steady_timer failTimer{io};
+  // The pool is stopping: a timer whose wait ended before it was cancelled
+  // must not wait again, or the network thread would never run dry.
+  // Network thread only.
+  bool stopped = false;
+  Bytes failure;  // the failure result, scrambled
   std::thread thread;
 
   ProofJudge judge;
@@ -189,6 +210,8 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
   }
 
   void Deliver(Bytes frame) override {
+    // A frame written before the handshake is answered would break it.
+    if (!accepted_) return;
     outbox_.push_back(std::move(frame));
     if (outbox_.size() == 1) Write();
   }
@@ -207,6 +230,7 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
                        self->state_->OnHandshake(self->request_);
                        self->ws_.async_accept(self->request_, [self](beast::error_code accepted) {
                          if (accepted) return;
+                         self->accepted_ = true;
                          if (self->state_->options.silent) {
                            self->state_->silenced.push_back(self);
                          } else {
@@ -242,6 +266,7 @@ class StreamSession : public Session, public std::enable_shared_from_this<Stream
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
   std::deque<Bytes> outbox_;
+  bool accepted_ = false;  // the handshake is answered
 };
 
 template <class Next>
@@ -341,9 +366,11 @@ Pool::Pool(PoolOptions options) : state_(std::make_shared<State>(std::move(optio
 
 Pool::~Pool() {
   asio::post(state_->io, [state = state_] {
+    state->stopped = true;
     beast::error_code ignored;
     state->acceptor.close(ignored);
     state->dropTimer.cancel();
+    state->failTimer.cancel();
     state->ShutEverySession();
   });
   state_->work.reset();
@@ -361,6 +388,7 @@ std::uint16_t Pool::Listen(std::uint16_t port) {
   asio::post(state_->io, [state = state_] {
     state->Accept();
     if (state->options.dropEvery.count() > 0) state->DropOnTimer();
+    if (state->options.failureEvery.count() > 0) state->FailOnTimer();
   });
   return state_->port;
 }

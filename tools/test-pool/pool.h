@@ -6,7 +6,8 @@
 // "result" and answers binary requests: a proof as a pool judges it (with
 // the verdict "result" and a reply that succeeds or fails with the refusal),
 // any other request with success. For hostile tests it can go silent after
-// each handshake, drop its connections on a period or send hostile jobs. It
+// each handshake, drop its connections on a period, send long failure texts
+// on a period or send hostile jobs. It
 // runs on a thread of its own; the tests start it in-process and the
 // test-pool program wraps it.
 
@@ -52,6 +53,10 @@ struct PoolOptions {
   // Every open session is closed from the pool's side this often; zero:
   // never.
   std::chrono::milliseconds dropEvery{0};
+  // Every open session gets a failure result ("result" with "success"
+  // "fail") this often, its text `failureBytes` bytes long; zero: never.
+  std::chrono::milliseconds failureEvery{0};
+  std::size_t failureBytes = 0;
 };
 
 // Options of a plain pool for a client with `profile`: the profile's frame

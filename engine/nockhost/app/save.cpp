@@ -116,17 +116,6 @@ std::vector<std::pair<Noun, T>> read_table(NockStack& stack, Noun list, ReadValu
 
 }  // namespace
 
-std::string hash_hex(const KernelHash& hash) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * hash.size());
-  for (uint8_t byte : hash) {
-    out += DIGITS[byte >> 4];
-    out += DIGITS[byte & 15];
-  }
-  return out;
-}
-
 Noun cold_state_noun(NockStack& stack, const Cold& cold) {
   const vm::jets::cold::ColdMem tries = cold.mem() == nullptr ? vm::jets::cold::ColdMem{} : *cold.mem();
   const Noun batteries = table_noun(stack, tries.battery_to_paths, noun_list);

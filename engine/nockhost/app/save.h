@@ -26,9 +26,6 @@ namespace nockhost::app::save {
 
 using KernelHash = vm_crypto::blake3::Digest;
 
-// 64 lower-case hexadecimal digits.
-std::string hash_hex(const KernelHash& hash);
-
 struct SaveableCheckpoint {
   // Root [kernel-state cold-state].
   static SaveableCheckpoint new_(vm::mem::NockStack& stack, const KernelHash& kernel_hash,

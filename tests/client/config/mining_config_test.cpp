@@ -49,21 +49,52 @@ TEST_F(ConfigFileTest, FileWithOnlyTheApiKeyLeavesEveryOtherKeyAtZero) {
   EXPECT_TRUE(config.ExtraParams.IsAbsent());
 }
 
-TEST_F(ConfigFileTest, ValuesOfTheWrongTypeKeepTheirZeroValue) {
+TEST_F(ConfigFileTest, KeysWithoutValuesKeepTheirZeroValue) {
   MiningConfig config;
-  ASSERT_TRUE(utils::LoadConfigFromFile(Write("http:\n  enable: \"true\"\n  port: \"8080\"\n  host: 7\n"
-                                              "scanMinute: many\nscanPath: [1]\npath: text\nlog: 3\n"
-                                              "minerName: ~\nextraParams: [1]\n"),
+  ASSERT_TRUE(utils::LoadConfigFromFile(Write("apiKey: k\nminerName: ~\npath:\nlog:\nhttp: {port: null, host: 7}\n"
+                                              "extraParams: {threads: ~, affinityStart: \"-1\"}\n"),
                                         config));
-  EXPECT_FALSE(config.Http.enable);
-  EXPECT_EQ(config.Http.port, 0);
-  EXPECT_EQ(config.Http.host, "7");
-  EXPECT_EQ(config.ScanMinute, 0);
-  EXPECT_FALSE(config.ScanPath);
+  EXPECT_EQ(config.ApiKey, "k");
+  EXPECT_EQ(config.MinerName, "");
   EXPECT_TRUE(config.Path.empty());
   EXPECT_EQ(config.Log.lv, "");
-  EXPECT_EQ(config.MinerName, "");
-  EXPECT_TRUE(config.ExtraParams.IsAbsent());
+  EXPECT_EQ(config.Http.port, 0);
+  EXPECT_EQ(config.Http.host, "7");
+  EXPECT_EQ(config.GetExtraParamsInt("affinityStart"), -1);
+  MiningConfig empty;
+  EXPECT_TRUE(utils::LoadConfigFromFile(Write("# nothing set\n"), empty));
+}
+
+TEST_F(ConfigFileTest, ValuesOfTheWrongTypeRefuseTheWholeFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"just a text\n", "the file holds no mapping of settings"},
+      {"- apiKey: k\n", "the file holds no mapping of settings"},
+      {"http:\n  enable: \"true\"\n", "http.enable: not a boolean (line 2)"},
+      {"http:\n  port: \"8080\"\n", "http.port: not an integer (line 2)"},
+      {"http: {port: 2.5}\n", "http.port: not an integer (line 1)"},
+      {"http: {port: 99999999999999999999}\n", "http.port: not an integer (line 1)"},
+      {"apiKey: k\nscanMinute: many\n", "scanMinute: not an integer (line 2)"},
+      {"scanPath: [1]\n", "scanPath: not a boolean (line 1)"},
+      {"path: text\n", "path: not a list of texts (line 1)"},
+      {"path: [a, [b]]\n", "path: not a list of texts (line 1)"},
+      {"log: 3\n", "log: not a mapping (line 1)"},
+      {"minerName: {a: 1}\n", "minerName: not a text (line 1)"},
+      {"extraParams: [1]\n", "extraParams: not a mapping (line 1)"},
+      {"extraParams: {threads: abc}\n", "extraParams.threads: not an integer"},
+      {"extraParams: {affinityStep: 1.5}\n", "extraParams.affinityStep: not an integer"},
+      {"extraParams: {affinityStart: [0]}\n", "extraParams.affinityStart: not an integer"},
+      {"extraParams: {threads: \"\"}\n", "extraParams.threads: not an integer"},
+      {"extraParams: {threads: -2}\n", "extraParams.threads: value out of range"},
+      {"extraParams: {threads: \"-1\"}\n", "extraParams.threads: value out of range"},
+  };
+  for (const auto& [text, reason] : cases) {
+    MiningConfig config;
+    const std::string path = Write(text);
+    const auto loaded = utils::LoadConfigFromFile(path, config);
+    ASSERT_FALSE(loaded.has_value()) << text;
+    EXPECT_EQ(loaded.error(), "Parser " + path + " error. " + reason) << text;
+    EXPECT_EQ(config.ApiKey, "") << text;
+  }
 }
 
 TEST_F(ConfigFileTest, SaveWritesEveryKeyOwnerOnlyAndReadsBackTheSame) {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "config/mining_config.h"
-#include "config/proxy_url.h"
 #include "logging/logging.h"
 
 namespace client::config {
@@ -72,42 +71,6 @@ TEST_F(SetProxyTest, EmptyUrlClearsTheVariables) {
   ::setenv("HTTPS_PROXY", "http://old:1", 1);
   EXPECT_EQ(Apply({"", "alice", "x"}), "");
   for (const char* name : kNames) EXPECT_EQ(Env(name), "") << name;
-}
-
-TEST(ProxyUrl, ParsesLikeAUrlReader) {
-  struct Case {
-    const char* text;
-    const char* result;  // String(), or the error
-  };
-  const Case cases[] = {
-      {"http://h:1/p?q#f", "http://h:1/p?q#f"},
-      {"http://[::1]:3128", "http://[::1]:3128"},
-      {"localhost:3128", "localhost:3128"},
-      {"127.0.0.1:3128", "first path segment in URL cannot contain colon"},
-      {":3128", "missing protocol scheme"},
-      {"http://h\n", "invalid control character in URL"},
-      {"http://h:x1", "invalid port after host"},
-      {"http://u%zz@h", "invalid URL escape"},
-      {"http://u%41@h", "http://uA@h"},
-      {"http://u v@h", "invalid userinfo"},
-  };
-  for (const auto& c : cases) {
-    auto url = ProxyUrl::Parse(c.text);
-    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
-  }
-}
-
-TEST(ProxyUrl, RedactUserInfoCutsEveryPossiblePassword) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"http://u:p@h", "http://u@h"},
-      {"http://u:p/w?#@h", "http://u@h"},
-      {"http://h:1", "http://h:1"},
-      {"http://u@h", "http://u@h"},
-      {"no scheme:p@h", "no scheme@h"},
-      {"u:p@h:1", "u@h:1"},
-      {"h:1", "h:1"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(RedactUserInfo(in), out) << in;
 }
 
 }  // namespace

@@ -70,6 +70,27 @@ TEST(LineFormat, TerminalFormEscapesControlCharactersFromOutside) {
   EXPECT_NE(line.find("pool says \\x1b]0;owned\\a\\r\\u009b"), std::string::npos) << line;
 }
 
+TEST(LineFormat, LongTextsAreCutWithTheirFullLengthNoted) {
+  const std::string longest(kMaxTextBytes, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {longest, longest},
+      {longest + "b", longest + "... (257 bytes)"},
+      {std::string(65536, 'x'), std::string(kMaxTextBytes, 'x') + "... (65536 bytes)"},
+      // A two-byte character that the cut would split goes whole.
+      {std::string(kMaxTextBytes - 1, 'a') + "\xc3\xa9", std::string(kMaxTextBytes - 1, 'a') + "... (257 bytes)"},
+      {std::string(kMaxTextBytes - 2, 'a') + "\xe4\xb8\xad" + "z",
+       std::string(kMaxTextBytes - 2, 'a') + "... (258 bytes)"},
+  };
+  for (const auto& [text, cut] : cases) EXPECT_EQ(Shortened(text), cut) << text.size();
+
+  const std::string huge(65536, 'p');
+  const std::string cutHuge = std::string(kMaxTextBytes, 'p') + "... (65536 bytes)";
+  EXPECT_EQ(FormatPlain({kAugust14, kError, huge, {{"error", huge}}}, "T"),
+            "time=T level=error msg=\"" + cutHuge + "\" error=\"" + cutHuge + "\"\n");
+  EXPECT_EQ(FormatTerminal({kAugust14, kError, huge, {{"error", huge}}}, "T"),
+            "\x1b[31mERRO\x1b[0m[T] " + cutHuge + "  \x1b[31merror\x1b[0m=\"" + cutHuge + "\"\n");
+}
+
 TEST(EscapeControls, KeepsPrintableTextAndEscapesTheRest) {
   const std::pair<std::string, std::string> cases[] = {
       {"中文 ok", "中文 ok"},

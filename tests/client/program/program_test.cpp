@@ -8,6 +8,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "client/log_lines.h"
 #include "client/program/subprocess.h"
 #include "client/temp_dir.h"
 
@@ -79,15 +80,30 @@ TEST_F(ProgramTest, BadFlagsPrintTheErrorAndTheFlagListAndExitWith2) {
   }
 }
 
-TEST_F(ProgramTest, ANegativeThreadCountInTheConfigurationIsRefusedLikeABadFlag) {
-  for (const std::string threads : {"-2", "'-1'"}) {
-    std::ofstream(dir_ / "config.yaml") << "apiKey: abcd\nextraParams: {threads: " << threads << "}\n";
-    EXPECT_EQ(Run({"-threads", "4"}), 2) << threads;
-    EXPECT_TRUE(process_->Err().starts_with("Parser config.yaml error. extraParams.threads: value out of range\n"
-                                            "Usage of "))
-        << process_->Err();
+TEST_F(ProgramTest, AConfigurationFileThatDoesNotReadIsRefusedLikeABadFlag) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"apiKey: abcd\n\tminerName: rig\n", "yaml-cpp: error at line 2, column 1: illegal tab when looking for indentation"},
+      {"apiKey: [abcd\n", "yaml-cpp: error at line 2, column 1: end of sequence flow not found"},
+      {"just a text\n", "the file holds no mapping of settings"},
+      {std::string("\x7f\x45\x4c\x46\x02\x01\x01\0\0\0", 10),
+       "yaml-cpp: error at line 1, column 10: unknown escape character"},
+      {"apiKey: abcd\nextraParams: {threads: abc}\n", "extraParams.threads: not an integer"},
+      {"apiKey: abcd\nextraParams: {threads: -2}\n", "extraParams.threads: value out of range"},
+      {"apiKey: abcd\nextraParams: {threads: '-1'}\n", "extraParams.threads: value out of range"},
+      {"apiKey: abcd\nhttp: {port: '8080'}\n", "http.port: not an integer (line 2)"},
+  };
+  for (const auto& [text, reason] : cases) {
+    std::ofstream(dir_ / "config.yaml") << text;
+    EXPECT_EQ(Run({"-threads", "4"}), 2) << text;
+    EXPECT_TRUE(process_->Err().starts_with("Parser config.yaml error. " + reason)) << process_->Err();
+    EXPECT_NE(process_->Err().find("\nUsage of "), std::string::npos);
     EXPECT_EQ(process_->Out(), "");
   }
+  std::filesystem::remove(dir_ / "config.yaml");
+  std::filesystem::create_directory(dir_ / "config.yaml");
+  EXPECT_EQ(Run({}), 2);
+  EXPECT_TRUE(process_->Err().starts_with("Parser config.yaml error. read config.yaml: Is a directory\n"))
+      << process_->Err();
 }
 
 TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {
@@ -230,8 +246,12 @@ TEST_F(ProgramTest, WithoutAConfigFileTheFlagsAndDefaultsApply) {
             std::string::npos)
       << process->Out();
   Stop(*process);
+  const std::string missing = "level=warning msg=\"config file not found, using the defaults\" file=config.yaml\n";
+  EXPECT_EQ(test_support::Occurrences(process->Out(), missing), 1u) << process->Out();
   ASSERT_TRUE(std::filesystem::is_directory(dir_ / "log"));
-  EXPECT_FALSE(std::filesystem::is_empty(dir_ / "log"));
+  const auto logs = std::filesystem::directory_iterator(dir_ / "log");
+  ASSERT_NE(logs, std::filesystem::directory_iterator());
+  EXPECT_NE(ReadFile(logs->path()).find(missing), std::string::npos);
 }
 
 TEST_F(ProgramTest, ConfigurationAndFlagsCombine) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vm/hex.h"
+
 namespace test_hex {
 
 inline std::vector<uint8_t> bytes(std::string_view hex) {
@@ -30,15 +32,7 @@ std::array<uint8_t, N> array(std::string_view hex) {
   return out;
 }
 
-inline std::string text(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
-}
+inline std::string text(std::span<const uint8_t> bytes) { return vm::hex::encode(bytes); }
 
 inline std::span<const uint8_t> of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};

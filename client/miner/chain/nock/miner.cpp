@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "logging/limited.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/task.h"
 #include "utils/base64.h"
@@ -140,7 +141,7 @@ bool Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
   // Any new record, even one with the job id of the last, gets its own task.
   if (job != state.job) {
     state.job = job;
-    logging::CPrint(logging::kDebug, "New job received", {{"job_id", job->GetJobId()}});
+    logging::CPrintLimited(logging::kDebug, "New job received", {{"job_id", job->GetJobId()}});
     state.task = EncodeTask(TaskOf(*job));
     state.nonce.clear();
   }
@@ -194,10 +195,10 @@ bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state,
   }
   if (!interrupted && RefuseJob(state.job, error)) return true;
   if (interrupted || miningInfo_.Load() != state.job) {
-    logging::CPrint(logging::kDebug, "Mining error", {{"err", error}});
+    logging::CPrintLimited(logging::kDebug, "Mining error", {{"err", error}}, "Mining error (interrupted)");
     return true;
   }
-  logging::CPrint(logging::kError, "Mining error", {{"err", error}});
+  logging::CPrintLimited(logging::kError, "Mining error", {{"err", error}});
   Pause(options_.pause);
   return true;
 }
@@ -212,7 +213,7 @@ void Miner::SerfEnded(ThreadState& state, const std::string& error) {
 
 bool Miner::RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::string& error) {
   if (!miningInfo_.Refuse(job)) return false;
-  logging::CPrint(logging::kError, "engine refused mining info", {{"job_id", job->GetJobId()}, {"err", error}});
+  logging::CPrintLimited(logging::kError, "engine refused mining info", {{"job_id", job->GetJobId()}, {"err", error}});
   return true;
 }
 
@@ -303,20 +304,20 @@ bool Miner::CancelledSince(std::uint64_t mark) const { return cancelsBegun_ != m
 void Miner::Cancel() {
   ++cancelsBegun_;
   const auto start = std::chrono::steady_clock::now();
-  logging::CPrint(logging::kDebug, "Cancel miner");
+  logging::CPrintLimited(logging::kDebug, "Cancel miner");
   {
     std::lock_guard lock(minersMu_);
     for (const auto& [thread, engineMiner] : miners_) {
       if (engineMiner->Cancel()) {
-        logging::CPrint(logging::kDebug, "Mining cancelled for core", {{"core", thread}});
+        logging::CPrintLimited(logging::kDebug, "Mining cancelled for core", {{"core", thread}});
       } else {
-        logging::CPrint(logging::kDebug, "Cancel miner failed", {{"core", thread}});
+        logging::CPrintLimited(logging::kDebug, "Cancel miner failed", {{"core", thread}});
       }
     }
   }
   ++cancelsEnded_;
-  logging::CPrint(logging::kDebug, "Cancel miner finished",
-                  {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
+  logging::CPrintLimited(logging::kDebug, "Cancel miner finished",
+                         {{"duration", Milliseconds(std::chrono::steady_clock::now() - start)}});
 }
 
 void Miner::updateHashRate() {

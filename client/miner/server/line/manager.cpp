@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "language/texts.h"
+#include "logging/limited.h"
 #include "logging/logging.h"
 #include "miner/server/line/harvest.h"
 #include "miner/server/line/line_list.h"
@@ -108,11 +109,7 @@ void Manager::FetchFailed(const std::string& reason, std::string_view limitKey) 
   if (limit == failureLogLimits_.end()) {
     limit = failureLogLimits_.try_emplace(std::string(limitKey), 1, options_.failureLogWindow).first;
   }
-  if (const auto dropped = limit->second.Admit(logging::RateLimit::Clock::now())) {
-    utils::Map fields{{"error", reason}};
-    if (*dropped > 0) fields.Set("suppressed", *dropped);
-    logging::CPrint(logging::kWarn, "update line fail, try the next one", fields);
-  }
+  logging::CPrintLimited(limit->second, logging::kWarn, "update line fail, try the next one", {{"error", reason}});
   std::lock_guard lock(mu_);
   strUrl_ = NextListUrlLocked();
   retryWaitTicks_ = retryWaitTicks_ == 0 ? 1 : std::min(2 * retryWaitTicks_, kMaxRetryWaitTicks);

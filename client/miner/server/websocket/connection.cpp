@@ -139,10 +139,11 @@ struct Dialer::Impl {
     const Url& hop = *proxy ? **proxy : target;
     tcp::resolver resolver(io);
     tcp::resolver::results_type endpoints;
+    const std::string port = hop.PortOrDefault();
     auto ec = Await(io, [&](auto done) {
       if (abandoned) return done(asio::error::operation_aborted);
       resolving = &resolver;
-      resolver.async_resolve(hop.host, hop.port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
+      resolver.async_resolve(hop.host, port, [&, done](beast::error_code e, tcp::resolver::results_type found) {
         resolving = nullptr;
         endpoints = std::move(found);
         done(e);
@@ -166,7 +167,7 @@ struct Dialer::Impl {
   std::expected<void, std::string> Tunnel(beast::tcp_stream& stream, const Url& proxy, const Url& target) {
     http::request<http::empty_body> request(http::verb::connect, target.HostPort(), 11);
     request.set(http::field::host, target.HostPort());
-    if (proxy.hasUser) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
+    if (proxy.user) request.set(http::field::proxy_authorization, BasicAuthorization(proxy));
     auto ec = Step(stream, [&](auto done) { http::async_write(stream, request, done); });
     if (ec) return std::unexpected(Failure("proxy", ec));
     beast::flat_buffer buffer;
@@ -210,7 +211,7 @@ struct Dialer::Impl {
       }
     }));
     const auto ec = Step(beast::get_lowest_layer(stream),
-                         [&](auto done) { stream.async_handshake(url.HostPort(), url.target, done); });
+                         [&](auto done) { stream.async_handshake(url.HostPort(), url.Target(), done); });
     if (ec) return std::unexpected(Failure("handshake", ec));
     beast::get_lowest_layer(stream).expires_never();
     return std::make_shared<StreamConnection<Stream>>(io, std::move(stream));
@@ -268,7 +269,7 @@ std::expected<void, std::string> Dialer::LoadIdentity(const PoolProfile& profile
 
 std::expected<std::shared_ptr<Connection>, std::string> Dialer::Dial(const std::string& text, const Headers& headers,
                                                                      bool poolIdentity) {
-  auto url = ParseUrl(text);
+  auto url = ParseAddress(text);
   if (!url) return std::unexpected(url.error());
   if (url->scheme != "ws" && url->scheme != "wss") return std::unexpected("bad scheme: " + url->scheme);
   impl_->deadline = std::chrono::steady_clock::now() + impl_->budget;

@@ -9,23 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "utils/url.h"
+
 namespace client::miner::server::websocket {
 
-// The parts of a "scheme://[user[:password]@]host[:port][/path]" address.
-struct Url {
-  std::string scheme;
-  std::string user;      // percent-decoded
-  std::string password;  // percent-decoded
-  bool hasUser = false;
-  std::string host;          // without brackets around an IPv6 address
-  std::string port;          // the scheme's default when absent
-  std::string target = "/";  // path and query
+using utils::Url;
 
-  // "host:port" as a Host header writes it (brackets for IPv6).
-  std::string HostPort() const;
-};
-
-std::expected<Url, std::string> ParseUrl(std::string_view text);
+// A pool or proxy address: a "scheme://" URL with a host.
+std::expected<Url, std::string> ParseAddress(std::string_view text);
 
 // The proxy for a connection to `target`, or none. A proxy address without a
 // scheme is an "http://" one.

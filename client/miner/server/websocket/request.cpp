@@ -1,6 +1,6 @@
 #include <random>
 
-#include "logging/logging.h"
+#include "logging/limited.h"
 #include "miner/server/websocket/server.h"
 
 namespace client::miner::server::websocket {
@@ -32,7 +32,7 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
 
 void Server::ProcessReply(Answer answer) {
   if (!wait_.Waiting(answer.id)) return;
-  if (answer.unreadableFailure) logging::CPrint(logging::kError, kWrongMessageType);
+  if (answer.unreadableFailure) logging::CPrintLimited(logging::kError, kWrongMessageType);
   wait_.Deliver(answer.id, std::move(answer.reply));
 }
 

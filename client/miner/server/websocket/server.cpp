@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "constDef/build.h"
+#include "logging/limited.h"
 #include "logging/logging.h"
 #include "miner/server/websocket/connection.h"
 #include "miner/util/bitcode.h"
@@ -242,7 +243,7 @@ bool Server::Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Con
   if (!incoming) return true;
   if (incoming->relayed) {
     std::shared_lock hold(lock_);
-    logging::CPrint(logging::kInfo, "gantry", {{"url", connUrl_}});
+    logging::CPrintLimited(logging::kInfo, "gantry", {{"url", connUrl_}});
   }
   bool readOn = true;
   std::visit(utils::Overloaded{
@@ -251,7 +252,9 @@ bool Server::Dispatch(std::vector<std::uint8_t> frame, const std::shared_ptr<Con
                  [this](basic::Login& login) { wrapper_.LoginSuccess(std::move(login)); },
                  [this](basic::Binary& binary) { wrapper_.BinaryMessage(std::move(binary)); },
                  [this](Answer& answer) { ProcessReply(std::move(answer)); },
-                 [](const PoolFailure& failure) { logging::CPrint(logging::kError, failure.message); },
+                 [](const PoolFailure& failure) {
+                   logging::CPrintLimited(logging::kError, failure.message, {}, "pool failure");
+                 },
                  [this](const ProofVerdict& verdict) {
                    if (verdict.accepted) {
                      Counters().IncrementAcceped();

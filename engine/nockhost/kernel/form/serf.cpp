@@ -9,6 +9,7 @@
 #include "nockhost/noun/extensions.h"
 #include "nockhost/noun/ops.h"
 #include "nockhost/utils.h"
+#include "vm/hex.h"
 #include "vm/jets/cold.h"
 #include "vm/jets/hot_table.h"
 #include "vm/jets/nock.h"
@@ -139,8 +140,8 @@ Serf Serf::new_(NockStack stack, SerfInputs inputs) {
     cold = app::save::cold_from_noun(stack, cell->tail());
     if (inputs.snapshot->kernel_hash != hash) {
       vm::log::emit(vm::log::Level::Debug, TARGET,
-                    "Loading snapshot from kernel " + app::save::hash_hex(inputs.snapshot->kernel_hash) +
-                        " into kernel " + app::save::hash_hex(hash));
+                    "Loading snapshot from kernel " + vm::hex::encode(inputs.snapshot->kernel_hash) +
+                        " into kernel " + vm::hex::encode(hash));
     }
     start_event = inputs.snapshot->event_number;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "vm/hex.h"
 #include "vm/log.h"
 #include "vm/panic.h"
 
@@ -66,8 +67,8 @@ class Server {
           const auto core = serf_.load(state);
           if (!core) return std::unexpected(core.error());
           if (request.kernel_hash != serf_.kernel_hash) {
-            debug("Importing state from kernel hash " + app::save::hash_hex(request.kernel_hash) +
-                  " into kernel hash " + app::save::hash_hex(serf_.kernel_hash));
+            debug("Importing state from kernel hash " + vm::hex::encode(request.kernel_hash) +
+                  " into kernel hash " + vm::hex::encode(serf_.kernel_hash));
           }
           serf_.keep_event(request.event_number, *core);
           return {};

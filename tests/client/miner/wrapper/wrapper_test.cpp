@@ -9,10 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "client/silent_peer.h"
-#include "client/temp_dir.h"
+#include "client/log_lines.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
+#include "client/silent_peer.h"
 #include "client/stdout_file.h"
+#include "client/temp_dir.h"
 #include "miner/chain/check_api_key.h"
 #include "miner/chain/miner_config.h"
 #include "miner/chain/nock/miner.h"
@@ -159,22 +160,24 @@ TEST_F(WrapperTest, AJobEqualToTheCurrentOneIsIgnored) {
 }
 
 // A job the miner cannot take is logged with its reason and dropped: the
-// miner keeps the current one.
-TEST_F(WrapperTest, AJobThatDoesNotParseIsDroppedWithItsReason) {
+// miner keeps the current one. The pool can send such jobs at will, so a
+// second one logs nothing, and the next line a second later counts it.
+TEST_F(WrapperTest, AJobThatDoesNotParseIsDroppedWithItsReasonOnceASecond) {
   Wrapper& wrapper = Started();
   wrapper.OnMiningInfo(JobMessage(1, "aGRy"));
   test_support::StdoutFile out;
   wrapper.OnMiningInfo(server::basic::Job{});
   wrapper.OnMiningInfo(server::basic::Job{std::unexpected<std::string>("EOF")});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   wrapper.OnMiningInfo(JobMessage(2, ""));
   EXPECT_EQ(miner_->JobCount(), 1u);
   EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 1u);
   const std::string log = out.Text();
-  for (const char* reason : {"a job sent as JSON text carries no record", "the job's record does not decode: EOF",
-                             "job 2 has no block header"}) {
-    EXPECT_NE(log.find("level=error msg=\"parse mining info fail\" error=\"" + std::string(reason)), std::string::npos)
-        << log;
-  }
+  const std::string dropped = "level=error msg=\"parse mining info fail\" error=";
+  EXPECT_EQ(test_support::Occurrences(log, dropped), 2u) << log;
+  EXPECT_NE(log.find(dropped + "\"a job sent as JSON text carries no record\""), std::string::npos) << log;
+  EXPECT_NE(log.find(dropped + "\"job 2 has no block header\" f7="), std::string::npos) << log;
+  EXPECT_NE(log.find(" suppressed=1\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("new mining info"), std::string::npos) << log;
 }
 

@@ -7,17 +7,14 @@
 namespace client::miner::server::websocket {
 namespace {
 
-TEST(PoolUrl, PartsAndDefaults) {
-  auto url = ParseUrl("wss://user:p%40ss@pool.example:8443/ws?x=1");
-  ASSERT_TRUE(url.has_value());
-  EXPECT_EQ(url->host, "pool.example");
-  EXPECT_EQ(url->port, "8443");
-  EXPECT_EQ(url->target, "/ws?x=1");
-  EXPECT_EQ(url->password, "p@ss");
-  EXPECT_EQ(ParseUrl("ws://[::1]/")->HostPort(), "[::1]:80");
-  EXPECT_EQ(ParseUrl("wss://pool.example")->port, "443");
-  EXPECT_FALSE(ParseUrl("pool.example:80").has_value());
-  EXPECT_FALSE(ParseUrl("ws://u:%4@pool.example").has_value());
+TEST(PoolAddress, WantsASchemeAndAHost) {
+  EXPECT_EQ(ParseAddress("ws://[::1]/")->HostPort(), "[::1]:80");
+  const std::pair<const char*, const char*> refused[] = {
+      {"pool.example:80", "missing scheme in address"},
+      {"ws://:80/", "missing host in address"},
+      {"ws://u:%4@pool.example", "invalid URL escape"},
+  };
+  for (const auto& [text, error] : refused) EXPECT_EQ(ParseAddress(text).error(), error) << text;
 }
 
 TEST(EnvironmentProxy, PicksTheVariableOfTheSchemeAndHonoursExclusions) {
@@ -32,12 +29,12 @@ TEST(EnvironmentProxy, PicksTheVariableOfTheSchemeAndHonoursExclusions) {
                         Case{"wss://127.0.0.1:9", ""}, Case{"wss://localhost", ""}, Case{"ws://a.skip.example", ""},
                         Case{"ws://other.example", ""}, Case{"ws://notskip.example", "plain.example"}}) {
     SCOPED_TRACE(c.url);
-    auto proxy = ProxyFor(*ParseUrl(c.url));
+    auto proxy = ProxyFor(*ParseAddress(c.url));
     ASSERT_TRUE(proxy.has_value());
     EXPECT_EQ(*proxy ? (*proxy)->host : "", c.proxyHost);
   }
   ::setenv("HTTPS_PROXY", "socks5://proxy.example:1080", 1);
-  EXPECT_FALSE(ProxyFor(*ParseUrl("wss://pool.example")).has_value());
+  EXPECT_FALSE(ProxyFor(*ParseAddress("wss://pool.example")).has_value());
   for (const char* name : {"HTTPS_PROXY", "HTTP_PROXY", "NO_PROXY"}) ::unsetenv(name);
 }
 
