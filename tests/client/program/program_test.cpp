@@ -236,14 +236,21 @@ TEST_F(ServiceTest, AnUnknownVerbPrintsTheParameterError) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "calls"));
 }
 
+// The start banner and the line that starts mining name the stand-in kernel
+// this build embeds.
 TEST_F(ProgramTest, WithoutAConfigFileTheFlagsAndDefaultsApply) {
   auto process = Start({"-apiKey", "abcd", "-minerName", "rig-1"});
   ASSERT_TRUE(process->WaitForOutput("Invalid apikey or address\n")) << process->Out();
   EXPECT_NE(process->Out().find(kBanner.substr(0, kBanner.size() - 52) +
+                                "**** Kernel:stand-in (test answers, no real proofs)\n"
                                 "**** MinerName:rig-1\n**** ApiKey:****\n**** Path count:0\n"
                                 "***************************************************\n"
                                 "Invalid apikey or address\n"),
             std::string::npos)
+      << process->Out();
+  ASSERT_TRUE(process->WaitForOutput("msg=\"start mining\"")) << process->Out();
+  EXPECT_TRUE(test_support::HasLine(process->Out(),
+                                    {"msg=\"start mining\"", "kernel=\"stand-in (test answers, no real proofs)\""}))
       << process->Out();
   Stop(*process);
   const std::string missing = "level=warning msg=\"config file not found, using the defaults\" file=config.yaml\n";
