@@ -110,8 +110,11 @@ TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {
   for (const std::string help : {"-h", "-help", "--help"}) {
     EXPECT_EQ(Run({help}), 0);
     EXPECT_TRUE(process_->Err().starts_with("Usage of ")) << process_->Err();
-    EXPECT_NE(process_->Err().find("  -http string\n    \tMiner status api, host:port or port\xef\xbc\x8c (curl "
+    EXPECT_NE(process_->Err().find("  -http string\n    \tMiner status api, host:port or port, (curl "
                                    "http://host:port/summary)\n"),
+              std::string::npos);
+    EXPECT_NE(process_->Err().find("  -profile string\n    \tProfiling server, host:port or :port (/debug/threads, "
+                                   "/debug/memory)\n"),
               std::string::npos);
     EXPECT_NE(process_->Err().find("  -version\n    \tPrint miner version\n"), std::string::npos);
   }
