@@ -4,9 +4,13 @@
 
 #include "logging/logging.h"
 #include "miner/chain/check_api_key.h"
+#include "miner/chain/nock/embedded_kernel.h"
 #include "program/build_info.h"
 
 namespace client::platform {
+
+using miner::chain::nock::BuiltInKernel;
+using miner::chain::nock::KernelText;
 
 std::string MaskApiKey(std::string_view key) {
   const std::size_t hidden = key.size() > 4 ? key.size() - 4 : key.size();
@@ -14,8 +18,9 @@ std::string MaskApiKey(std::string_view key) {
 }
 
 std::string StartBanner(const config::MiningConfig& config) {
-  return program::VersionBanner() + "**** MinerName:" + config.MinerName + "\n**** ApiKey:" + MaskApiKey(config.ApiKey) +
-         "\n**** Path count:" + std::to_string(config.Path.size()) + "\n" + std::string(program::BannerRule()) + "\n";
+  return program::VersionBanner() + "**** Kernel:" + KernelText(BuiltInKernel()) + "\n**** MinerName:" +
+         config.MinerName + "\n**** ApiKey:" + MaskApiKey(config.ApiKey) + "\n**** Path count:" +
+         std::to_string(config.Path.size()) + "\n" + std::string(program::BannerRule()) + "\n";
 }
 
 sigset_t BlockStopSignals() {

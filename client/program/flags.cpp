@@ -22,15 +22,15 @@ struct FlagSpec {
 constexpr FlagSpec kFlags[] = {
     {"threads", Kind::kCount, "Number of threads", &Flags::threads},
     {"service", Kind::kText, "install, start, stop, uninstall services", &Flags::service},
-    {"profile", Kind::kText, "Write profile to file", &Flags::profile},
+    {"profile", Kind::kText, "Profiling server, host:port or :port (/debug/threads, /debug/memory)",
+     &Flags::profile},
     {"config", Kind::kText, "Config file", &Flags::config},
     {"version", Kind::kBool, "Print miner version", &Flags::version},
     {"logPath", Kind::kText, "Log file path", &Flags::logPath},
     {"apiKey", Kind::kText, "Pool API Key", &Flags::apiKey},
     {"minerName", Kind::kText, "Miner device name", &Flags::minerName},
     {"url", Kind::kText, "Pool url or gantry url", &Flags::url},
-    {"http", Kind::kText, "Miner status api, host:port or port\xef\xbc\x8c (curl http://host:port/summary)",
-     &Flags::http},
+    {"http", Kind::kText, "Miner status api, host:port or port, (curl http://host:port/summary)", &Flags::http},
 };
 
 const FlagSpec* Find(std::string_view name) {

@@ -2,8 +2,11 @@
 //
 //   nock-tool jam [--raw] NOUN     jam bytes as lower-case hex, first byte first
 //                                  (--raw: the bytes themselves)
-//   nock-tool cue [--stat] HEX     the noun a jam encodes (--stat: its mug, the
-//                                  jam's size and its distinct cells and atoms)
+//   nock-tool cue [--stat] HEX     the noun a jam encodes, given as its bytes in
+//                                  hex as jam prints them, first byte first, or
+//                                  as an atom written 0x... as in a noun (--stat:
+//                                  its mug, the jam's size and its distinct cells
+//                                  and atoms)
 //   nock-tool cue [--stat] --raw FILE
 //                                  the same, from a file of raw jam bytes
 //   nock-tool mug NOUN             the mug as 0x and lower-case hex
@@ -13,18 +16,21 @@
 //                                  prover jets (--no-jets: pure Nock), %slog
 //                                  output on standard error
 //   nock-tool jet NAMES SUBJECT    the product of a standard or prover jet on the
-//                                  subject, or punt; NAMES as in "shax", "siva en"
+//                                  subject, or punt; NAMES as in "shax", "siva en";
+//                                  the subject is the gate's whole core, [BATTERY
+//                                  SAMPLE CONTEXT], as in: jet dec '[0 5 0]'
 //
 // Before the command, --max-output=BYTES sets the longest noun text a command
 // prints (64 MiB by default): a shared noun's text can be far larger than its
 // memory. An argument given as "-" is read from standard input. Exit status: 0
 // on success, 1 for a failed evaluation, a malformed jam or output over the
-// limit, 2 for malformed text or usage.
+// limit, 2 for malformed text, wrong usage or a file that cannot be read.
 
 #include <charconv>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -64,10 +70,10 @@ constexpr uint64_t DEFAULT_MAX_OUTPUT = uint64_t{64} << 20;
 constexpr std::string_view USAGE =
     "usage: nock-tool [--max-output=BYTES] COMMAND\n"
     "  jam [--raw] NOUN\n"
-    "  cue [--stat] HEX | cue [--stat] --raw FILE\n"
+    "  cue [--stat] HEX | cue [--stat] 0xATOM | cue [--stat] --raw FILE\n"
     "  mug NOUN\n"
     "  eval [--no-jets] SUBJECT FORMULA\n"
-    "  jet NAMES SUBJECT\n"
+    "  jet NAMES SUBJECT   (SUBJECT: the gate's core, [BATTERY SAMPLE CONTEXT])\n"
     "An argument given as - is read from standard input.\n";
 
 // A failure that ends the command with a message and an exit status.
@@ -206,18 +212,33 @@ std::span<const uint8_t> significant_bytes(const vm::noun::Atom& atom) {
   return {reinterpret_cast<const uint8_t*>(words.data()), vm::mug::met3_usize(atom)};
 }
 
-// Raw bytes of a file, or of standard input for "-".
+// Raw bytes of a file, or of standard input for "-". A file that cannot be
+// opened or read through (a directory, say) is named with the reason.
 Outcome<std::string> bytes_argument(Arguments& args, size_t index) {
   if (args.name(index) == "-") return args.text(index);
-  std::ifstream file(std::string(args.name(index)), std::ios::binary);
-  if (!file) return malformed("cannot read " + std::string(args.name(index)));
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  const std::string path(args.name(index));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::string bytes;
+  if (file) {
+    char chunk[1 << 16];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.append(chunk, got);
+    if (!std::ferror(file.get())) return bytes;
+  }
+  return malformed("cannot read " + path + ": " + std::strerror(errno));
 }
 
-// Hex text, first byte first, blanks around it ignored.
-Outcome<std::vector<uint8_t>> hex_bytes(std::string_view text) {
+std::span<const uint8_t> as_bytes(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view trimmed(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+// Hex text, first byte first.
+Outcome<std::vector<uint8_t>> hex_bytes(std::string_view text) {
   if (text.size() % 2 != 0) return malformed("malformed hex: odd number of digits");
   std::vector<uint8_t> bytes(text.size() / 2);
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -227,6 +248,21 @@ Outcome<std::vector<uint8_t>> hex_bytes(std::string_view text) {
     }
   }
   return bytes;
+}
+
+// The jam as an atom, from its bytes in hex, first byte first, as `jam`
+// prints them, or from an atom written 0x... as in a noun, most significant
+// digit first; blanks around either are ignored.
+Outcome<vm::noun::Atom> jam_atom(vm::mem::NockStack& stack, std::string_view text) {
+  text = trimmed(text);
+  if (text.starts_with("0x")) {
+    const auto noun = nock_tool::parse_noun(stack, text);
+    if (!noun) return malformed(noun.error());
+    return noun->as_atom_unchecked();  // text that opens with 0x and parses is one atom
+  }
+  const auto bytes = hex_bytes(text);
+  if (!bytes) return std::unexpected(bytes.error());
+  return vm::noun::Atom::from_le_bytes(stack, *bytes);
 }
 
 Outcome<void> jam(Arguments& args) {
@@ -260,28 +296,28 @@ Outcome<void> cue(Arguments& args, uint64_t limit) {
   const bool stat = args.take_flag(1, "--stat");
   const bool raw = args.take_flag(1, "--raw");
   if (args.size() != 2) return usage_error(raw ? "cue --raw takes one file" : "cue takes one hex string");
-  std::vector<uint8_t> bytes;
-  if (raw) {
-    auto data = bytes_argument(args, 1);
-    if (!data) return std::unexpected(data.error());
-    bytes.assign(data->begin(), data->end());
-  } else {
-    auto text = args.text(1);
-    if (!text) return std::unexpected(text.error());
-    auto decoded = hex_bytes(*text);
-    if (!decoded) return std::unexpected(decoded.error());
-    bytes = std::move(*decoded);
-  }
   vm::mem::NockStack stack(STACK_WORDS, 0);
-  const auto jammed = vm::noun::Atom::from_le_bytes(stack, bytes);
-  const auto noun = vm::serialization::cue(stack, jammed);
+  auto text = raw ? bytes_argument(args, 1) : args.text(1);
+  if (!text) return std::unexpected(text.error());
+  const Outcome<vm::noun::Atom> jammed =
+      raw ? vm::noun::Atom::from_le_bytes(stack, as_bytes(*text)) : jam_atom(stack, *text);
+  if (!jammed) return std::unexpected(jammed.error());
+  const auto noun = vm::serialization::cue(stack, *jammed);
   if (!noun) return std::unexpected(Exit{EXIT_FAILED, "malformed jam: " + debug_string(noun.error())});
   if (stat) {
-    write_stats(stack, *noun, vm::mug::met3_usize(jammed));
+    write_stats(stack, *noun, vm::mug::met3_usize(*jammed));
     return {};
   }
   return write_noun(*noun, limit);
 }
+
+// A jet reads its arguments from the core of its gate, as the formula it
+// stands for does: a subject without axis 6 has no sample to read.
+constexpr std::string_view JET_SUBJECT_HINT =
+    "\nnock-tool: a jet's subject is its gate's whole core, [BATTERY SAMPLE CONTEXT], with the sample at axis 6,"
+    " as in: jet dec '[0 5 0]'";
+
+bool has_sample(Noun subject) { return subject.is_cell() && subject.as_cell_unchecked().tail().is_cell(); }
 
 Outcome<void> jet(Arguments& args, uint64_t limit) {
   if (args.size() != 3) return usage_error("jet takes arm names and a subject");
@@ -293,6 +329,7 @@ Outcome<void> jet(Arguments& args, uint64_t limit) {
   if (!subject) return std::unexpected(subject.error());
   auto report = nock_tool::call_jet(context, *found, *subject, limit);
   if (!report) return too_long(limit);
+  if (report->failed && !has_sample(*subject)) report->text += JET_SUBJECT_HINT;
   if (report->failed) return std::unexpected(Exit{EXIT_FAILED, std::move(report->text)});
   write_line(std::move(report->text));
   return {};

@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
 
   int signal = 0;
   sigwait(&signals, &signal);
+  // The figures follow the last proof line and count what those lines say.
+  pool.Stop();
   const test_pool::ProofCounts proofs = pool.Proofs();
   std::printf("%zu connections, %zu texts, %zu binary messages, %zu requests, %zu proofs accepted, %zu refused "
               "(%zu duplicate, %zu stale)\n",

@@ -364,7 +364,10 @@ Pool::Pool(PoolOptions options) : state_(std::make_shared<State>(std::move(optio
   state_->thread = std::thread([state = state_.get()] { state->io.run(); });
 }
 
-Pool::~Pool() {
+Pool::~Pool() { Stop(); }
+
+void Pool::Stop() {
+  if (!state_->thread.joinable()) return;
   asio::post(state_->io, [state = state_] {
     state->stopped = true;
     beast::error_code ignored;

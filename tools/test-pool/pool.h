@@ -83,7 +83,7 @@ Bytes ReplyFrame(std::uint32_t id, bool success, const Bytes& payload);
 class Pool {
  public:
   explicit Pool(PoolOptions options);
-  // Closes every session and stops the thread.
+  // Stops the pool.
   ~Pool();
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
@@ -106,6 +106,9 @@ class Pool {
   void SendJob(Bytes job);
   // Closes every open session from the pool's side.
   void CloseSessions();
+  // Closes every session and stops the thread, once every message already
+  // read is handled: what the pool saw and judged is final from then on.
+  void Stop();
 
   // What the pool saw, in order.
   std::vector<Fields> Handshakes() const;

@@ -2,18 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 
 namespace client::miner::util {
-namespace {
-
-constexpr std::size_t kMaxRecords = 1000;  // reaching it drops the oldest, so 999 remain
-
-double PerMinute(std::int64_t sum, std::int64_t elapsed) {
-  return static_cast<double>(sum) / static_cast<double>(elapsed) * 60;
-}
-
-}  // namespace
 
 HashSpeedCalculator::HashSpeedCalculator(Clock clock) : now(std::move(clock)) {}
 
@@ -22,50 +12,41 @@ std::int64_t HashSpeedCalculator::UnixNow() {
       .count();
 }
 
+HashSpeedCalculator::secondCount& HashSpeedCalculator::slotOf(std::int64_t second) {
+  const auto size = static_cast<std::int64_t>(seconds.size());
+  return seconds[static_cast<std::size_t>((second % size + size) % size)];
+}
+
 void HashSpeedCalculator::IncrementHashCount(std::int64_t count) {
   std::lock_guard lock(mu);
   const std::int64_t t = now();
-  if (startTime == 0) startTime = t;
-  totalCount += count;
-  hashRecords.push_back({t, count});
-  if (hashRecords.size() >= kMaxRecords) hashRecords.pop_front();
-}
-
-double HashSpeedCalculator::AverageHashCount() {
-  std::lock_guard lock(mu);
-  std::int64_t sum = 0;
-  std::int64_t oldest = std::numeric_limits<std::int64_t>::max();
-  for (const auto& record : hashRecords) {
-    oldest = std::min(oldest, record.timestamp);
-    sum += record.hashCount;
-  }
-  if (sum == 0) return 0;
-  const std::int64_t elapsed = now() - oldest;
-  return elapsed <= 0 ? 0 : PerMinute(sum, elapsed);
+  if (!startTime || t < *startTime) startTime = t;
+  secondCount& slot = slotOf(t);
+  if (slot.second != t) slot = {t, 0};
+  slot.count += count;
 }
 
 double HashSpeedCalculator::getSpeedForDuration(std::int64_t window) {
   std::lock_guard lock(mu);
+  if (!startTime) return 0;
   const std::int64_t t = now();
-  const std::int64_t threshold = t - window;
+  const std::int64_t from = std::max(t - window, *startTime);
+  if (from >= t) return 0;
   std::int64_t sum = 0;
-  std::int64_t first = 0;
-  bool taken = false;
-  for (const auto& record : hashRecords) {
-    if (record.timestamp < threshold) continue;
-    if (!taken) first = record.timestamp;
-    taken = true;
-    sum += record.hashCount;
+  for (std::int64_t second = from; second < t; ++second) {
+    // A slot still holding an older second, or a later one from before the
+    // clock went back, counted nothing in this one.
+    if (const secondCount& slot = slotOf(second); slot.second == second) sum += slot.count;
   }
-  if (sum == 0 || t - first == 0) return 0;
-  return PerMinute(sum, t - first);
+  return static_cast<double>(sum) / static_cast<double>(t - from) * 60;
 }
 
+double HashSpeedCalculator::AverageHashCount() { return getSpeedForDuration(kLongestWindow); }
 double HashSpeedCalculator::GetSpeedPerMinute() { return getSpeedForDuration(60); }
 double HashSpeedCalculator::GetSpeed5Minutes() { return getSpeedForDuration(300); }
 double HashSpeedCalculator::GetSpeed10Minutes() { return getSpeedForDuration(600); }
 double HashSpeedCalculator::GetSpeed15Minutes() { return getSpeedForDuration(900); }
-double HashSpeedCalculator::GetSpeed20Minutes() { return getSpeedForDuration(1200); }
+double HashSpeedCalculator::GetSpeed20Minutes() { return getSpeedForDuration(kLongestWindow); }
 
 std::map<std::string, double> HashSpeedCalculator::GetSpeedStats() {
   return {{"5min", GetSpeed5Minutes()},

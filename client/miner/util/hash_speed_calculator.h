@@ -1,12 +1,14 @@
 #pragma once
-// Attempt-rate statistics: one record per finished mining attempt, at most
-// 999 kept, rates in attempts per minute over sliding windows.
+// Attempt-rate statistics: the attempts finished in each of the last 1200
+// seconds, one count a second, so that every window up to 20 minutes is
+// covered whole at any rate. Rates are attempts per minute.
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace client::miner::util {
@@ -18,7 +20,7 @@ class HashSpeedCalculator {
   explicit HashSpeedCalculator(Clock now = UnixNow);
 
   void IncrementHashCount(std::int64_t count);
-  // Over every kept record, divided by the age of the oldest.
+  // Over every second kept: the last 20 minutes.
   double AverageHashCount();
   double GetSpeedPerMinute();
   double GetSpeed5Minutes();
@@ -31,19 +33,28 @@ class HashSpeedCalculator {
   static std::int64_t UnixNow();
 
  private:
-  struct hashRecord {
-    std::int64_t timestamp;
-    std::int64_t hashCount;
+  static constexpr std::int64_t kLongestWindow = 1200;
+
+  struct secondCount {
+    std::int64_t second;  // Unix seconds
+    std::int64_t count;
   };
 
-  // Counts the records of the last `window` seconds and divides by the age of
-  // the oldest of them, not by the window.
+  // The attempts of the `window` whole seconds before the current one, over
+  // those seconds. Until the first attempt is `window` seconds old, the
+  // window starts at the first attempt's second: a young miner is measured
+  // over the time it has mined, not over seconds it never saw.
   double getSpeedForDuration(std::int64_t window);
+  secondCount& slotOf(std::int64_t second);
 
   std::mutex mu;
-  std::deque<hashRecord> hashRecords;  // oldest first
-  std::int64_t startTime = 0;
-  std::int64_t totalCount = 0;
+  // Second s counts in slot s mod size. One slot more than the longest
+  // window, so that the current second, still counting, never takes the
+  // slot of a second the longest window reads.
+  std::array<secondCount, kLongestWindow + 1> seconds{};
+  // The second of the first attempt, or of the first after the clock went
+  // back past it.
+  std::optional<std::int64_t> startTime;
   const Clock now;
 };
 

@@ -110,8 +110,11 @@ TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {
   for (const std::string help : {"-h", "-help", "--help"}) {
     EXPECT_EQ(Run({help}), 0);
     EXPECT_TRUE(process_->Err().starts_with("Usage of ")) << process_->Err();
-    EXPECT_NE(process_->Err().find("  -http string\n    \tMiner status api, host:port or port\xef\xbc\x8c (curl "
+    EXPECT_NE(process_->Err().find("  -http string\n    \tMiner status api, host:port or port, (curl "
                                    "http://host:port/summary)\n"),
+              std::string::npos);
+    EXPECT_NE(process_->Err().find("  -profile string\n    \tProfiling server, host:port or :port (/debug/threads, "
+                                   "/debug/memory)\n"),
               std::string::npos);
     EXPECT_NE(process_->Err().find("  -version\n    \tPrint miner version\n"), std::string::npos);
   }
@@ -236,14 +239,21 @@ TEST_F(ServiceTest, AnUnknownVerbPrintsTheParameterError) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "calls"));
 }
 
+// The start banner and the line that starts mining name the stand-in kernel
+// this build embeds.
 TEST_F(ProgramTest, WithoutAConfigFileTheFlagsAndDefaultsApply) {
   auto process = Start({"-apiKey", "abcd", "-minerName", "rig-1"});
   ASSERT_TRUE(process->WaitForOutput("Invalid apikey or address\n")) << process->Out();
   EXPECT_NE(process->Out().find(kBanner.substr(0, kBanner.size() - 52) +
+                                "**** Kernel:stand-in (test answers, no real proofs)\n"
                                 "**** MinerName:rig-1\n**** ApiKey:****\n**** Path count:0\n"
                                 "***************************************************\n"
                                 "Invalid apikey or address\n"),
             std::string::npos)
+      << process->Out();
+  ASSERT_TRUE(process->WaitForOutput("msg=\"start mining\"")) << process->Out();
+  EXPECT_TRUE(test_support::HasLine(process->Out(),
+                                    {"msg=\"start mining\"", "kernel=\"stand-in (test answers, no real proofs)\""}))
       << process->Out();
   Stop(*process);
   const std::string missing = "level=warning msg=\"config file not found, using the defaults\" file=config.yaml\n";

@@ -140,16 +140,21 @@ TEST_F(NockToolTest, DeepNounsPassThroughStandardInput) {
   EXPECT_EQ(right.out, flat + "2]\n");
 }
 
+// cue takes the jam's bytes as jam prints them, first byte first, or the jam
+// as an atom written 0x... as in a noun, most significant digit first.
 TEST_F(NockToolTest, JamPrintsKnownEncodingsInHex) {
   const struct {
-    std::string_view noun, hex;
-  } cases[] = {{"0", "02"}, {"1", "0c"}, {"[0 0]", "29"}, {"[1 2 3]", "714834"}};
+    std::string_view noun, hex, atom;
+  } cases[] = {{"0", "02", "0x2"}, {"1", "0c", "0x0c"}, {"[0 0]", "29", " 0x29\n"}, {"[1 2 3]", "714834", "0x34.4871"}};
   for (const auto& c : cases) {
     const ToolRun result = run({"jam", c.noun});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, std::string(c.hex) + "\n") << c.noun;
-    const ToolRun back = run({"cue", c.hex});
-    EXPECT_EQ(back.out, std::string(c.noun) + "\n") << c.hex;
+    for (const std::string_view jammed : {c.hex, c.atom}) {
+      const ToolRun back = run({"cue", jammed});
+      EXPECT_EQ(back.status, 0) << jammed << ": " << back.err;
+      EXPECT_EQ(back.out, std::string(c.noun) + "\n") << jammed;
+    }
   }
 }
 
@@ -162,12 +167,22 @@ TEST_F(NockToolTest, CueRejectsMalformedInput) {
       {"0000", 1, "malformed jam: "},
       {"0", 2, "malformed hex"},
       {"zz", 2, "malformed hex"},
-      {"0x02", 2, "malformed hex"},
+      {"0x0", 1, "malformed jam: "},
+      {"0xzz", 2, "malformed atom"},
+      {"0x1 2", 2, "more than one noun"},
   };
   for (const auto& c : cases) {
     const ToolRun result = run({"cue", c.hex});
     EXPECT_EQ(result.status, c.status) << c.hex;
     EXPECT_TRUE(result.err.starts_with(c.message)) << c.hex << ": " << result.err;
+  }
+}
+
+TEST_F(NockToolTest, AFileThatCannotBeReadExitsWithStatusTwo) {
+  for (const auto& path : {dir_ / "missing.jam", dir_}) {
+    const ToolRun result = run({"cue", "--raw", path.string()});
+    EXPECT_EQ(result.status, 2) << path;
+    EXPECT_TRUE(result.err.starts_with("cannot read " + path.string() + ": ")) << result.err;
   }
 }
 
@@ -209,6 +224,7 @@ TEST_F(NockToolTest, JetCallsTheFirstRowEndingWithTheNames) {
       {"sha sha1", "[0 [3 0x61.6263] 0]", "968236873715988614170569073515315707566766479517\n"},
       {"siva de", "[0 [0 0 0] 0 [0 ~] 0]", "punt\n"},
       {"add", "[0 [1 2] 0]", "3\n"},
+      {"dec", "[0 5 0]", "4\n"},
       {"scow", "[0 [%ux 10] 0]", "punt\n"},
       // The prover's rows: the Montgomery form of 1, and the noun hash of 0.
       {"montify", "[0 1 0]", "4294967295\n"},
@@ -230,6 +246,14 @@ TEST_F(NockToolTest, JetFailuresAndUnknownNames) {
   EXPECT_EQ(failed.err, "Deterministic(Exit, 0)\n");
   EXPECT_EQ(run({"jet", "shay", "[0 [0x8000.0000.0000.0000 1] 0]"}).err,
             "NonDeterministic(Fail, 0)\n");
+  // A subject without a sample at axis 6 is not a gate's core.
+  for (const std::string_view subject : {"5", "[0 5]"}) {
+    const ToolRun bare = run({"jet", "dec", subject});
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err,
+              "Deterministic(Exit, 0)\nnock-tool: a jet's subject is its gate's whole core, [BATTERY SAMPLE CONTEXT], "
+              "with the sample at axis 6, as in: jet dec '[0 5 0]'\n");
+  }
   for (const auto& args : {std::initializer_list<std::string_view>{"jet", "frob", "0"},
                            {"jet", "shax en", "0"},
                            {"jet", "", "0"},

@@ -35,6 +35,7 @@
 #include "miner/base/miner.h"
 #include "miner/base/service.h"
 #include "miner/chain/nock/current_job.h"
+#include "miner/chain/nock/embedded_kernel.h"
 #include "miner/chain/nock/mining_info.h"
 #include "miner/chain/nock/self_test.h"
 #include "miner/chain/nock/submission.h"
@@ -51,6 +52,7 @@ struct MinerOptions {
   const pkg::nock::api::Engine* engine = nullptr;
   std::int64_t threadsFlag = 0;  // the flag `threads`
   SelfTestVector selfTest = BuiltInSelfTest();
+  EmbeddedKernel kernel = BuiltInKernel();  // named by the line that starts mining
   std::chrono::milliseconds pause{1000};  // every wait of the mining loop
   // The waits between creations of a thread's engine miner, at its start or
   // after its serf ended: none before the first, then this, doubling up to
