@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "ffi/base64.h"
 #include "ffi/env.h"
 #include "ffi/miner.h"
 #include "ffi/nock_ffi.h"
 #include "ffi/poke.h"
+#include "mining_task.h"
 #include "nockhost/app/wire.h"
 #include "nockhost/noun/slab.h"
 #include "standin/kernel.h"
@@ -27,19 +27,13 @@
 
 namespace {
 
+using bench_support::noun_text;
 using nockhost::noun::slab::NounSlab;
 using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
 
 constexpr uint64_t kRealKernelBytes = 18'319'824;
-
-std::string noun_text(Noun noun) { return ffi::base64::encode(NounSlab::of(noun).jam()); }
-
-std::string text_atom(std::string_view text) {
-  NounSlab slab;
-  return noun_text(vm::noun::Atom::from_le_bytes(slab, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
-}
 
 // The jam of the stand-in kernel carrying `filler` random bytes as an atom
 // beside its state.
@@ -68,10 +62,7 @@ uint64_t resident_bytes() {
   return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-std::string missing_task() {
-  return R"({"job_id":1,"block_header":")" + text_atom("head") + R"(","version":")" + text_atom("miss") +
-         R"(","target":")" + noun_text(D(1)) + R"(","pow_len":3})";
-}
+std::string missing_task() { return bench_support::mining_task("miss", bench_support::text_atom("head")); }
 
 // Steps on %miss until the benchmark ends: the kernel answers at once, so
 // the time is the library's and the serf's round trip.

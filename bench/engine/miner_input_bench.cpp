@@ -15,26 +15,17 @@
 #include "client/proc_status.h"
 #include "ffi/base64.h"
 #include "ffi/nock_ffi.h"
+#include "mining_task.h"
 #include "nockhost/noun/slab.h"
 
 namespace {
 
+using bench_support::mining_task;
+using bench_support::noun_text;
 using nockhost::noun::slab::NounSlab;
 using vm::noun::Cell;
 using vm::noun::D;
 using vm::noun::Noun;
-
-std::string noun_text(Noun noun) { return ffi::base64::encode(NounSlab::of(noun).jam()); }
-
-std::string text_atom(std::string_view text) {
-  NounSlab slab;
-  return noun_text(vm::noun::Atom::from_le_bytes(slab, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}));
-}
-
-std::string task(std::string_view mode, const std::string& header) {
-  return R"({"job_id":1,"block_header":")" + header + R"(","version":")" + text_atom(mode) + R"(","target":")" +
-         noun_text(D(1)) + R"(","pow_len":3})";
-}
 
 // The noun text of [0 [0 ... [0 0]]] with `cells` cells (an even count),
 // written bit by bit: each cell and its head 0 take the four jam bits 1001, two
@@ -77,7 +68,7 @@ Step step(NockMiner* miner, const std::string& payload, const std::string& nonce
 }
 
 void BM_RefuseHeaderBeyondTheStack(benchmark::State& state) {
-  const std::string payload = task("find", zero_chain_text(80'000'000));
+  const std::string payload = mining_task("find", zero_chain_text(80'000'000));
   const std::string nonce = noun_text(D(7));
   NockMiner* miner = create_nock_miner(-1);
   for (auto _ : state) {
@@ -95,7 +86,7 @@ BENCHMARK(BM_RefuseHeaderBeyondTheStack)->Unit(benchmark::kMillisecond)->UseReal
 // The same task at every step, as a mining thread sends it until the job
 // changes; the kernel misses at once.
 void BM_StepWithHeader(benchmark::State& state) {
-  const std::string payload = task("miss", header_text(static_cast<uint64_t>(state.range(0))));
+  const std::string payload = mining_task("miss", header_text(static_cast<uint64_t>(state.range(0))));
   NounSlab slab;
   const std::string nonce = noun_text(Cell::new_tuple(slab, {D(1), D(2), D(3), D(4), D(5)}));
   NockMiner* miner = create_nock_miner(-1);

@@ -22,6 +22,10 @@ bool write_within(std::span<const uint8_t> bytes, void* out, uint64_t room, std:
   return true;
 }
 
+bool write_within(std::string_view text, void* out, uint64_t room, std::string_view what) {
+  return write_within(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), out, room, what);
+}
+
 uint64_t jam_room(uint64_t text_len) { return text_len / 4 * 3 + text_len % 4 * 3 / 4; }
 
 uint64_t text_room(uint64_t jam_len) {

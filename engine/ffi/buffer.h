@@ -31,6 +31,8 @@ std::optional<int32_t> as_status_count(uint64_t count);
 // fit, writes nothing and returns false after the line "<what>: the result
 // takes <n> bytes, more than the room of <room>" on standard error.
 bool write_within(std::span<const uint8_t> bytes, void* out, uint64_t room, std::string_view what);
+// The same for a text's characters.
+bool write_within(std::string_view text, void* out, uint64_t room, std::string_view what);
 
 // The rooms the header states for the functions that write into a caller's
 // buffer, from their input lengths alone: floor(3 * text_len / 4) bytes for

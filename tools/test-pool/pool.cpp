@@ -142,21 +142,17 @@ struct Pool::State : std::enable_shared_from_this<Pool::State> {
     EverySession([](Session& session) { session.Shut(); });
     silenced.clear();
   }
-  void FailOnTimer() {
-    failTimer.expires_after(options.failureEvery);
-    failTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+  // Runs `run` every `period` on `timer` until the pool stops.
+  void Every(asio::steady_timer& timer, std::chrono::milliseconds period, void (State::*run)()) {
+    timer.expires_after(period);
+    timer.async_wait([self = shared_from_this(), &timer, period, run](beast::error_code ec) {
       if (ec || self->stopped) return;
-      self->EverySession([&failure = self->failure](Session& session) { session.Deliver(failure); });
-      self->FailOnTimer();
+      ((*self).*run)();
+      self->Every(timer, period, run);
     });
   }
-  void DropOnTimer() {
-    dropTimer.expires_after(options.dropEvery);
-    dropTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (ec || self->stopped) return;
-      self->ShutEverySession();
-      self->DropOnTimer();
-    });
+  void DeliverFailure() {
+    EverySession([this](Session& session) { session.Deliver(failure); });
   }
 
   PoolOptions options;
@@ -390,8 +386,12 @@ std::uint16_t Pool::Listen(std::uint16_t port) {
   state_->port = acceptor.local_endpoint().port();
   asio::post(state_->io, [state = state_] {
     state->Accept();
-    if (state->options.dropEvery.count() > 0) state->DropOnTimer();
-    if (state->options.failureEvery.count() > 0) state->FailOnTimer();
+    if (state->options.dropEvery.count() > 0) {
+      state->Every(state->dropTimer, state->options.dropEvery, &State::ShutEverySession);
+    }
+    if (state->options.failureEvery.count() > 0) {
+      state->Every(state->failTimer, state->options.failureEvery, &State::DeliverFailure);
+    }
   });
   return state_->port;
 }

@@ -7,9 +7,8 @@
 // the verdict "result" and a reply that succeeds or fails with the refusal),
 // any other request with success. For hostile tests it can go silent after
 // each handshake, drop its connections on a period, send long failure texts
-// on a period or send hostile jobs. It
-// runs on a thread of its own; the tests start it in-process and the
-// test-pool program wraps it.
+// on a period or send hostile jobs. It runs on a thread of its own; the tests
+// start it in-process and the test-pool program wraps it.
 
 #include <chrono>
 #include <cstdint>

@@ -9,8 +9,7 @@ int32_t random_nonce_ffi(char* out, uint64_t* out_len) noexcept {
   if (out == nullptr || out_len == nullptr) return -1;
   return guard(-2, [&] {
     const std::string text = ffi::slab::slab_to_base64(ffi::nonce::generate_random_nonce());
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (!ffi::buffer::write_within(bytes, out, ffi::nonce::kMaxTextLength, "Error writing nonce")) return -2;
+    if (!ffi::buffer::write_within(text, out, ffi::nonce::kMaxTextLength, "Error writing nonce")) return -2;
     *out_len = text.size();
     return 0;
   });

@@ -15,8 +15,7 @@ int32_t slab_encode_ffi(const char* text, uint64_t text_len, char* out) noexcept
     const auto slab = ffi::slab::slab_from_text_reporting(text, text_len, "Error decoding slab");
     if (!slab) return -2;
     const std::string canonical = ffi::slab::slab_to_base64(*slab);
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(canonical.data()), canonical.size());
-    return ffi::buffer::write_within(bytes, out, text_len, "Error encoding slab") ? 0 : -2;
+    return ffi::buffer::write_within(canonical, out, text_len, "Error encoding slab") ? 0 : -2;
   });
 }
 

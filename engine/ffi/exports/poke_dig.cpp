@@ -20,7 +20,6 @@ int32_t parse_poke_dig_ffi(const uint8_t* poke, uint64_t poke_len, char* out) no
     const std::string text = ffi::slab::slab_to_base64(*dig);
     const auto count = ffi::buffer::as_status_count(text.size());
     if (!count) return -4;
-    const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return ffi::buffer::write_within(bytes, out, ffi::buffer::text_room(poke_len), "Error encoding dig") ? *count : -4;
+    return ffi::buffer::write_within(text, out, ffi::buffer::text_room(poke_len), "Error encoding dig") ? *count : -4;
   });
 }

@@ -42,8 +42,7 @@ int32_t bytes_to_target_ffi(const uint8_t* bytes, uint64_t bytes_len, char* out)
     const std::string text = ffi::slab::slab_to_base64(slab);
     const auto count = ffi::buffer::as_status_count(text.size());
     if (!count) return -3;
-    const auto written = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    return ffi::buffer::write_within(written, out, 2 * bytes_len + 8, "Error converting bytes to target") ? *count : -3;
+    return ffi::buffer::write_within(text, out, 2 * bytes_len + 8, "Error converting bytes to target") ? *count : -3;
   });
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "logging/logging.h"
+#include "logging/limited.h"
 #include "pkg/nock/api/nock_miner.h"
 
 namespace client::miner::chain::nock {
@@ -61,7 +61,8 @@ base::Status MiningInfo::Parse(server::basic::Job job) {
   target_ = 0;
   const auto bytes = pkg::nock::api::TargetToBytes(info_.target(), *engine_);
   if (!bytes) {
-    logging::CPrint(logging::kWarn, "convert target fail", {{"job_id", info_.job_id()}, {"error", bytes.error()}});
+    // The pool can send such jobs at will.
+    logging::CPrintLimited(logging::kWarn, "convert target fail", {{"job_id", info_.job_id()}, {"error", bytes.error()}});
     return {};
   }
   if (bytes->size() < 8) return {};
