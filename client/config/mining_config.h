@@ -86,8 +86,9 @@ class MiningConfig {
   bool IsDebug() const;
   // True when url.proxy is a relay address beginning with "http://".
   bool IsGantry() const;
-  // Sets HTTP_PROXY, HTTPS_PROXY and ALL_PROXY from the proxy section; the
-  // password never reaches a log line.
+  // Sets HTTP_PROXY, HTTPS_PROXY and ALL_PROXY from the proxy section, an
+  // address without "://" read as an "http://" one; the password never
+  // reaches a log line.
   void SetProxy() const;
 
   void SetExtraParams(const std::string& key, const utils::Value& value);

@@ -1,6 +1,10 @@
 #include "utils/url.h"
 
+#include <arpa/inet.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <initializer_list>
 
 namespace client::utils {
 namespace {
@@ -64,9 +68,25 @@ std::expected<void, std::string> ReadUserInfo(std::string_view info, Url& url) {
   return {};
 }
 
-bool IsIpv6Char(char c) { return HexValue(c) >= 0 || c == ':' || c == '.'; }
+bool IsIpv6Address(std::string_view text) {
+  in6_addr address{};
+  return inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
+}
 
-// "host[:port]" or "[IPv6][:port]"; a port is all digits.
+bool IsControlOrSpace(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
+
+// Empty, or the decimal value of a port: 1 to 65535, leading zeros allowed.
+std::expected<void, std::string> CheckPort(std::string_view port) {
+  if (!std::ranges::all_of(port, IsDigit)) return std::unexpected("invalid port after host");
+  if (port.empty()) return {};
+  port.remove_prefix(std::min(port.find_first_not_of('0'), port.size()));
+  constexpr std::string_view kMaxPort = "65535";
+  const bool above = port.size() > kMaxPort.size() || (port.size() == kMaxPort.size() && port > kMaxPort);
+  if (port.empty() || above) return std::unexpected("port out of range 1-65535");
+  return {};
+}
+
+// "host[:port]" or "[IPv6][:port]".
 std::expected<void, std::string> ReadHostPort(std::string_view authority, Url& url) {
   std::string_view host = authority;
   std::string_view port;
@@ -74,7 +94,7 @@ std::expected<void, std::string> ReadHostPort(std::string_view authority, Url& u
     const std::size_t close = authority.find(']');
     if (close == std::string_view::npos) return std::unexpected("missing ']' in host");
     host = authority.substr(1, close - 1);
-    if (!std::ranges::all_of(host, IsIpv6Char)) return std::unexpected("invalid IPv6 host");
+    if (!IsIpv6Address(host)) return std::unexpected("invalid IPv6 host");
     const std::string_view after = authority.substr(close + 1);
     if (!after.empty() && !after.starts_with(':')) return std::unexpected("invalid port after host");
     if (!after.empty()) port = after.substr(1);
@@ -86,11 +106,19 @@ std::expected<void, std::string> ReadHostPort(std::string_view authority, Url& u
     if (host.contains(':')) return std::unexpected("invalid port after host");
     if (host.find_first_of("[]") != std::string_view::npos) return std::unexpected("invalid character in host name");
   }
-  if (!std::ranges::all_of(port, IsDigit)) return std::unexpected("invalid port after host");
-  if (!PercentDecode(host)) return std::unexpected("invalid URL escape");
+  if (auto checked = CheckPort(port); !checked) return checked;
+  const auto decoded = PercentDecode(host);
+  if (!decoded) return std::unexpected(decoded.error());
+  if (std::ranges::any_of(*decoded, IsControlOrSpace)) return std::unexpected("invalid character in host name");
   url.host = host;
   url.port = port;
   return {};
+}
+
+// The schemes the client dials: an authority without a host names nothing.
+bool NeedsHost(const std::string& scheme) {
+  return std::ranges::any_of(std::initializer_list<const char*>{"ws", "wss", "http", "https"},
+                             [&scheme](const char* dialed) { return strcasecmp(scheme.c_str(), dialed) == 0; });
 }
 
 std::string Text(const Url& url, bool withPassword) {
@@ -156,7 +184,13 @@ std::expected<Url, std::string> ParseUrl(std::string_view text) {
     authority.remove_prefix(at + 1);
   }
   if (auto read = ReadHostPort(authority, url); !read) return std::unexpected(read.error());
+  if (url.host.empty() && NeedsHost(url.scheme)) return std::unexpected("missing host");
   return url;
+}
+
+std::string WithHttpScheme(std::string_view proxy) {
+  if (proxy.contains("://")) return std::string(proxy);
+  return "http://" + std::string(proxy);
 }
 
 std::string PercentEncode(std::string_view text, std::string_view keep) {

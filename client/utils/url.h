@@ -17,7 +17,7 @@ struct Url {
   std::optional<std::string> user;      // percent-decoded
   std::optional<std::string> password;  // percent-decoded
   std::string host;  // without the brackets around an IPv6 address
-  std::string port;  // digits; empty when absent
+  std::string port;  // digits of 1 to 65535, as written; empty when absent
   std::string rest;  // path, query and fragment as written
 
   // The port, else the scheme's default: 443 for "https" and "wss", 80.
@@ -37,9 +37,16 @@ struct Url {
 // Reads scheme://[user[:password]@]host[:port][path][?query][#fragment], the
 // scheme:opaque form and a path alone. Strict: a control character, an
 // escape other than "%" and two hexadecimal digits, user information with a
-// character a URL does not allow there, or a port that is not all digits
-// fails. Errors name the fault, never the text, which may hold a password.
+// character a URL does not allow there, a port that is not all digits or lies
+// outside 1-65535, brackets around anything but an IPv6 address, a host that
+// holds a space or a control character (escaped or not), and a missing host
+// after "//" in the schemes the client dials (ws, wss, http, https) fail.
+// Errors name the fault, never the text, which may hold a password.
 std::expected<Url, std::string> ParseUrl(std::string_view text);
+
+// A proxy setting as a URL: an address without "://" ("proxy.example:3128",
+// "user:password@proxy.example") is an "http://" one; any other text stays.
+std::string WithHttpScheme(std::string_view proxy);
 
 // Letters, digits and the bytes of `keep` as they are, every other byte as
 // "%" and two upper-case hexadecimal digits.

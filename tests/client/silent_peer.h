@@ -34,6 +34,7 @@ class SilentPeer {
   SilentPeer& operator=(const SilentPeer&) = delete;
 
   // "<scheme>://127.0.0.1:<port>".
+  int Port() const { return port_; }
   std::string Url(const std::string& scheme) const { return scheme + "://127.0.0.1:" + std::to_string(port_); }
   std::size_t Accepted() const { return accepted_; }
   // Polls until a connection has been accepted or the time is up.

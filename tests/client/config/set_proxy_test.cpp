@@ -60,11 +60,37 @@ TEST_F(SetProxyTest, PasswordInsideTheUrlNeverReachesTheLog) {
   EXPECT_EQ(failed.find("hunter2"), std::string::npos);
   EXPECT_EQ(Env("HTTP_PROXY"), "(unset)");
 
-  // Without "http://" the user name reads as a scheme and the rest as opaque.
-  const std::string opaque = Apply({"bob:hunter2@10.0.0.9:3128", "", ""});
-  EXPECT_EQ(Env("HTTP_PROXY"), "bob:hunter2@10.0.0.9:3128");
-  EXPECT_NE(opaque.find("use proxy bob@10.0.0.9:3128"), std::string::npos) << opaque;
-  EXPECT_EQ(opaque.find("hunter2"), std::string::npos);
+  const std::string schemeless = Apply({"bob:hunter2@10.0.0.9:3128", "", ""});
+  EXPECT_EQ(Env("HTTP_PROXY"), "http://bob:hunter2@10.0.0.9:3128");
+  EXPECT_NE(schemeless.find("use proxy http://bob@10.0.0.9:3128"), std::string::npos) << schemeless;
+  EXPECT_EQ(schemeless.find("hunter2"), std::string::npos);
+}
+
+TEST_F(SetProxyTest, AnAddressWithoutASchemeIsAnHttpProxyThatKeepsTheCredentials) {
+  struct Case {
+    ProxySection proxy;
+    const char* variable;  // every variable's value, "(unset)" when refused
+    const char* log;
+  };
+  const Case cases[] = {
+      {{"proxy.example:3128", "alice", "s3cret"}, "http://alice:s3cret@proxy.example:3128",
+       "use proxy http://alice@proxy.example:3128"},
+      {{"127.0.0.1:3128", "alice", "s3cret"}, "http://alice:s3cret@127.0.0.1:3128",
+       "use proxy http://alice@127.0.0.1:3128"},
+      {{"proxy.example", "alice", ""}, "http://alice:@proxy.example", "use proxy http://alice@proxy.example"},
+      {{"a/b://proxy.example", "alice", "s3cret"}, "(unset)",
+       "parse proxy url fail, error no host to carry the user name url a/b://proxy.example"},
+      {{"proxy.example:99999", "alice", "s3cret"}, "(unset)",
+       "parse proxy url fail, error port out of range 1-65535 url proxy.example:99999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy.url);
+    const std::string log = Apply(c.proxy);
+    for (const char* name : kNames) EXPECT_EQ(Env(name), c.variable) << name;
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    for (const char* name : kNames) ::unsetenv(name);
+  }
 }
 
 TEST_F(SetProxyTest, EmptyUrlClearsTheVariables) {

@@ -1,16 +1,18 @@
 // The built miner against the line-list tool's hostile replies: each refused
 // list is logged with its reason once, and the list is asked for again less
-// and less often.
+// and less often; a line whose address does not read is never dialled.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "client/log_lines.h"
 #include "client/program/pool_run.h"
+#include "client/silent_peer.h"
 #include "client/temp_dir.h"
 
 namespace {
 
+using test_support::HasLine;
 using test_support::Occurrences;
 using test_support::Subprocess;
 
@@ -47,6 +49,24 @@ TEST_F(HostileLineListTest, ARefusedListLogsItsReasonOnceAndIsAskedForLessOften)
   // come one tick (2 s) after the third.
   EXPECT_FALSE(cases[0].lines->WaitForOutput("line list: reply 4\n", std::chrono::seconds(3)));
   EXPECT_EQ(cases[1].lines->Out().find("line list: reply 4\n"), std::string::npos);
+}
+
+// The resolver would take a port beyond 65535 modulo 65536: the line that
+// announces one is passed over, and the next line is dialled instead.
+TEST_F(HostileLineListTest, ALineAtAPortOutOfRangeIsSkippedAndNeverDialled) {
+  test_support::SilentPeer wrapped, next;
+  ASSERT_NE(wrapped.Port(), 0);
+  ASSERT_NE(next.Port(), 0);
+  const std::string far = "ws://127.0.0.1:" + std::to_string(wrapped.Port() + 65536);
+  auto lines = test_support::ServeLine(dir_, next.Url("ws"), "10000", "far.yaml", "", {"--line-before", far});
+  ASSERT_TRUE(lines->WaitForOutput("\n"));
+  Subprocess miner(test_support::kMinerProgram, {"-config=far.yaml", "-threads", "1"}, dir_,
+                   test_support::LoopbackOnly(), dir_ / "far-miner");
+  ASSERT_TRUE(next.AwaitConnection()) << miner.Out();
+  EXPECT_EQ(wrapped.Accepted(), 0u);
+  EXPECT_TRUE(HasLine(miner.Out(), {"level=warning", "msg=\"skip line\"", "name=before", "url=\"" + far + "\"",
+                                    "error=\"port out of range 1-65535\""}))
+      << miner.Out();
 }
 
 }  // namespace

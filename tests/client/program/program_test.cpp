@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/log_lines.h"
+#include "client/miner/server/line/raw_capture_server.h"
 #include "client/program/subprocess.h"
 #include "client/temp_dir.h"
 
@@ -287,6 +288,30 @@ TEST_F(ProgramTest, ConfigurationAndFlagsCombine) {
   EXPECT_EQ(json["miner_name"], host);
   Stop(*process);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "data/logs"));
+}
+
+// A proxy written as host and port is an "http://" one and keeps the user
+// name and password of the proxy section: the miner's first request through
+// it (the line list's or the version check's) carries their Basic
+// authorisation.
+TEST_F(ProgramTest, AProxyWithoutASchemeKeepsItsCredentials) {
+  test_support::RawCaptureServer proxy("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  ASSERT_NE(proxy.port(), 0);
+  const std::string address = "localhost:" + std::to_string(proxy.port());
+  std::ofstream(dir_ / "config.yaml") << "apiKey: 12345678-1234-1234-1234-123456789012\n"
+                                         "url: {line: 'http://127.0.0.1:9/lines'}\n"
+                                         "proxy: {url: '"
+                                      << address << "', username: alice, password: s3cret}\n";
+  auto environment = LoopbackOnly();
+  environment["NO_PROXY"] = "";  // the list service's loopback address goes through the proxy too
+  auto process = Start({}, environment);
+  ASSERT_TRUE(proxy.AwaitAnswered()) << process->Out();
+  EXPECT_NE(proxy.request().find("\r\nProxy-Authorization: Basic YWxpY2U6czNjcmV0\r\n"), std::string::npos)
+      << proxy.request();
+  EXPECT_NE(process->Out().find("msg=\"use proxy http://alice@" + address + "\""), std::string::npos)
+      << process->Out();
+  EXPECT_EQ(process->Out().find("s3cret"), std::string::npos);
+  Stop(*process);
 }
 
 }  // namespace

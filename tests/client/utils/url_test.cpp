@@ -41,6 +41,48 @@ TEST(Url, ParsesStrictlyAndWritesBackTheSame) {
   }
 }
 
+// The resolver takes a port modulo 65536, so one out of range would reach
+// another port; an empty host names nothing, and brackets around a non-address
+// are dropped when the URL is written back.
+TEST(Url, RefusesPortsOutOfRangeAndHostsThatNameNothing) {
+  struct Case {
+    const char* text;
+    const char* result;  // String(), or the error
+  };
+  const Case cases[] = {
+      {"ws://127.0.0.1:89376", "port out of range 1-65535"},
+      {"ws://h:65536/", "port out of range 1-65535"},
+      {"ws://h:99999/", "port out of range 1-65535"},
+      {"ws://h:18446744073709551617/", "port out of range 1-65535"},
+      {"ws://h:0/", "port out of range 1-65535"},
+      {"ws://[::1]:000/", "port out of range 1-65535"},
+      {"ws://", "missing host"},
+      {"ws://:80/", "missing host"},
+      {"WSS://u:p@/", "missing host"},
+      {"https://?q", "missing host"},
+      {"ws://[]/", "invalid IPv6 host"},
+      {"ws://[abc]:80/", "invalid IPv6 host"},
+      {"ws://[1.2.3.4]/", "invalid IPv6 host"},
+      {"ws://ho st/", "invalid character in host name"},
+      {"ws://ho%20st/", "invalid character in host name"},
+      {"ws://h%0A/", "invalid character in host name"},
+      // What still reads.
+      {"ws://h:65535/", "ws://h:65535/"},
+      {"ws://h:00080/", "ws://h:00080/"},
+      {"ws://h:/", "ws://h/"},
+      {"wss://[2001:db8::1]:8443/ws", "wss://[2001:db8::1]:8443/ws"},
+      {"ws://[::ffff:1.2.3.4]:80/", "ws://[::ffff:1.2.3.4]:80/"},
+      {"wss://us%3Aer:p%40ss@pool.example:1/p%20q?x=%41#f", "wss://us%3Aer:p%40ss@pool.example:1/p%20q?x=%41#f"},
+      {"ws://h%C3%A9.example/", "ws://h%C3%A9.example/"},
+      {"file:///etc/hosts", "file:///etc/hosts"},
+      {"other://:1/", "other://:1/"},
+  };
+  for (const auto& c : cases) {
+    auto url = ParseUrl(c.text);
+    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
+  }
+}
+
 TEST(Url, PartsForARequest) {
   const auto url = ParseUrl("wss://user:p%40ss@pool.example:8443/ws?x=1#top");
   ASSERT_TRUE(url.has_value());

@@ -13,6 +13,7 @@
 #include "utils/http_client.h"
 #include "utils/json_depth.h"
 #include "utils/json_path.h"
+#include "utils/url.h"
 
 namespace client::miner::server::line {
 namespace {
@@ -190,13 +191,25 @@ void Manager::SwitchLocked() {
     logging::CPrint(logging::kError, "switch line fail, line empty");
     return;
   }
-  const nlohmann::json& candidate = (*lines)[curLineIndex_ % lines->size()];
-  const bool change = !curLine_ || (settings_.relayUrl.empty() && candidate.dump() != curLine_->Info());
-  if (!change) return;
-  curLine_ = std::make_shared<const Line>(candidate, settings_);
-  logging::CPrint(logging::kInfo, "switch line",
-                  {{"type", curLine_->GetType()}, {"chain", curLine_->GetChain()}, {"url", curLine_->GetName()}});
-  ++curLineIndex_;
+  // Each line at most once: a list of nothing but refused addresses leaves
+  // the current line as it is.
+  for (std::size_t tried = 0; tried < lines->size(); ++tried) {
+    const nlohmann::json& candidate = (*lines)[curLineIndex_ % lines->size()];
+    const bool change = !curLine_ || (settings_.relayUrl.empty() && candidate.dump() != curLine_->Info());
+    if (!change) return;
+    auto line = std::make_shared<const Line>(candidate, settings_);
+    ++curLineIndex_;
+    const std::string address = line->GetWsUrl();
+    if (const auto read = utils::ParseUrl(address); !read) {
+      logging::CPrint(logging::kWarn, "skip line",
+                      {{"name", line->GetName()}, {"url", utils::RedactUserInfo(address)}, {"error", read.error()}});
+      continue;
+    }
+    curLine_ = std::move(line);
+    logging::CPrint(logging::kInfo, "switch line",
+                    {{"type", curLine_->GetType()}, {"chain", curLine_->GetChain()}, {"url", curLine_->GetName()}});
+    return;
+  }
 }
 
 void Manager::FollowSettingsLocked(const config::MiningConfig& config) {

@@ -78,8 +78,10 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::shared_ptr<const Line> CurLine() const;
 
   // Takes the next line of the last accepted list when it differs from the
-  // current one (never again in relay mode). Logs "switch line fail, line
-  // empty" when the list has no lines.
+  // current one (never again in relay mode). A line whose WebSocket address
+  // does not read is passed over with the warning "skip line" (its name,
+  // address and reason), and the one after it is taken. Logs "switch line
+  // fail, line empty" when the list has no lines.
   void Switch();
 
   // Replaces the list URL until the next failed fetch; empty stops fetching.

@@ -48,7 +48,7 @@ std::expected<std::optional<Url>, std::string> ProxyFor(const Url& target) {
   const std::string text =
       secure ? utils::FirstEnv({"HTTPS_PROXY", "https_proxy"}) : utils::FirstEnv({"HTTP_PROXY", "http_proxy"});
   if (text.empty() || IsLoopback(target.host) || Excluded(target.host)) return std::nullopt;
-  auto proxy = ParseAddress(text.find("://") == std::string::npos ? "http://" + text : text);
+  auto proxy = ParseAddress(utils::WithHttpScheme(text));
   if (!proxy) return std::unexpected("invalid proxy address: " + proxy.error());
   if (proxy->scheme != "http") return std::unexpected("proxy: unknown scheme: " + proxy->scheme);
   return std::optional<Url>(std::move(*proxy));

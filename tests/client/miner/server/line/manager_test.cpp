@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "client/log_lines.h"
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/line/raw_capture_server.h"
 #include "client/silent_peer.h"
@@ -339,6 +340,35 @@ TEST_F(LineManagerTest, AListWithoutLinesLogsAndKeepsTheCurrentLine) {
   const std::string log = Tick(*manager);
   EXPECT_NE(log.find("switch line fail, line empty"), std::string::npos) << log;
   EXPECT_EQ(manager->CurLine(), first);
+}
+
+TEST_F(LineManagerTest, ALineWhoseAddressDoesNotReadIsSkippedWithAWarning) {
+  ASSERT_TRUE(service_.started());
+  auto manager = Make({service_.Base()});
+  const std::string far = R"({"name":"far","url":"ws://u:secret@127.0.0.1:89376"})";
+  const auto skipped = [](const std::string& log) {
+    return test_support::HasLine(log, {"level=warning", "msg=\"skip line\"", "name=far",
+                                       "url=\"ws://u@127.0.0.1:89376\"", "error=\"port out of range 1-65535\""});
+  };
+  Serve(service_, R"({"lines":[)" + far + R"(],"serverTime":1700000000})");
+  std::string log = Tick(*manager);
+  EXPECT_TRUE(skipped(log)) << log;
+  EXPECT_EQ(manager->CurLine(), nullptr);
+
+  const std::string near = R"({"name":"near","url":"ws://127.0.0.1:23840"})";
+  Serve(service_, R"({"lines":[)" + near + "," + far + R"(],"serverTime":1700000000})");
+  now_ += 600;
+  log = Tick(*manager);
+  EXPECT_TRUE(skipped(log)) << log;
+  const auto line = manager->CurLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetName(), "near");
+  testing::internal::CaptureStdout();
+  manager->Switch();  // passes "far" over again and comes back to "near"
+  log = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(skipped(log)) << log;
+  EXPECT_EQ(manager->CurLine(), line);
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
 TEST_F(LineManagerTest, AChangedLineCodeForcesAFetchWithTheNewCode) {

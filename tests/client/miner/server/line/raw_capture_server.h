@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -31,8 +33,18 @@ class RawCaptureServer {
 
   int port() const { return port_; }
   std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  // The request's bytes; read after the client has its reply.
+  // The request's bytes; read after the client has its reply, or after
+  // AwaitAnswered.
   const std::string& request() const { return request_; }
+  // Polls until the request has been answered or the time is up.
+  bool AwaitAnswered(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!answered_) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
 
  private:
   void ServeOne() {
@@ -46,6 +58,7 @@ class RawCaptureServer {
     }
     ::send(connection, reply_.data(), reply_.size(), MSG_NOSIGNAL);
     ::close(connection);
+    answered_ = true;
   }
 
   // The headers have ended and the body named by Content-Length is in.
@@ -59,6 +72,7 @@ class RawCaptureServer {
 
   std::string reply_;
   std::string request_;
+  std::atomic<bool> answered_{false};
   int listener_ = -1;
   int port_ = 0;
   std::thread thread_;

@@ -11,7 +11,8 @@ TEST(PoolAddress, WantsASchemeAndAHost) {
   EXPECT_EQ(ParseAddress("ws://[::1]/")->HostPort(), "[::1]:80");
   const std::pair<const char*, const char*> refused[] = {
       {"pool.example:80", "missing scheme in address"},
-      {"ws://:80/", "missing host in address"},
+      {"ws://:80/", "missing host"},
+      {"socks5://:1080", "missing host in address"},
       {"ws://u:%4@pool.example", "invalid URL escape"},
   };
   for (const auto& [text, error] : refused) EXPECT_EQ(ParseAddress(text).error(), error) << text;
