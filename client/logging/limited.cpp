@@ -4,8 +4,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 
+#include "logging/held_lines.h"
 #include "logging/logging.h"
 
 namespace client::logging {
@@ -13,11 +15,18 @@ namespace {
 
 constexpr auto kWindow = std::chrono::seconds(1);
 
-RateLimit& LimitOf(std::string_view kind) {
+// A held line is stamped when it is written, so that the log stays in time
+// order.
+void WriteNow(Entry line) {
+  line.time = std::chrono::system_clock::now();
+  Write(line);
+}
+
+LogLimit& LimitOf(std::string_view kind) {
   static std::mutex mu;
   // Never destroyed: threads may still log while the process exits. Kinds
   // are texts of the code, so the map stays small.
-  static auto& limits = *new std::map<std::string, RateLimit, std::less<>>;
+  static auto& limits = *new std::map<std::string, LogLimit, std::less<>>;
   std::lock_guard lock(mu);
   auto limit = limits.find(kind);
   if (limit == limits.end()) limit = limits.try_emplace(std::string(kind), 1, kWindow).first;
@@ -26,18 +35,27 @@ RateLimit& LimitOf(std::string_view kind) {
 
 }  // namespace
 
+LogLimit::LogLimit(std::size_t burst, RateLimit::Clock::duration window) : limit_(burst, window, WriteNow) {
+  AddHeldLines(limit_);
+}
+
+LogLimit::~LogLimit() {
+  RemoveHeldLines(limit_);
+  limit_.WriteHeld();
+}
+
+void LogLimit::Offer(Entry line) {
+  if (limit_.Offer(std::move(line), RateLimit::Clock::now())) WatchHeldLine();
+}
+
 void CPrintLimited(std::uint32_t level, std::string_view message, const utils::Map& fields, std::string_view kind) {
   if (!Enabled(level)) return;
   CPrintLimited(LimitOf(kind.empty() ? message : kind), level, message, fields);
 }
 
-void CPrintLimited(RateLimit& limit, std::uint32_t level, std::string_view message, const utils::Map& fields) {
-  if (!Enabled(level)) return;
-  const auto dropped = limit.Admit(RateLimit::Clock::now());
-  if (!dropped) return;
-  if (*dropped == 0) return CPrint(level, message, fields);
-  const utils::Map maps[] = {fields, utils::Map{{"suppressed", *dropped}}};
-  CPrint(level, message, maps);
+void CPrintLimited(LogLimit& limit, std::uint32_t level, std::string_view message, const utils::Map& fields) {
+  auto line = NewEntry(level, message, std::span<const utils::Map>(&fields, 1));
+  if (line) limit.Offer(std::move(*line));
 }
 
 }  // namespace client::logging

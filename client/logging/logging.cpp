@@ -57,8 +57,17 @@ struct Logger {
   }
 };
 
-std::mutex gMu;
-std::shared_ptr<Logger> gPrintLogger;
+// Never destroyed: a line held back by a rate limit may be written by
+// logging's own thread while the process exits.
+struct Loggers {
+  std::mutex mu;
+  std::shared_ptr<Logger> print;
+};
+
+Loggers& Current() {
+  static auto& loggers = *new Loggers;
+  return loggers;
+}
 
 [[noreturn]] void Die(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -119,13 +128,14 @@ void AddCallerFields(utils::Entries& fields) {
 Level LineLevel(std::uint32_t level) { return level > kTrace ? kError : static_cast<Level>(level); }
 
 std::shared_ptr<Logger> PrintLogger() {
+  Loggers& loggers = Current();
   {
-    std::lock_guard lock(gMu);
-    if (gPrintLogger) return gPrintLogger;
+    std::lock_guard lock(loggers.mu);
+    if (loggers.print) return loggers.print;
   }
   Init("", "miner.log", "info", 0, false);
-  std::lock_guard lock(gMu);
-  return gPrintLogger;
+  std::lock_guard lock(loggers.mu);
+  return loggers.print;
 }
 
 }  // namespace
@@ -140,8 +150,8 @@ void Init(std::string_view path, std::string_view name, std::string_view level, 
   auto setupLogger = NewLogger(parsed, false, hook);
   auto printLogger = share ? setupLogger : NewLogger(parsed, true, hook);
   {
-    std::lock_guard lock(gMu);
-    gPrintLogger = printLogger;
+    std::lock_guard lock(Current().mu);
+    Current().print = printLogger;
   }
   if (setupLogger->Accepts(kInfo)) {
     setupLogger->Log(Entry{std::chrono::system_clock::now(), kInfo, "Logger Configuration.",
@@ -154,24 +164,34 @@ void CPrint(std::uint32_t level, std::string_view message, const utils::Map& fie
 }
 
 void CPrint(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
-  auto logger = PrintLogger();
-  const Level lineLevel = LineLevel(level);
-  if (!logger->Accepts(lineLevel)) return;
-  Entry entry{std::chrono::system_clock::now(), lineLevel, std::string(message), {}};
-  for (const utils::Map& map : fields) {
-    for (const auto& [key, value] : map.entries()) entry.fields[key] = value;
-  }
-  if (level <= kError || level > kTrace) AddCallerFields(entry.fields);
-  logger->Log(entry);
-  if (lineLevel == kFatal) {
+  const auto entry = NewEntry(level, message, fields);
+  if (!entry) return;
+  Write(*entry);
+  if (entry->level == kFatal) {
     // Ends at once, like a crash: other threads may still be running, so no
     // static destructors run under them.
     std::fflush(nullptr);
     std::_Exit(1);
   }
-  if (lineLevel == kPanic) throw PanicError(std::string(message));
+  if (entry->level == kPanic) throw PanicError(std::string(message));
 }
 
 bool Enabled(std::uint32_t level) { return PrintLogger()->Accepts(LineLevel(level)); }
+
+std::optional<Entry> NewEntry(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
+  const Level lineLevel = LineLevel(level);
+  if (!PrintLogger()->Accepts(lineLevel)) return std::nullopt;
+  Entry entry{std::chrono::system_clock::now(), lineLevel, std::string(message), {}};
+  for (const utils::Map& map : fields) {
+    for (const auto& [key, value] : map.entries()) entry.fields[key] = value;
+  }
+  if (level <= kError || level > kTrace) AddCallerFields(entry.fields);
+  return entry;
+}
+
+void Write(const Entry& entry) {
+  auto logger = PrintLogger();
+  if (logger->Accepts(entry.level)) logger->Log(entry);
+}
 
 }  // namespace client::logging

@@ -5,11 +5,13 @@
 // fields "f7", "f8" and "f9".
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 
 #include "logging/level.h"
+#include "logging/line_format.h"
 #include "utils/value.h"
 
 namespace client::logging {
@@ -36,5 +38,12 @@ void CPrint(std::uint32_t level, std::string_view message, std::span<const utils
 
 // Whether a line of this level is logged.
 bool Enabled(std::uint32_t level);
+
+// CPrint in two steps, for a line written later than it is made: the line
+// as CPrint would write it, caller fields included, or nothing when its level
+// is not logged; then the writing, which neither exits nor throws whatever
+// the level.
+std::optional<Entry> NewEntry(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields);
+void Write(const Entry& entry);
 
 }  // namespace client::logging

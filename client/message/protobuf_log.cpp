@@ -25,7 +25,8 @@ logging::Level LevelOf(google::protobuf::LogLevel level) {
 }
 
 void LogThroughClient(google::protobuf::LogLevel level, const char* filename, int line, const std::string& message) {
-  static logging::RateLimit limit(kLinesPerWindow, kWindow);
+  // Never destroyed: the library may log while the process exits.
+  static auto& limit = *new logging::LogLimit(kLinesPerWindow, kWindow);
   logging::CPrintLimited(limit, LevelOf(level), message,
                          {{"source", std::string(filename) + ":" + std::to_string(line)}});
 }

@@ -9,6 +9,7 @@
 
 #include "config/shared_config.h"
 #include "language/texts.h"
+#include "logging/held_lines.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/max_stdio.h"
@@ -144,6 +145,7 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
   // submissions end here, before the program returns.
   wrapper.reset();
   status.Stop();
+  logging::WriteHeldLines();
   return exitStatus;
 }
 

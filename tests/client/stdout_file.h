@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace test_support {
 
@@ -42,6 +45,17 @@ class StdoutFile {
       text.append(buffer, static_cast<std::size_t>(n));
       at += n;
     }
+  }
+
+  // Whether the text written comes to satisfy `done` within a generous
+  // deadline: for lines written by another thread.
+  bool WaitUntil(const std::function<bool(const std::string&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done(Text())) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
  private:

@@ -17,10 +17,20 @@ HashSpeedCalculator::secondCount& HashSpeedCalculator::slotOf(std::int64_t secon
   return seconds[static_cast<std::size_t>((second % size + size) % size)];
 }
 
+void HashSpeedCalculator::Start() {
+  std::lock_guard lock(mu);
+  startTime = now();
+}
+
+std::int64_t HashSpeedCalculator::nowSinceStart() {
+  const std::int64_t t = now();
+  if (startTime && t < *startTime) startTime = t;
+  return t;
+}
+
 void HashSpeedCalculator::IncrementHashCount(std::int64_t count) {
   std::lock_guard lock(mu);
-  const std::int64_t t = now();
-  if (!startTime || t < *startTime) startTime = t;
+  const std::int64_t t = nowSinceStart();
   secondCount& slot = slotOf(t);
   if (slot.second != t) slot = {t, 0};
   slot.count += count;
@@ -28,8 +38,8 @@ void HashSpeedCalculator::IncrementHashCount(std::int64_t count) {
 
 double HashSpeedCalculator::getSpeedForDuration(std::int64_t window) {
   std::lock_guard lock(mu);
+  const std::int64_t t = nowSinceStart();
   if (!startTime) return 0;
-  const std::int64_t t = now();
   const std::int64_t from = std::max(t - window, *startTime);
   if (from >= t) return 0;
   std::int64_t sum = 0;

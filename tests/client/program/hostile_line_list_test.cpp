@@ -1,8 +1,10 @@
 // The built miner against the line-list tool's hostile replies: each refused
-// list is logged with its reason once, and the list is asked for again less
-// and less often; a line whose address does not read is never dialled.
+// list is logged with its reason once a minute, the last one held back is
+// logged at the stop, and the list is asked for again less and less often; a
+// line whose address does not read is never dialled.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 #include "client/log_lines.h"
@@ -49,6 +51,16 @@ TEST_F(HostileLineListTest, ARefusedListLogsItsReasonOnceAndIsAskedForLessOften)
   // come one tick (2 s) after the third.
   EXPECT_FALSE(cases[0].lines->WaitForOutput("line list: reply 4\n", std::chrono::seconds(3)));
   EXPECT_EQ(cases[1].lines->Out().find("line list: reply 4\n"), std::string::npos);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    c.miner->Signal(SIGINT);
+    EXPECT_EQ(c.miner->Wait(), 0);
+    const std::string log = c.miner->Out();
+    EXPECT_EQ(Occurrences(log, "update line fail, try the next one"), 2u) << log;
+    EXPECT_TRUE(test_support::HasLine(log, {"update line fail, try the next one", "error=\"" + c.reason + "\"",
+                                            "suppressed=1"}))
+        << log;
+  }
 }
 
 // The resolver would take a port beyond 65535 modulo 65536: the line that

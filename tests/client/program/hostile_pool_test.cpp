@@ -192,8 +192,9 @@ TEST_F(HostilePoolTest, EngineMinersThatCannotBeCreatedAreTriedAgain) {
 }
 
 // A binary job cut off after its type, a JSON job and a job with pow_len -1
-// are each dropped, the first with its reason (the others come within the
-// second that it opens); job 1 goes on being mined.
+// are each dropped: the first is logged with its reason at once, the last
+// when the second that the first opened is over, with the count of the one
+// between; job 1 goes on being mined.
 TEST_F(HostilePoolTest, MalformedJobsAreDroppedAndTheCurrentJobGoesOn) {
   auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = test_pool::MalformedJobs();
@@ -205,8 +206,11 @@ TEST_F(HostilePoolTest, MalformedJobsAreDroppedAndTheCurrentJobGoesOn) {
   ASSERT_TRUE(miner->WaitForOutput(dropped + "\"job 0 has no block header\"")) << miner->Out();
   const std::size_t accepted = pool.Proofs().accepted;
   ASSERT_TRUE(Pool::WaitUntil([&] { return pool.Proofs().accepted >= accepted + 5; })) << miner->Out();
+  const std::string last = dropped + "\"job 3 has pow_len -1, not a positive length\"";
+  ASSERT_TRUE(miner->WaitForOutput(last)) << miner->Out();
   const std::string log = miner->Out();
-  EXPECT_EQ(Occurrences(log, dropped), 1u) << log;
+  EXPECT_EQ(Occurrences(log, dropped), 2u) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {last, "suppressed=1"})) << log;
   EXPECT_EQ(Occurrences(log, "msg=\"new mining info\""), 1u) << log;
   EXPECT_EQ(log.find("Mining info is incomplete"), std::string::npos) << log;
   EXPECT_TRUE(AllFor(pool, 1));
@@ -283,8 +287,36 @@ TEST_F(HostilePoolTest, AFloodOfLongFailureTextsCostsACutLineASecond) {
   EXPECT_TRUE(test_support::HasLine(out, {failure, "suppressed="})) << Tail(out);
 }
 
+// 50 failure texts at once, then jobs 101 to 103 50 ms apart: of each burst
+// the first line shows at once and the last when its second is over, with
+// the count of those between, though nothing comes after to push it out.
+TEST_F(HostilePoolTest, TheLastLineOfABurstShowsWithTheCountOfThoseBetween) {
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1)));
+  pool.Listen();
+  const auto miner = StartMiner(pool, "1");
+  ASSERT_TRUE(miner->WaitForOutput("jobId=1 ")) << miner->Out();
+  for (int i = 1; i <= 50; ++i) {
+    pool.SendText(R"({"method":"result","success":"fail","message":"failure )" + std::to_string(i) + "\"}");
+  }
+  // Shown a second after the first failure, so after job 1's second too.
+  ASSERT_TRUE(miner->WaitForOutput("msg=\"failure 50\"")) << Tail(miner->Out());
+  for (std::uint32_t job : {101u, 102u, 103u}) {
+    pool.SendJob(test_pool::StandInJob(job));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(miner->WaitForOutput("jobId=103 ")) << Tail(miner->Out());
+  const std::string log = miner->Out();
+  EXPECT_TRUE(test_support::HasLine(log, {"level=error msg=\"failure 1\" f7="})) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {"level=error msg=\"failure 50\"", "suppressed=48"})) << log;
+  EXPECT_EQ(Occurrences(log, "msg=\"failure "), 2u) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {"msg=\"new mining info\"", "jobId=101 "})) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {"msg=\"new mining info\"", "jobId=103 ", "suppressed=1"})) << log;
+  EXPECT_EQ(log.find("jobId=102 "), std::string::npos) << log;
+}
+
 // 2,000 jobs a second once made as many "new mining info" lines; now they
-// make one a second, and the last job is mined.
+// make one a second, the last line names the last job, and that job is
+// mined.
 TEST_F(HostilePoolTest, AFloodOfJobsCostsALineASecond) {
   Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1)));
   pool.Listen();
@@ -303,9 +335,12 @@ TEST_F(HostilePoolTest, AFloodOfJobsCostsALineASecond) {
     return std::ranges::count_if(proofs, [job](const auto& proof) { return proof.job_id() == job; }) >= 3;
   };
   ASSERT_TRUE(Pool::WaitUntil(minedLast)) << Tail(miner->Out());
+  ASSERT_TRUE(miner->WaitForOutput("jobId=" + std::to_string(job) + " speed=")) << Tail(miner->Out());
   const std::string log = miner->Out();
   EXPECT_LE(static_cast<double>(Occurrences(log, newJob)), seconds + 3) << Tail(log);
   EXPECT_TRUE(test_support::HasLine(log, {newJob, "suppressed="})) << Tail(log);
+  EXPECT_NE(test_support::LastLineFrom(log, newJob).find("jobId=" + std::to_string(job) + " "), std::string::npos)
+      << Tail(log);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ base::Status Miner::Start() {
                    {"cpu_affinity_start", plan_.cpuAffinityStart},
                    {"cpu_affinity_step", plan_.cpuAffinityStep},
                    {"kernel", KernelText(options_.kernel)}});
+  hashRate_->Start();
   threads_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(plan_.threadNum, 0)));
   for (std::int64_t i = 0; i < plan_.threadNum; ++i) {
     auto started = utils::NewThread([this, i] { RunMiningThread(i); });

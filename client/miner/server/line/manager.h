@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "config/shared_config.h"
-#include "logging/rate_limit.h"
+#include "logging/limited.h"
 #include "miner/server/line/line.h"
 #include "miner/server/line/operator_profile.h"
 #include "utils/start_time.h"
@@ -121,7 +121,7 @@ class Manager : public std::enable_shared_from_this<Manager> {
   std::int64_t preUpdateHarvestTime_ = 0;
   std::int64_t retryWaitTicks_ = 0;  // the wait after the last failure; 0 after a success
   std::int64_t ticksToRetry_ = 0;    // of that wait, still to pass
-  std::map<std::string, logging::RateLimit, std::less<>> failureLogLimits_;  // by reason; the timer thread only
+  std::map<std::string, logging::LogLimit, std::less<>> failureLogLimits_;  // by reason; the timer thread only
   std::optional<utils::StopSignal> timer_;
   std::stop_source stop_;  // asked for by Stop: abandons the fetch in progress
 };

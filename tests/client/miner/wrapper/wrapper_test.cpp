@@ -159,26 +159,44 @@ TEST_F(WrapperTest, AJobEqualToTheCurrentOneIsIgnored) {
   EXPECT_EQ(wrapper.CurrentJob()->GetSignKey(), (test_support::Bytes{'b', 'm', 'V', '3'}));
 }
 
+// Jobs that come faster than one a second: the last, the one mined, is
+// logged when the second is over, with the count of those left out.
+TEST_F(WrapperTest, TheLastJobOfABurstIsLogged) {
+  Wrapper& wrapper = Started();
+  test_support::StdoutFile out;
+  for (std::uint32_t job : {101u, 102u, 103u}) wrapper.OnMiningInfo(JobMessage(job, "aGRy"));
+  EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 103u);
+  const std::string newJob = "msg=\"new mining info\"";
+  ASSERT_TRUE(out.WaitUntil([&](const std::string& log) { return test_support::HasLine(log, {newJob, "jobId=103"}); }))
+      << out.Text();
+  const std::string log = out.Text();
+  EXPECT_LE(test_support::Occurrences(log, newJob), 2u) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {newJob, "jobId=103", "suppressed="})) << log;
+  EXPECT_FALSE(test_support::HasLine(log, {newJob, "jobId=102"})) << log;
+}
+
 // A job the miner cannot take is logged with its reason and dropped: the
-// miner keeps the current one. The pool can send such jobs at will, so a
-// second one logs nothing, and the next line a second later counts it.
+// miner keeps the current one. The pool can send such jobs at will, so of a
+// burst the first is logged at once and the last when the second is over,
+// with the count of those between.
 TEST_F(WrapperTest, AJobThatDoesNotParseIsDroppedWithItsReasonOnceASecond) {
   Wrapper& wrapper = Started();
   wrapper.OnMiningInfo(JobMessage(1, "aGRy"));
   test_support::StdoutFile out;
   wrapper.OnMiningInfo(server::basic::Job{});
   wrapper.OnMiningInfo(server::basic::Job{std::unexpected<std::string>("EOF")});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   wrapper.OnMiningInfo(JobMessage(2, ""));
   EXPECT_EQ(miner_->JobCount(), 1u);
   EXPECT_EQ(wrapper.CurrentJob()->GetJobId(), 1u);
-  const std::string log = out.Text();
   const std::string dropped = "level=error msg=\"parse mining info fail\" error=";
+  const std::string last = dropped + "\"job 2 has no block header\" f7=";
+  ASSERT_TRUE(out.WaitUntil([&](const std::string& log) { return log.find(last) != std::string::npos; }))
+      << out.Text();
+  const std::string log = out.Text();
   EXPECT_EQ(test_support::Occurrences(log, dropped), 2u) << log;
   EXPECT_NE(log.find(dropped + "\"a job sent as JSON text carries no record\""), std::string::npos) << log;
-  EXPECT_NE(log.find(dropped + "\"job 2 has no block header\" f7="), std::string::npos) << log;
-  EXPECT_NE(log.find(" suppressed=1\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("new mining info"), std::string::npos) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {last, " suppressed=1"})) << log;
+  EXPECT_FALSE(test_support::HasLine(log, {"new mining info", "jobId=2 "})) << log;
 }
 
 TEST_F(WrapperTest, StatusReportsNeedAJobAndTheIntervalWithoutALine) {

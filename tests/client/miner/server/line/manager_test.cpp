@@ -11,7 +11,9 @@
 #include "client/log_lines.h"
 #include "client/miner/server/line/list_service.h"
 #include "client/miner/server/line/raw_capture_server.h"
+#include "client/log_lines.h"
 #include "client/silent_peer.h"
+#include "client/stdout_file.h"
 #include "language/texts.h"
 #include "logging/logging.h"
 #include "miner/server/line/harvest.h"
@@ -180,6 +182,9 @@ TEST_F(LineManagerTest, RefusesUnprovenRepliesWithTheirReasonAndMovesToTheNextHo
   }
 }
 
+// Of the failures within a window the first is logged at once and the last
+// when the window ends, with the count of those between; the ticks go on
+// meanwhile.
 TEST_F(LineManagerTest, ARefusedPortLogsAWarningOncePerWindowWithTheCountLeftOut) {
   std::string closed;
   {
@@ -192,20 +197,20 @@ TEST_F(LineManagerTest, ARefusedPortLogsAWarningOncePerWindowWithTheCountLeftOut
   logging::Init("", "miner.log", "info", 0, false);
   failureLogWindow_ = std::chrono::seconds(2);
   auto manager = Make({closed});
+  test_support::StdoutFile out;
   const auto windowStart = std::chrono::steady_clock::now();
-  std::string log = Tick(*manager);
-  EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
-  EXPECT_NE(log.find("error=\"POST \\\"" + closed + "/proxy/wslines/nock\\\": "), std::string::npos) << log;
-  EXPECT_EQ(Tick(*manager), "");  // within the window: counted, not logged
-  log.clear();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (log.empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    log = Tick(*manager);
-  }
+  // Three fetches: the retry waits one tick, then two.
+  for (int tick = 0; tick < 4; ++tick) manager->Update();
+  const std::string warning = "update line fail, try the next one";
+  const std::string reason = "error=\"POST \\\"" + closed + "/proxy/wslines/nock\\\": ";
+  std::string log = out.Text();
+  EXPECT_EQ(test_support::Occurrences(log, warning), 1u) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {warning, reason})) << log;
+  ASSERT_TRUE(out.WaitUntil([&](const std::string& text) { return test_support::HasLine(text, {warning, " suppressed=1"}); }));
   EXPECT_GE(std::chrono::steady_clock::now() - windowStart, failureLogWindow_);
-  EXPECT_NE(log.find("update line fail, try the next one"), std::string::npos) << log;
-  EXPECT_NE(log.find(" suppressed="), std::string::npos) << log;
+  log = out.Text();
+  EXPECT_EQ(test_support::Occurrences(log, warning), 2u) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {warning, reason, " suppressed=1"})) << log;
   EXPECT_EQ(manager->CurLine(), nullptr);
 }
 
