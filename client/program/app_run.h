@@ -21,8 +21,9 @@ struct Startup {
 
 // The configuration of the file and the flags, with the defaults filled in.
 // `hostName` stands in for an empty miner name. A file that exists but
-// cannot be read or parsed, or holds a value of the wrong type or one no
-// miner runs with, is refused with "Parser <file> error. <reason>".
+// cannot be read or parsed, is not a regular file of at most 1 MiB, or holds
+// a value of the wrong type or one no miner runs with, is refused with
+// "Parser <file> error. <reason>".
 std::expected<Startup, std::string> StartupConfig(const Flags& flags, const std::string& hostName);
 
 // Applies the `http` flag: "host:port" or a port; a text that isn't a
