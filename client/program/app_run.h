@@ -32,8 +32,9 @@ void ApplyHttpFlag(const std::string& http, config::HttpSection& section);
 
 // Runs until the program's stop is asked for (a stop signal, a forced
 // upgrade), then stops everything it started, in order, and gives the status
-// the program ends with. A refused configuration ends it at start-up like a
-// bad flag (status 2, with the flag list of `program`).
+// the program ends with; a stop asked for during start-up starts no miner.
+// A refused configuration ends it at start-up like a bad flag (status 2, with
+// the flag list of `program`). Nothing it started outlives it.
 int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop);
 
 }  // namespace client::program
