@@ -1,13 +1,12 @@
 #include "language/texts.h"
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "language/built_in_texts.h"
 #include "logging/logging.h"
+#include "utils/file.h"
 #include "utils/json_value.h"
 
 namespace client::language {
@@ -22,12 +21,9 @@ std::string MemberText(const nlohmann::json& object, const char* name) {
   return JsonText(object[name]);
 }
 
-std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  if (!(in && text << in.rdbuf())) return std::nullopt;
-  return text.str();
-}
+// Far beyond the built-in table in any language: a runaway file is skipped,
+// not read.
+constexpr std::size_t kMaxLangBytes = 1 << 20;
 
 }  // namespace
 
@@ -53,7 +49,7 @@ void TextTable::Load(const std::filesystem::path& directory) {
   std::sort(files.begin(), files.end(),
             [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });
   for (const auto& file : files) {
-    if (auto text = ReadFile(file)) LoadFile(*text);
+    if (auto text = utils::ReadRegularFile(file.string(), kMaxLangBytes)) LoadFile(*text);
   }
 }
 

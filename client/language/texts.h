@@ -29,7 +29,9 @@ class TextTable {
 
   // Merges the ".lang" files of `directory` in ascending order of name; each
   // adds one language element and replaces the texts it names for its
-  // language. Keys outside the table are ignored; nothing is reported.
+  // language. Keys outside the table are ignored; what is not a regular file
+  // of at most 1 MiB is skipped (a FIFO without waiting for a writer);
+  // nothing is reported.
   void Load(const std::filesystem::path& directory);
 
   // Replaces the whole entry under `key` (line region names).

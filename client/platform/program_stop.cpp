@@ -23,6 +23,11 @@ int ProgramStop::Wait() {
   return *status_;
 }
 
+bool ProgramStop::Asked() const {
+  std::lock_guard hold(mu_);
+  return status_.has_value();
+}
+
 std::expected<std::unique_ptr<StopSignalWatch>, std::string> StopSignalWatch::Start(const sigset_t& stopSignals,
                                                                                     ProgramStop& stop) {
   std::unique_ptr<StopSignalWatch> watch(new StopSignalWatch);

@@ -23,9 +23,11 @@ class ProgramStop {
   bool Ask(int status);
   // Waits until the stop is asked for; gives its status.
   int Wait();
+  // Whether the stop was asked for already.
+  bool Asked() const;
 
  private:
-  std::mutex mu_;
+  mutable std::mutex mu_;
   std::condition_variable asked_;
   std::optional<int> status_;
 };

@@ -47,6 +47,32 @@ std::vector<std::string> WithoutRepeats(const std::vector<std::string>& paths) {
   return kept;
 }
 
+// The miner wrapper with the Nock miner, from the console loop to the
+// program's stop, and the shutdown after it; gives the stop's status.
+int RunMiner(const std::shared_ptr<config::SharedConfig>& shared, std::int64_t threads, platform::ProgramStop& stop) {
+  miner::WrapperOptions options;
+  options.config = shared;
+  options.engine = &LinkedEngine();
+  options.newMiner = [shared, threads](miner::base::Service& service) {
+    miner::chain::nock::MinerOptions miner;
+    miner.service = &service;
+    miner.config = shared;
+    miner.engine = &LinkedEngine();
+    miner.threadsFlag = threads;
+    return std::make_shared<miner::chain::nock::Miner>(std::move(miner));
+  };
+  options.stop = [&stop](int status) { stop.Ask(status); };
+  auto wrapper = std::make_shared<miner::Wrapper>(std::move(options));
+  const int exitStatus = platform::Run(*shared->Load(), *wrapper, stop);
+
+  for (const auto& space : wrapper->GetAllSpaces()) space->Close();
+  wrapper->Stop();
+  // The last holder: the mining threads, their engine miners and the
+  // submissions end here, before the program returns.
+  wrapper.reset();
+  return exitStatus;
+}
+
 }  // namespace
 
 void ApplyHttpFlag(const std::string& http, config::HttpSection& section) {
@@ -92,10 +118,11 @@ std::expected<Startup, std::string> StartupConfig(const Flags& flags, const std:
 }
 
 int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop) {
+  std::unique_ptr<ProfileServer> profile;
   if (!flags.profile.empty()) {
     std::printf("Profile server run at %s\n", flags.profile.c_str());
     std::fflush(stdout);
-    StartProfileServer(flags.profile);
+    profile = ProfileServer::Start(flags.profile);
   }
   if (flags.version) {
     std::printf("%s%s\n", VersionBanner().c_str(), std::string(BannerRule()).c_str());
@@ -105,7 +132,7 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
   miner::util::SetMaxStdio();
 
   auto loaded = StartupConfig(flags, HostName());
-  if (!loaded) ExitWithFlagList(program, loaded.error());
+  if (!loaded) return RefuseWithFlagList(program, loaded.error());
   config::MiningConfig& startup = loaded->config;
   if (!utils::PathExists(startup.Log.path)) (void)utils::SafeCreateDir(startup.Log.path);
   logging::Init(startup.Log.path, startup.Log.name, startup.Log.lv, 0, false);
@@ -123,27 +150,8 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
     status.Start(startup.Http.host, static_cast<int>(startup.Http.port),
                  [shared] { return shared->Load()->MinerName; });
   }
-
-  miner::WrapperOptions options;
-  options.config = shared;
-  options.engine = &LinkedEngine();
-  options.newMiner = [shared, threads = flags.threads](miner::base::Service& service) {
-    miner::chain::nock::MinerOptions miner;
-    miner.service = &service;
-    miner.config = shared;
-    miner.engine = &LinkedEngine();
-    miner.threadsFlag = threads;
-    return std::make_shared<miner::chain::nock::Miner>(std::move(miner));
-  };
-  options.stop = [&stop](int status) { stop.Ask(status); };
-  auto wrapper = std::make_shared<miner::Wrapper>(std::move(options));
-  const int exitStatus = platform::Run(*shared->Load(), *wrapper, stop);
-
-  for (const auto& space : wrapper->GetAllSpaces()) space->Close();
-  wrapper->Stop();
-  // The last holder: the mining threads, their engine miners and the
-  // submissions end here, before the program returns.
-  wrapper.reset();
+  // A stop asked for during the steps above starts no miner.
+  const int exitStatus = stop.Asked() ? stop.Wait() : RunMiner(shared, flags.threads, stop);
   status.Stop();
   logging::WriteHeldLines();
   return exitStatus;

@@ -21,8 +21,9 @@ struct Startup {
 
 // The configuration of the file and the flags, with the defaults filled in.
 // `hostName` stands in for an empty miner name. A file that exists but
-// cannot be read or parsed, or holds a value of the wrong type or one no
-// miner runs with, is refused with "Parser <file> error. <reason>".
+// cannot be read or parsed, is not a regular file of at most 1 MiB, or holds
+// a value of the wrong type or one no miner runs with, is refused with
+// "Parser <file> error. <reason>".
 std::expected<Startup, std::string> StartupConfig(const Flags& flags, const std::string& hostName);
 
 // Applies the `http` flag: "host:port" or a port; a text that isn't a
@@ -31,8 +32,9 @@ void ApplyHttpFlag(const std::string& http, config::HttpSection& section);
 
 // Runs until the program's stop is asked for (a stop signal, a forced
 // upgrade), then stops everything it started, in order, and gives the status
-// the program ends with. A refused configuration ends it at start-up like a
-// bad flag (status 2, with the flag list of `program`).
+// the program ends with; a stop asked for during start-up starts no miner.
+// A refused configuration ends it at start-up like a bad flag (status 2, with
+// the flag list of `program`). Nothing it started outlives it.
 int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& stop);
 
 }  // namespace client::program

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 
 namespace client::program {
 namespace {
@@ -133,10 +132,10 @@ std::expected<Flags, ParseStop> ParseFlags(std::span<const std::string_view> arg
   return flags;
 }
 
-void ExitWithFlagList(std::string_view program, const std::string& error) {
+int RefuseWithFlagList(std::string_view program, const std::string& error) {
   std::fprintf(stderr, "%s\n", error.c_str());
   std::fputs(FlagList(program).c_str(), stderr);
-  std::exit(2);
+  return 2;
 }
 
 std::string FlagList(std::string_view program) {

@@ -40,8 +40,8 @@ std::expected<Flags, ParseStop> ParseFlags(std::span<const std::string_view> arg
 // a default other than the zero value.
 std::string FlagList(std::string_view program);
 
-// Ends the process with status 2 after the error and the flag list on
-// standard error: for a bad flag and for a setting no miner runs with.
-[[noreturn]] void ExitWithFlagList(std::string_view program, const std::string& error);
+// Prints the error and the flag list on standard error, and gives the exit
+// status 2: for a bad flag and for a setting no miner runs with.
+int RefuseWithFlagList(std::string_view program, const std::string& error);
 
 }  // namespace client::program

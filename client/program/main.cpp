@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const auto flags = ParseFlags(arguments);
   if (!flags) {
-    if (!flags.error().help) ExitWithFlagList(argv[0], flags.error().error);
+    if (!flags.error().help) return RefuseWithFlagList(argv[0], flags.error().error);
     std::fputs(FlagList(argv[0]).c_str(), stderr);
     return 0;
   }

@@ -2,11 +2,16 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
+
+#include "utils/new_thread.h"
 
 namespace client::program {
 namespace {
@@ -26,6 +31,23 @@ std::vector<std::string> StatFields(const std::string& stat) {
   std::istringstream rest(stat.substr(close + 1));
   for (std::string field; rest >> field;) fields.push_back(field);
   return fields;
+}
+
+struct HostPort {
+  std::string host;
+  int port = 0;
+};
+
+// host:port, or :port for every interface.
+std::optional<HostPort> ListenAddress(const std::string& address) {
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos) return std::nullopt;
+  HostPort listen{.host = address.substr(0, colon)};
+  if (listen.host.empty()) listen.host = "0.0.0.0";
+  const std::string_view port = std::string_view(address).substr(colon + 1);
+  const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), listen.port);
+  if (error != std::errc() || end != port.data() + port.size()) return std::nullopt;
+  return listen;
 }
 
 }  // namespace
@@ -55,26 +77,48 @@ std::string MemoryReport() {
   return report;
 }
 
-void StartProfileServer(const std::string& address) {
-  const std::size_t colon = address.rfind(':');
-  if (colon == std::string::npos) return;
-  std::string host = address.substr(0, colon);
-  if (host.empty()) host = "0.0.0.0";
-  const std::string portText = address.substr(colon + 1);
-  int port = 0;
-  const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-  if (error != std::errc() || end != portText.data() + portText.size()) return;
-  std::thread([host, port] {
-    httplib::Server server;
-    const auto text = [](std::string (*report)()) {
-      return [report](const httplib::Request&, httplib::Response& response) {
-        response.set_content(report(), "text/plain; charset=utf-8");
-      };
+struct ProfileServerState {
+  httplib::Server server;
+  // Set once the thread is done listening: stopped, or failed to accept.
+  std::atomic<bool> ended{false};
+};
+
+std::unique_ptr<ProfileServer> ProfileServer::Start(const std::string& address) {
+  const auto listen = ListenAddress(address);
+  if (!listen) return nullptr;
+  auto state = std::make_unique<ProfileServerState>();
+  httplib::Server& server = state->server;
+  // A connection left idle, or a request sent slowly, holds the stop for no
+  // longer than this.
+  server.set_keep_alive_timeout(1);
+  server.set_read_timeout(1, 0);
+  const auto text = [](std::string (*report)()) {
+    return [report](const httplib::Request&, httplib::Response& response) {
+      response.set_content(report(), "text/plain; charset=utf-8");
     };
-    server.Get("/debug/threads", text(ThreadsReport));
-    server.Get("/debug/memory", text(MemoryReport));
-    server.listen(host, port);
-  }).detach();
+  };
+  server.Get("/debug/threads", text(ThreadsReport));
+  server.Get("/debug/memory", text(MemoryReport));
+  if (!server.bind_to_port(listen->host, listen->port)) return nullptr;
+  std::unique_ptr<ProfileServer> profile(new ProfileServer(std::move(state)));
+  auto thread = utils::NewThread([state = profile->state_.get()] {
+    state->server.listen_after_bind();
+    state->ended = true;
+  });
+  if (!thread) return nullptr;
+  profile->thread_ = std::move(*thread);
+  return profile;
+}
+
+ProfileServer::ProfileServer(std::unique_ptr<ProfileServerState> state) : state_(std::move(state)) {}
+
+// The server's stop takes effect only while it listens, which its thread
+// begins with at once: until then there is nothing to stop.
+ProfileServer::~ProfileServer() {
+  if (!thread_.joinable()) return;
+  while (!state_->server.is_running() && !state_->ended) std::this_thread::yield();
+  state_->server.stop();
+  thread_.join();
 }
 
 }  // namespace client::program

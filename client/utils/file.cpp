@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -49,6 +50,28 @@ std::expected<std::string, std::error_code> ResolveLinks(const std::string& path
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   return std::unexpected(std::error_code(ELOOP, std::generic_category()));
+}
+
+// What the descriptor opened, when it is a regular file of at most
+// `maxBytes`; else the reason. The file may grow after it was opened, so its
+// length counts as read, not as its status gives it.
+std::expected<std::string, std::string> ReadOpenedFile(int fd, std::size_t maxBytes) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::unexpected(std::generic_category().message(errno));
+  if (S_ISDIR(st.st_mode)) return std::unexpected(std::generic_category().message(EISDIR));
+  if (!S_ISREG(st.st_mode)) return std::unexpected<std::string>("not a regular file");
+  std::string text;
+  char buf[65536];
+  while (text.size() <= maxBytes) {
+    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, maxBytes + 1 - text.size()));
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(std::generic_category().message(errno));
+    }
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  return std::unexpected("more than " + std::to_string(maxBytes) + " bytes");
 }
 
 }  // namespace
@@ -97,23 +120,12 @@ std::expected<void, std::error_code> WriteFileAtomically(const std::string& path
   return {};
 }
 
-std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<std::string, std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::generic_category().message(errno));
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected("read " + path + ": " + std::generic_category().message(err));
-    }
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  auto text = ReadOpenedFile(fd, maxBytes);
   ::close(fd);
+  if (!text) return std::unexpected("read " + path + ": " + text.error());
   return text;
 }
 

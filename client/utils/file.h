@@ -1,6 +1,7 @@
 #pragma once
 // Directory and file helpers.
 
+#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -31,8 +32,10 @@ bool WriteAll(int fd, std::string_view bytes);
 std::expected<void, std::error_code> WriteFileAtomically(const std::string& path, std::string_view bytes,
                                                          unsigned mode);
 
-// The whole file's bytes; an error text that names the path and the
-// platform's reason.
-std::expected<std::string, std::string> ReadWholeFile(const std::string& path);
+// The bytes of the regular file at `path`, which may hold at most `maxBytes`.
+// Anything else there (a directory, a FIFO, a device) and a longer file are
+// refused with a text that names the path and the reason. Opening never
+// waits, not even for a FIFO's writer.
+std::expected<std::string, std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
 
 }  // namespace client::utils

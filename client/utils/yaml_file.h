@@ -12,8 +12,8 @@ namespace client::utils {
 // settings is reported.
 std::string ParserError(const std::string& path, const std::string& message);
 
-// Reads the whole file and parses it as YAML. A read or parse failure gives
-// ParserError's text with the platform's or the parser's reason.
+// Reads the whole file, a regular file of at most 1 MiB, and parses it as
+// YAML. A read or parse failure gives ParserError's text with the reason.
 std::expected<YAML::Node, std::string> LoadYamlFile(const std::string& path);
 
 // Loads the YAML file into a record that knows how to read itself from a node

@@ -51,12 +51,14 @@ uint64_t nock_miner_get_test_jets_count(void) NOCK_FFI_NOEXCEPT;
 /* ---- Mining ----
  * Input too large for the miner's stack fails its call alone (-3 for
  * nock_miner_mining, -4 for the others) after one line on stderr ("serf: poke
- * refused: ..."); the miner goes on. Reading input stops as soon as it would
- * take more than the stack's free room, so a refusal costs in proportion to
- * the miner's room, not to the input. So does an event whose answer the
- * stack has no room to keep: the kernel stays as it was. A miner decodes a
- * task's fields once and reuses them for as long as its calls bring the same
- * texts.
+ * refused: ..."); the miner goes on. Decoding input into nouns stops as soon
+ * as they would take more than the stack's free room, so the nouns a refusal
+ * builds stay within the miner's room; the steps before the decoding (parsing
+ * the payload's JSON and copying its texts, decoding Base64, copying the bytes
+ * into words) still cost time and memory in proportion to the input. An event
+ * whose answer the stack has no room to keep fails as well, and the kernel
+ * stays as it was. A miner decodes a task's fields once and reuses them for
+ * as long as its calls bring the same texts.
  * A miner whose serf thread has ended (a fatal error in the kernel host) can
  * no longer mine: the call during which it ended and every later mining call
  * fail with -4 after the line "the miner's serf thread has ended" on stderr,
@@ -121,8 +123,9 @@ int32_t nock_miner_get_cpu_affinity(NockMiner* miner,
                                     uint64_t** cores_out, uint64_t* count_out) NOCK_FFI_NOEXCEPT;
 /* CPUs the calling thread may run on (ignores a control-group limit). */
 uint64_t nock_miner_get_cpu_count(void) NOCK_FFI_NOEXCEPT;
-/* CPUs the process may use: the control-group limit, else the calling
- * thread's CPUs, else the online processors. */
+/* CPUs the process may use: the calling thread's CPUs (else the online
+ * processors), or the CPU quota of the process's own control group, rounded
+ * up, when that is fewer; a quota set only on a parent group is not read. */
 uint64_t nock_miner_get_logical_cpu_count(void) NOCK_FFI_NOEXCEPT;
 /* 1 a running evaluation was cancelled, 0 nothing to cancel. Any thread.
  * A nock_miner_mining_all loop ends on either. */

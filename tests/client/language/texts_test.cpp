@@ -1,6 +1,7 @@
 #include "language/texts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "client/temp_dir.h"
@@ -122,6 +123,18 @@ TEST_F(LangFilesTest, DanglingLinksDoNotHideTheOtherFiles) {
   }
   table_.Load(dir_);
   EXPECT_EQ(table_.Languages().back(), (Language{"fr", "Français"}));
+}
+
+// None of them holds the load up: a FIFO that nobody writes, a device that
+// never ends, a file over 1 MiB.
+TEST_F(LangFilesTest, WhatIsNotARegularFileOfAtMost1MiBIsSkipped) {
+  Write("fr.lang", R"({"name":"Français","language":"fr"})");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.lang").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dir_ / "zero.lang");
+  Write("large.lang", R"({"name":"Large","language":"large"})" + std::string(1 << 20, ' '));
+  table_.Load(dir_);
+  EXPECT_EQ(table_.Languages().back(), (Language{"fr", "Français"}));
+  EXPECT_EQ(table_.Languages().size(), 3u);
 }
 
 TEST_F(LangFilesTest, UnreadableDirectoryLoadsNothing) {

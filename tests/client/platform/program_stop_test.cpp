@@ -15,9 +15,11 @@ namespace {
 
 TEST(ProgramStop, TheFirstAskGivesTheStatusAndLaterOnesChangeNothing) {
   ProgramStop stop;
+  EXPECT_FALSE(stop.Asked());
   std::thread upgrade([&] { EXPECT_TRUE(stop.Ask(1)); });
   EXPECT_EQ(stop.Wait(), 1);
   upgrade.join();
+  EXPECT_TRUE(stop.Asked());
   EXPECT_FALSE(stop.Ask(0));
   EXPECT_EQ(stop.Wait(), 1);
 }

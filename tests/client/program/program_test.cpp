@@ -1,6 +1,7 @@
 // The miner program as a subprocess: flags, the version banner, service verbs
 // against a stub systemctl, and the start-up's overrides and banner.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "client/miner/server/line/raw_capture_server.h"
 #include "client/program/subprocess.h"
 #include "client/temp_dir.h"
+#include "pool.h"
 
 namespace {
 
@@ -27,7 +29,21 @@ const std::string kBanner =
     "**** BuildTime:2025-08-14 16:45:21 GMT\n"
     "***************************************************\n";
 
-
+// Whether the process holds SIGTERM blocked, as the program does from its
+// first line on so that its watch takes the signal; one that has ended
+// counts too. SIGUSR1, which the program never blocks, tells that mask from
+// one that blocks every signal for a moment, as a thread's start does.
+bool BlocksSigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("State:") && line.find("zombie") != std::string::npos) return true;
+    if (!line.starts_with("SigBlk:")) continue;
+    const unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    return (blocked & bit(SIGTERM)) != 0 && (blocked & bit(SIGUSR1)) == 0;
+  }
+  return true;
+}
 
 class ProgramTest : public TempDirTest {
  protected:
@@ -105,6 +121,29 @@ TEST_F(ProgramTest, AConfigurationFileThatDoesNotReadIsRefusedLikeABadFlag) {
   EXPECT_EQ(Run({}), 2);
   EXPECT_TRUE(process_->Err().starts_with("Parser config.yaml error. read config.yaml: Is a directory\n"))
       << process_->Err();
+}
+
+// Nothing holds the start-up: a FIFO that nobody writes (and a SIGTERM the
+// program takes meanwhile), a device without end and a runaway file are
+// refused at once.
+TEST_F(ProgramTest, AConfigurationThatIsNotARegularFileOfAtMost1MiBIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.yaml").c_str(), 0600), 0);
+  std::ofstream(dir_ / "large.yaml") << "apiKey: abcd\n" << std::string(1 << 20, '#') << "\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"fifo.yaml", "read fifo.yaml: not a regular file"},
+      {"/dev/zero", "read /dev/zero: not a regular file"},
+      {"large.yaml", "read large.yaml: more than 1048576 bytes"},
+  };
+  for (const auto& [config, reason] : cases) {
+    process_ = Start({"-config", config});
+    if (config == "fifo.yaml") {
+      ASSERT_TRUE(test_pool::Pool::WaitUntil([&] { return BlocksSigterm(process_->Pid()); }));
+      process_->Signal(SIGTERM);
+    }
+    EXPECT_EQ(process_->Wait(std::chrono::seconds(5)), 2) << config;
+    EXPECT_TRUE(process_->Err().starts_with("Parser " + config + " error. " + reason + "\nUsage of "))
+        << process_->Err();
+  }
 }
 
 TEST_F(ProgramTest, HelpPrintsTheFlagListAndExitsWith0) {

@@ -1,6 +1,6 @@
 // scripts/demo with this build's miner, test pool and line list: a stop
-// signal to the script, or Ctrl-C to its terminal's job, goes on to the
-// miner, which stops in order; the helpers stop after it; nothing of the
+// signal to the script, however it was started, or Ctrl-C to its terminal's
+// job, goes on to the miner, which stops in order; the helpers stop after it; nothing of the
 // demo outlives the script; the pool's figures close its output and count
 // its proof lines.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@ constexpr std::chrono::seconds kStartLimit{60};
 
 const std::filesystem::path kDemoScript = NOCK_SOURCE_DIR "/scripts/demo";
 const std::filesystem::path kSetsid = "/usr/bin/setsid";
+const std::filesystem::path kBash = "/bin/bash";
 const std::filesystem::path kTestPoolProgram = NOCK_BINARY_DIR "/tools/test-pool/test-pool";
 
 // The processes working in `dir`, by id, with their names: the demo's, which
@@ -60,17 +61,33 @@ std::size_t AcceptedFigure(const std::string& log) {
   return accepted.value_or(0);
 }
 
+// Who a stop signal goes to: the script alone, its terminal's job (its
+// process group), or the script alone that a non-interactive shell started
+// in the background, and so with SIGINT ignored.
+enum class Recipient { kScript, kGroup, kBackgroundJob };
+
 class DemoTest : public TempDirTest {
  protected:
   // The script leads a process group of its own, as a terminal's foreground
-  // job does, so that the test can press Ctrl-C: SIGINT to the group.
-  std::unique_ptr<Subprocess> StartDemo(int statusPort) {
-    return std::make_unique<Subprocess>(
-        kSetsid,
-        std::vector<std::string>{kDemoScript.string(), NOCK_BINARY_DIR, RunDir().string(), std::to_string(statusPort)},
-        dir_, std::map<std::string, std::string>{{"NOCK_MEM_RATIO", "1"}}, dir_ / "demo");
+  // job does, so that the test can press Ctrl-C: SIGINT to the group. As a
+  // background job, it is the child of a shell that waits for it and ends
+  // with its status.
+  std::unique_ptr<Subprocess> StartDemo(int statusPort, Recipient recipient = Recipient::kScript) {
+    std::vector<std::string> command{kDemoScript.string(), NOCK_BINARY_DIR, RunDir().string(),
+                                     std::to_string(statusPort)};
+    if (recipient == Recipient::kBackgroundJob) {
+      command.insert(command.begin(), {"-c", "\"$@\" & echo $! > demo.pid && wait $!", "bash"});
+    }
+    return std::make_unique<Subprocess>(recipient == Recipient::kBackgroundJob ? kBash : kSetsid, command, dir_,
+                                        std::map<std::string, std::string>{{"NOCK_MEM_RATIO", "1"}}, dir_ / "demo");
   }
   std::filesystem::path RunDir() const { return dir_ / "run"; }
+
+  pid_t Target(const Subprocess& demo, Recipient recipient) const {
+    if (recipient == Recipient::kGroup) return -demo.Pid();
+    if (recipient == Recipient::kScript) return demo.Pid();
+    return std::stoi(ReadFile(dir_ / "demo.pid"));
+  }
 
   // A demo that failed to stop leaves nothing running after its test.
   void TearDown() override {
@@ -82,10 +99,10 @@ class DemoTest : public TempDirTest {
     TempDirTest::TearDown();
   }
 
-  // Runs the demo until the pool has accepted a proof, sends `signal` to the
-  // script (`toGroup`: to its process group), and checks how it ends.
-  void ExpectTheDemoToStopOn(int signal, bool toGroup) {
-    const auto demo = StartDemo(test_support::FreePort());
+  // Runs the demo until the pool has accepted a proof, sends `signal` to
+  // `recipient`, and checks how it ends.
+  void ExpectTheDemoToStopOn(int signal, Recipient recipient) {
+    const auto demo = StartDemo(test_support::FreePort(), recipient);
     const auto pool = RunDir() / "pool.log";
     ASSERT_TRUE(test_pool::Pool::WaitUntil(
         [&] { return ReadFile(pool).find(" accepted\n") != std::string::npos; }, kStartLimit))
@@ -96,7 +113,7 @@ class DemoTest : public TempDirTest {
       EXPECT_EQ(running.count(name), 1u) << name;
     }
 
-    ::kill(toGroup ? -demo->Pid() : demo->Pid(), signal);
+    ::kill(Target(*demo, recipient), signal);
     EXPECT_EQ(demo->Wait(std::chrono::seconds(60)), 0) << demo->Out() << demo->Err();
     EXPECT_TRUE(ProcessesIn(std::filesystem::canonical(RunDir())).empty());
 
@@ -110,13 +127,21 @@ class DemoTest : public TempDirTest {
   }
 };
 
-TEST_F(DemoTest, ASigtermToTheScriptStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGTERM, false); }
+TEST_F(DemoTest, ASigtermToTheScriptStopsTheMinerAndThenTheHelpers) {
+  ExpectTheDemoToStopOn(SIGTERM, Recipient::kScript);
+}
 
-TEST_F(DemoTest, ASigintToTheScriptAloneStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGINT, false); }
+TEST_F(DemoTest, ASigintToTheScriptAloneStopsTheMinerAndThenTheHelpers) {
+  ExpectTheDemoToStopOn(SIGINT, Recipient::kScript);
+}
 
-TEST_F(DemoTest, CtrlCStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGINT, true); }
+TEST_F(DemoTest, CtrlCStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGINT, Recipient::kGroup); }
 
-TEST_F(DemoTest, AClosedTerminalStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGHUP, true); }
+TEST_F(DemoTest, AClosedTerminalStopsTheMinerAndThenTheHelpers) { ExpectTheDemoToStopOn(SIGHUP, Recipient::kGroup); }
+
+TEST_F(DemoTest, ASigintStopsADemoThatAScriptStartedInTheBackground) {
+  ExpectTheDemoToStopOn(SIGINT, Recipient::kBackgroundJob);
+}
 
 // The pool stopped while a miner's proofs flow in: its figures still come
 // after its last proof line.
