@@ -31,6 +31,7 @@ std::size_t CellsAtTheCap() {
   const std::size_t bytes = client::miner::chain::nock::kMaxNounText / 4 * 3;
   return (8 * bytes - 2) / 4;
 }
+std::size_t TextBytes(std::size_t cells) { return (((4 * cells + 2) + 7) / 8 + 2) / 3 * 4; }
 
 // The job id of a proof the pool received.
 std::uint32_t JobOf(const test_pool::SeenRequest& request) {
@@ -62,7 +63,8 @@ void LargeJobMemory(benchmark::State& state) {
   const auto threads = static_cast<std::size_t>(state.range(0));
   const auto dir = std::filesystem::temp_directory_path() / ("nock-large-job-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const test_pool::Bytes largeJob = test_pool::DeepHeaderJob(2, CellsAtTheCap());
+  const std::size_t cells = CellsAtTheCap();
+  const test_pool::Bytes largeJob = test_pool::DeepHeaderJob(2, cells);
   for (auto _ : state) {
     std::atomic<std::size_t> proofs[4] = {};
     test_pool::Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1)));
@@ -76,7 +78,9 @@ void LargeJobMemory(benchmark::State& state) {
     const auto miner = test_support::StartMiner(dir, "large.yaml", std::to_string(threads), "80");
     const pid_t pid = miner->Pid();
 
-    const auto mined = [&](std::uint32_t job, std::size_t count) { return [&, job, count] { return proofs[job] >= count; }; };
+    const auto mined = [&](std::uint32_t job, std::size_t count) {
+      return [&proofs, job, count] { return proofs[job] >= count; };
+    };
     SampleUntil(pid, mined(1, 10 * threads), std::chrono::seconds(60));
     const Resident before = SampleUntil(pid, [] { return false; }, std::chrono::seconds(2));
 
@@ -103,7 +107,8 @@ void LargeJobMemory(benchmark::State& state) {
     state.counters["proofs_2"] = static_cast<double>(proofs[2]);
     state.counters["proofs_3"] = static_cast<double>(proofs[3]);
   }
-  state.counters["header_text_bytes"] = static_cast<double>(client::miner::chain::nock::kMaxNounText);
+  state.counters["header_cells"] = static_cast<double>(cells);
+  state.counters["header_text_bytes"] = static_cast<double>(TextBytes(cells));
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(LargeJobMemory)->Arg(1)->Arg(8)->ArgName("threads")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
