@@ -33,6 +33,11 @@ std::string pointer_text(const void* pointer) {
   return std::move(out).str();
 }
 
+// The unit in which pages are given back: a huge page.
+constexpr uintptr_t BLOCK = uintptr_t{1} << 21;
+uintptr_t block_below(uintptr_t address) { return address & ~(BLOCK - 1); }
+uintptr_t block_above(uintptr_t address) { return block_below(address + BLOCK - 1); }
+
 [[noreturn]] void fail_underflow(AllocKind kind, Side side) {
   panic(std::string(kind_name(kind)) + " would underflow in " + std::string(side_name(side)) + "+" +
         std::string(kind_name(kind)));
@@ -90,6 +95,8 @@ NockStack::NockStack(uint64_t size, uint64_t top_slots) {
   least_space_ = size - (top_slots + 3);
   pc_ = false;
   west_ = true;
+  reach_low_ = top_slots + 3;
+  reach_high_ = size;
   // Slots 2, 1, 0 of a west frame sit just below its frame pointer.
   start_[top_slots] = reinterpret_cast<uint64_t>(start_);
   start_[top_slots + 1] = 0;
@@ -111,6 +118,8 @@ NockStack::NockStack(NockStack&& other) noexcept
       least_space_(other.least_space_),
       pc_(other.pc_),
       west_(other.west_),
+      reach_low_(other.reach_low_),
+      reach_high_(other.reach_high_),
       forwarding_log_(std::exchange(other.forwarding_log_, nullptr)) {}
 
 void* NockStack::alloc_layout(uint64_t bytes, uint64_t alignment) {
@@ -141,7 +150,13 @@ void NockStack::start_cleanup_phase() {
     }
   }
   pc_ = true;
-  stack_offset_ = west_ ? alloc_offset_ - 4 : alloc_offset_ + 3;
+  if (west_) {
+    stack_offset_ = alloc_offset_ - 4;
+    reach_down_to(stack_offset_);
+  } else {
+    stack_offset_ = alloc_offset_ + 3;
+    reach_up_to(stack_offset_);
+  }
 }
 
 void NockStack::fail_alloc_in_previous_frame(uint64_t words) const {
@@ -205,6 +220,11 @@ void NockStack::frame_push(uint64_t locals) {
   for (uint64_t slot = 0; slot < 3; ++slot) {
     start_[west_ ? frame + slot : frame - 1 - slot] = saved[slot];
   }
+  if (west_) {
+    reach_down_to(frame);
+  } else {
+    reach_up_to(frame);
+  }
   frame_offset_ = frame;
   alloc_offset_ = stack_offset_;
   stack_offset_ = frame;
@@ -244,6 +264,7 @@ void NockStack::flip_top_frame(uint64_t top_slots) {
     start_[frame + 2] = reinterpret_cast<uint64_t>(start_ + size_);
     frame_offset_ = stack_offset_ = frame;
     least_space_ = frame - preserved_end;
+    reach_down_to(frame);
   } else {
     if (preserved_end < words) panic("Uncaught OOM in flip_top_frame east->west");
     start_[top_slots] = reinterpret_cast<uint64_t>(start_);
@@ -251,10 +272,33 @@ void NockStack::flip_top_frame(uint64_t top_slots) {
     start_[top_slots + 2] = 0;
     frame_offset_ = stack_offset_ = words;
     least_space_ = preserved_end - words;
+    reach_up_to(words);
   }
   alloc_offset_ = preserved_end;
   pc_ = false;
   west_ = !west_;
+}
+
+void NockStack::restart_reach() {
+  if (pc_) panic("restart_reach during cleanup phase is prohibited.");
+  reach_low_ = std::min(stack_offset_, alloc_offset_);
+  reach_high_ = std::max(stack_offset_, alloc_offset_);
+}
+
+uint64_t NockStack::give_back(uint64_t low, uint64_t high) {
+  if (pc_) panic("give_back during cleanup phase is prohibited.");
+  const auto address = [&](uint64_t offset) { return reinterpret_cast<uintptr_t>(start_ + offset); };
+  const uint64_t gap_low = std::min(stack_offset_, alloc_offset_);
+  const uint64_t gap_high = std::max(stack_offset_, alloc_offset_);
+  const uint64_t from = std::max(low, gap_low);
+  const uint64_t to = std::min(high, gap_high);
+  if (from >= to) return 0;
+  // The blocks that meet [from, to), less the ones at the gap's ends, which
+  // hold live words too.
+  const uintptr_t first = std::max(block_below(address(from)), block_above(address(gap_low)));
+  const uintptr_t last = std::min(block_above(address(to)), block_below(address(gap_high)));
+  if (first >= last || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
+  return (last - first) / 8;
 }
 
 uint64_t* NockStack::slot_pointer(uint64_t slot) {

@@ -19,6 +19,10 @@
 // throws OutOfMemory. An evaluation turns it into its %meme failure, and work
 // that marked the stack first can be undone with `rewind`; anywhere else it
 // ends the thread that owns the stack. Broken calling order throws vm::Panic.
+//
+// The stack also keeps how far into the gap its two ends have reached, so that
+// the pages a large piece of work took can be given back to the system once it
+// is over (mem_trimmer.h), with no system call to find them.
 
 #include <algorithm>
 #include <cstdint>
@@ -140,6 +144,7 @@ class NockStack {
     }
     alloc_offset_ -= words;
     least_space_ = std::min(least_space_, alloc_offset_ - stack_offset_);
+    reach_down_to(alloc_offset_);
     return start_ + alloc_offset_;
   }
   uint64_t* raw_alloc_east(uint64_t words) {
@@ -149,6 +154,7 @@ class NockStack {
     uint64_t* memory = start_ + alloc_offset_;
     alloc_offset_ += words;
     least_space_ = std::min(least_space_, stack_offset_ - alloc_offset_);
+    reach_up_to(alloc_offset_);
     return memory;
   }
   // On the current frame's side.
@@ -177,12 +183,14 @@ class NockStack {
         fail_alloc_in_previous_frame(words);
       }
       *slot = start_ + previous + words;
+      reach_up_to(previous + words);
       return start_ + previous;
     }
     if (previous < stack_offset_ || words > previous - stack_offset_) [[unlikely]] {
       fail_alloc_in_previous_frame(words);
     }
     *slot = start_ + previous - words;
+    reach_down_to(previous - words);
     return *slot;
   }
   // In the cleanup phase: gives back every previous-frame allocation made since
@@ -269,6 +277,7 @@ class NockStack {
       if (stack_offset_ + words > push_boundary()) [[unlikely]] fail_push(Side::West, words);
       uint64_t* entry = start_ + stack_offset_;
       stack_offset_ += words;
+      reach_up_to(stack_offset_);
       return entry;
     }
     const uint64_t boundary = push_boundary();
@@ -276,6 +285,7 @@ class NockStack {
       fail_push(Side::East, words);
     }
     stack_offset_ -= words;
+    reach_down_to(stack_offset_);
     return start_ + stack_offset_;
   }
   void pop_words(uint64_t words) {
@@ -292,6 +302,27 @@ class NockStack {
     stack_offset_ += words;
   }
   bool stack_is_empty() const { return stack_offset_ == empty_stack_offset(); }
+
+  // --- giving pages back ------------------------------------------------------
+  // Words below `low` and from `high` on: a part of the stack measured from
+  // its two ends.
+  struct Reach {
+    uint64_t low;
+    uint64_t high;
+  };
+  // How far the two ends have reached since restart_reach (or since the
+  // stack was made): the words outside the free gap then, and every word of
+  // the gap that an allocation, push or frame has taken since. No word
+  // beyond it has been touched in that time.
+  Reach reach() const { return {reach_low_, reach_high_}; }
+  // Measures the reach afresh from the free gap as it is now.
+  void restart_reach();
+  // Gives back to the system the pages of the 2 MiB blocks (the huge pages
+  // the stack is advised onto, which a partial release would split) that lie
+  // wholly inside the free gap and meet [low, high): their words read as 0
+  // when next touched. The number of words given back. Outside the cleanup
+  // phase, as restart_reach.
+  uint64_t give_back(uint64_t low, uint64_t high);
 
   // --- checks ----------------------------------------------------------------
   // Returns when the operation fits; otherwise throws OutOfMemory (or
@@ -315,6 +346,12 @@ class NockStack {
     if (!pc_) return frame_offset_;
     return is_west() ? alloc_offset_ - 4 : alloc_offset_ + 3;
   }
+  void reach_up_to(uint64_t offset) {
+    if (offset > reach_low_) reach_low_ = offset;
+  }
+  void reach_down_to(uint64_t offset) {
+    if (offset < reach_high_) reach_high_ = offset;
+  }
   [[noreturn]] void fail_alloc(Side side, uint64_t words) const;
   [[noreturn]] void fail_push(Side side, uint64_t words) const;
   [[noreturn]] void fail_alloc_in_previous_frame(uint64_t words) const;
@@ -333,6 +370,9 @@ class NockStack {
   // when a west frame's gap is exactly full, where the offsets alone would read
   // it as east and frame_pop would take the wrong slots.
   bool west_;
+  // See reach().
+  uint64_t reach_low_;
+  uint64_t reach_high_;
   // Where an undoable cleanup phase logs what it writes over; none otherwise.
   word_log::WordLog* forwarding_log_ = nullptr;
 };

@@ -48,7 +48,8 @@ Bytes TooLargeJob(std::uint32_t jobId, std::size_t headerBytes);
 // Job `jobId` for the stand-in kernel (%find) whose block header is the
 // chain [0 [0 ... [0 0]]] of `cells` cells: 3 words a cell, 4 bits of jam.
 // From about 224,000 cells it is more than a miner's stack holds with
-// NOCK_MEM_RATIO=1, and up to 1,500,000 its text stays under 1 MiB.
+// NOCK_MEM_RATIO=1, and up to 393,215 its text stays within the 256 KiB a
+// client takes.
 Bytes DeepHeaderJob(std::uint32_t jobId, std::size_t cells);
 
 // A binary job cut off after its type field, the text {"method":"job"}

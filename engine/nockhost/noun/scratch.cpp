@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "vm/mem_trimmer.h"
 #include "vm/panic.h"
 
 namespace nockhost::noun::scratch {
@@ -17,6 +18,7 @@ constexpr uint64_t FRAME_WORDS = 3;
 
 struct Scratch {
   std::optional<vm::mem::NockStack> stack;
+  vm::mem::Trimmer trimmer;
   bool in_use = false;
 };
 
@@ -32,11 +34,15 @@ vm::mem::NockStack& acquire(uint64_t words) {
     const uint64_t grown = scratch.stack ? scratch.stack->size() * 4 : FIRST_WORDS;
     scratch.stack.reset();
     scratch.stack.emplace(std::max(grown, needed), 0);
+    scratch.trimmer = {};
   }
   scratch.in_use = true;
   return *scratch.stack;
 }
 
-void release() { scratch.in_use = false; }
+void release() {
+  scratch.trimmer.after_work(*scratch.stack);
+  scratch.in_use = false;
+}
 
 }  // namespace nockhost::noun::scratch

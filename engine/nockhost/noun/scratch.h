@@ -4,6 +4,8 @@
 // cues of a mining step map, advise and unmap nothing. Its memory is touched
 // only as calls need it, and a call that needs more room than the stack has
 // (a cue's table for a huge input) gets a larger stack, which is kept instead.
+// The pages of calls far larger than the ones after them are given back a few
+// calls later (vm/mem_trimmer.h).
 //
 // A call runs in the stack's bottom frame, whose allocations are dropped when
 // it returns, so whatever it keeps it copies out first.
@@ -18,7 +20,8 @@ namespace nockhost::noun::scratch {
 // Fatal when it is in use already: replacing it would pull it from under
 // its user.
 vm::mem::NockStack& acquire(uint64_t words);
-// The stack `acquire` handed out is idle again.
+// The stack `acquire` handed out is idle again, and rewound to where it
+// stood when acquired.
 void release();
 
 // Runs work(stack) on the calling thread's scratch stack with at least

@@ -113,11 +113,11 @@ TEST_F(HostilePoolTest, AJobThatEndsEverySerfGivesWayToTheJobBefore) {
   EXPECT_LE(Occurrences(log, "msg=\"engine miner ended, creating a new one\""), 4u) << log;
 }
 
-// The engine refuses job 2, whose block header, a chain of a million cells
-// in 667 KB of text, is more than a miner's stack holds: the refusal is one
-// line naming the engine's status, and job 1 goes on being mined.
+// The engine refuses job 2, whose block header, a chain of 300,000 cells in
+// 200 KB of text, is more than a miner's stack holds: the refusal is one line
+// naming the engine's status, and job 1 goes on being mined.
 TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoesOn) {
-  const std::string log = Job2IsRefused(test_pool::DeepHeaderJob(2, 1000000));
+  const std::string log = Job2IsRefused(test_pool::DeepHeaderJob(2, 300000));
   EXPECT_TRUE(
       test_support::HasLine(log, {kRefused, "err=\"mining once operation failed: the step failed (status -4)\""}))
       << log;
@@ -125,10 +125,10 @@ TEST_F(HostilePoolTest, AJobTooLargeForTheEngineIsDroppedOnceAndTheJobBeforeGoes
   EXPECT_NE(miner_->Err().find("serf: poke refused: "), std::string::npos);
 }
 
-// Job 2's block header text, 8 MiB, is over the 1 MiB a job's text may
+// Job 2's block header text, 8 MiB, is over the 256 KiB a job's text may
 // take: the job is dropped with its reason before any engine miner sees it,
 // and job 1 goes on being mined.
-TEST_F(HostilePoolTest, AJobWithATextOver1MiBIsDroppedBeforeTheEngine) {
+TEST_F(HostilePoolTest, AJobWithATextOverTheCapIsDroppedBeforeTheEngine) {
   auto options = test_pool::BuiltInKeysPool(test_pool::StandInJob(1));
   options.afterJob = {test_pool::TooLargeJob(2, std::size_t{8} << 20)};
   Pool pool(std::move(options));
@@ -137,7 +137,7 @@ TEST_F(HostilePoolTest, AJobWithATextOver1MiBIsDroppedBeforeTheEngine) {
   const std::string dropped = "level=error msg=\"parse mining info fail\" error=\"job 2 has a block header of ";
   ASSERT_TRUE(MinesOnAfter(pool, *miner, dropped)) << miner->Out();
   const std::string log = miner->Out();
-  EXPECT_TRUE(test_support::HasLine(log, {dropped, " bytes, more than 1048576\""})) << log;
+  EXPECT_TRUE(test_support::HasLine(log, {dropped, " bytes, more than 262144\""})) << log;
   EXPECT_EQ(Occurrences(log, "msg=\"new mining info\""), 1u) << log;
   EXPECT_EQ(log.find("engine refused mining info"), std::string::npos) << log;
   EXPECT_EQ(miner->Err().find("serf: poke refused: "), std::string::npos) << miner->Err();

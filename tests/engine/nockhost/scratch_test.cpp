@@ -4,10 +4,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "vm/mem_trimmer.h"
 #include "vm/panic.h"
 
 namespace nockhost::noun::scratch {
@@ -63,6 +66,26 @@ TEST(ScratchTest, ACallThatFailsLeavesTheStackIdle) {
 TEST(ScratchTest, ReentryIsFatal) {
   EXPECT_THROW(run(0, [](NockStack&) { return seen(0); }), vm::Panic);
   EXPECT_NO_THROW(seen(0));
+}
+
+// A call that took 128 MiB leaves its pages behind for the next few calls,
+// and then gives them back: the stack holds next to nothing again.
+TEST(ScratchTest, ThePagesOfALargeCallAreGivenBackAfterTheNextFew) {
+  constexpr uint64_t large = (uint64_t{128} << 20) / 8;
+  const auto resident_bytes = [](const uint64_t* words) {
+    const auto page = static_cast<uint64_t>(getpagesize());
+    std::vector<unsigned char> pages(large * 8 / page);
+    if (mincore(const_cast<uint64_t*>(words), large * 8, pages.data()) != 0) return UINT64_MAX;
+    return static_cast<uint64_t>(std::ranges::count_if(pages, [](unsigned char flags) { return (flags & 1) != 0; })) * page;
+  };
+  const uint64_t* used = run(0, [&](NockStack& stack) {
+    uint64_t* words = stack.raw_alloc(large);
+    std::fill_n(words, large, uint64_t{1});
+    return words;
+  });
+  EXPECT_EQ(resident_bytes(used), large * 8);
+  for (uint64_t i = 0; i < vm::mem::Trimmer::RECENT; ++i) seen(0);
+  EXPECT_LE(resident_bytes(used), uint64_t{2} << 20);
 }
 
 // Each thread has its own stack, unmapped when the thread ends.

@@ -30,11 +30,6 @@ bool MiningInfo::IsSame(const MiningInfo& other) const {
 
 namespace {
 
-// The longest noun text a job may hold. A real block header, version or
-// target takes a few hundred bytes; each text is decoded by every engine
-// miner, so one far longer costs every mining thread its memory.
-constexpr std::size_t kMaxNounText = std::size_t{1} << 20;
-
 // Why the engine cannot mine the record, if it cannot.
 std::optional<std::string> Unminable(const ::nock::MiningInfo& record) {
   const std::string job = "job " + std::to_string(record.job_id()) + " ";

@@ -2,8 +2,9 @@
 // The Nock job record on the miner side: the pool's job as the connection
 // decoded it from a binary message, and its difficulty, the target's most
 // significant 64 bits. Only a job the engine can take is a record: three
-// noun texts of at most 1 MiB and a positive proof length.
+// noun texts of at most kMaxNounText bytes and a positive proof length.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@
 #include "pkg/nock/api/engine.h"
 
 namespace client::miner::chain::nock {
+
+// The longest noun text a job may hold. A real block header, version or
+// target takes a few hundred bytes; each text is decoded by every engine
+// miner, so one far longer costs every mining thread its memory.
+inline constexpr std::size_t kMaxNounText = std::size_t{1} << 18;
 
 class MiningInfo : public base::MiningInfo {
  public:

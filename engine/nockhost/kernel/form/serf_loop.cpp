@@ -8,6 +8,7 @@
 
 #include "vm/hex.h"
 #include "vm/log.h"
+#include "vm/mem_trimmer.h"
 #include "vm/panic.h"
 
 namespace nockhost::kernel::form {
@@ -170,6 +171,7 @@ void print_refusal(std::string_view request, std::string_view reason) {
 
 void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWords free_words) {
   Server server(serf, *stop_flag);
+  vm::mem::Trimmer trimmer;
   while (true) {
     std::optional<SerfRequest> request = requests.recv();
     if (!request || std::holds_alternative<SerfRequest::Stop>(request->value)) break;
@@ -183,6 +185,8 @@ void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWord
       throw;
     }
     free_words->store(serf.context.stack.free_words());
+    // After the answer, so that the requester does not wait for it.
+    trimmer.after_work(serf.context.stack);
   }
   stop_flag.reset();
   const RequestReceiver closing = std::move(requests);

@@ -854,6 +854,7 @@ TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
 TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
   Fake().Reset();
   const auto& engine = test_support::FakeEngineTable();
+  const std::string cap = std::to_string(kMaxNounText);
   const auto record = [](auto change) {
     ::nock::MiningInfo info;
     info.set_job_id(9);
@@ -877,12 +878,12 @@ TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
       {"no target", record([](auto& i) { i.clear_target(); }), "job 9 has no target"},
       {"pow_len 0", record([](auto& i) { i.set_pow_len(0); }), "job 9 has pow_len 0, not a positive length"},
       {"pow_len -1", record([](auto& i) { i.set_pow_len(-1); }), "job 9 has pow_len -1, not a positive length"},
-      {"a block header over 1 MiB", record([](auto& i) { i.set_block_header(std::string((1 << 20) + 1, 'A')); }),
-       "job 9 has a block header of 1048577 bytes, more than 1048576"},
-      {"a version over 1 MiB", record([](auto& i) { i.set_version(std::string((1 << 20) + 4, 'A')); }),
-       "job 9 has a version of 1048580 bytes, more than 1048576"},
-      {"a target over 1 MiB", record([](auto& i) { i.set_target(std::string(5 << 20, 'A')); }),
-       "job 9 has a target of 5242880 bytes, more than 1048576"},
+      {"a block header over the cap", record([](auto& i) { i.set_block_header(std::string(kMaxNounText + 1, 'A')); }),
+       "job 9 has a block header of " + std::to_string(kMaxNounText + 1) + " bytes, more than " + cap},
+      {"a version over the cap", record([](auto& i) { i.set_version(std::string(kMaxNounText + 4, 'A')); }),
+       "job 9 has a version of " + std::to_string(kMaxNounText + 4) + " bytes, more than " + cap},
+      {"a target over the cap", record([](auto& i) { i.set_target(std::string(5 << 20, 'A')); }),
+       "job 9 has a target of 5242880 bytes, more than " + cap},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseMiningInfo(c.job, engine).error(), c.reason) << c.name;
@@ -892,7 +893,7 @@ TEST(NockMiningInfoTest, AJobTheMinerCannotTakeGivesItsReason) {
     EXPECT_EQ(kept.GetJobId(), 9u) << c.name;
     EXPECT_EQ(kept.GetBlockHeader(), "aGRy") << c.name;
   }
-  EXPECT_TRUE(ParseMiningInfo(record([](auto& i) { i.set_block_header(std::string(1 << 20, 'A')); }), engine));
+  EXPECT_TRUE(ParseMiningInfo(record([](auto& i) { i.set_block_header(std::string(kMaxNounText, 'A')); }), engine));
 }
 
 // A target the engine cannot convert leaves the difficulty 0 and says why;
