@@ -113,6 +113,18 @@ TEST_F(HostilePoolTest, AJobThatEndsEverySerfGivesWayToTheJobBefore) {
   EXPECT_LE(Occurrences(log, "msg=\"engine miner ended, creating a new one\""), 4u) << log;
 }
 
+// Job 1 comes again with another version, which makes another task: it
+// replaces the job, and the threads mine the new task (%find after %miss).
+TEST_F(HostilePoolTest, AJobSentAgainWithAnotherVersionIsMinedAsTheNewTask) {
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kMissMode)));
+  pool.Listen();
+  const auto miner = StartMiner(pool, "2");
+  ASSERT_TRUE(miner->WaitForOutput("msg=\"new mining info\"")) << miner->Out();
+  pool.SendJob(test_pool::StandInJob(1, test_pool::kFindMode));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return pool.Proofs().accepted >= 3; })) << miner->Out();
+  EXPECT_TRUE(AllFor(pool, 1));
+}
+
 // The engine refuses job 2, whose block header, a chain of a million cells
 // in 667 KB of text, is more than a miner's stack holds: the refusal is one
 // line naming the engine's status, and job 1 goes on being mined.

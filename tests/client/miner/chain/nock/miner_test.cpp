@@ -812,14 +812,29 @@ TEST_F(NockMinerTest, CountedAttemptsShowInTheCapacity) {
   EXPECT_EQ(miner_->GetRealCapacity(), miner_->GetCapacity());
 }
 
-TEST_F(NockMinerTest, IsSameComparesJobIdHeaderAndTargetOnly) {
-  const auto base = Job(4, "aGRy", "dGd0");
-  EXPECT_TRUE(base->IsSame(*Job(4, "aGRy", "dGd0")));
-  auto otherHeight = Job(4, "aGRy", "dGd0", 32);  // height and proof length differ
-  EXPECT_TRUE(base->IsSame(*otherHeight));
-  EXPECT_FALSE(base->IsSame(*Job(5, "aGRy", "dGd0")));
-  EXPECT_FALSE(base->IsSame(*Job(4, "bmV3", "dGd0")));
-  EXPECT_FALSE(base->IsSame(*Job(4, "aGRy", "eA==")));
+// Two records are the same job when they make the same mining task, whatever
+// their heights and times.
+TEST_F(NockMinerTest, IsSameComparesEveryFieldOfTheTask) {
+  const auto base = Job(4, "aGRy");
+  ::nock::MiningInfo later;
+  later.set_job_id(4);
+  later.set_height(900);
+  later.set_time(77);
+  later.set_block_header("aGRy");
+  later.set_version("dmVy");
+  later.set_target("dGd0");
+  later.set_pow_len(64);
+  MiningInfo sameTask(test_support::FakeEngineTable());
+  ASSERT_TRUE(sameTask.Parse({later}));
+  EXPECT_TRUE(base->IsSame(sameTask));
+  const std::pair<const char*, std::shared_ptr<MiningInfo>> others[] = {
+      {"job id", Job(5, "aGRy")},
+      {"block header", Job(4, "bmV3")},
+      {"target", Job(4, "aGRy", "eA==")},
+      {"proof length", Job(4, "aGRy", "dGd0", 32)},
+      {"version", Job(4, "aGRy", "dGd0", 64, "d1Zlcg==")},
+  };
+  for (const auto& [field, other] : others) EXPECT_FALSE(base->IsSame(*other)) << field;
 }
 
 TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {
