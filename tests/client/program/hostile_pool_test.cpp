@@ -113,6 +113,45 @@ TEST_F(HostilePoolTest, AJobThatEndsEverySerfGivesWayToTheJobBefore) {
   EXPECT_LE(Occurrences(log, "msg=\"engine miner ended, creating a new one\""), 4u) << log;
 }
 
+// Three jobs that end every serf come 0.3 s apart while job 1 is mined.
+// Each is dropped without making the creations of engine miners wait, the
+// threads go back to job 1, the last one mined, and the next good job's
+// first proof follows it at once.
+TEST_F(HostilePoolTest, AfterThreeJobsThatEndEverySerfAGoodJobIsMinedAtOnce) {
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1)));
+  pool.Listen();
+  const auto miner = StartMiner(pool, "2");
+  const auto proofsOf = [&](std::uint32_t job) {
+    const auto proofs = test_support::Proofs(pool);
+    return std::ranges::count_if(proofs, [job](const nock::Submit::Request& proof) { return proof.job_id() == job; });
+  };
+  ASSERT_TRUE(Pool::WaitUntil([&] { return proofsOf(1) >= 3; })) << miner->Out();
+  for (std::uint32_t job = 2; job <= 4; ++job) {
+    pool.SendJob(test_pool::StandInJob(job, test_pool::kEndMode));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  // The proofs of job 1 found before job 2 came have been answered by now.
+  const auto minedBefore = proofsOf(1);
+  ASSERT_TRUE(Pool::WaitUntil([&] { return proofsOf(1) >= minedBefore + 5; })) << miner->Out();
+  const auto sent = std::chrono::steady_clock::now();
+  pool.SendJob(test_pool::StandInJob(5));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return proofsOf(5) > 0; })) << miner->Out();
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3)) << miner->Out();
+  EXPECT_EQ(miner->Out().find("NewNockMiner error"), std::string::npos) << miner->Out();
+}
+
+// Job 1 comes again with another version, which makes another task: it
+// replaces the job, and the threads mine the new task (%find after %miss).
+TEST_F(HostilePoolTest, AJobSentAgainWithAnotherVersionIsMinedAsTheNewTask) {
+  Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kMissMode)));
+  pool.Listen();
+  const auto miner = StartMiner(pool, "2");
+  ASSERT_TRUE(miner->WaitForOutput("msg=\"new mining info\"")) << miner->Out();
+  pool.SendJob(test_pool::StandInJob(1, test_pool::kFindMode));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return pool.Proofs().accepted >= 3; })) << miner->Out();
+  EXPECT_TRUE(AllFor(pool, 1));
+}
+
 // The engine refuses job 2, whose block header, a chain of 300,000 cells in
 // 200 KB of text, is more than a miner's stack holds: the refusal is one line
 // naming the engine's status, and job 1 goes on being mined.

@@ -54,6 +54,10 @@ Miner::Miner(MinerOptions options)
 Miner::~Miner() {
   Stop();
   Cancel();
+  {
+    std::lock_guard lock(minersMu_);
+    if (selfTestMiner_) selfTestMiner_->Cancel();
+  }
   for (auto& thread : threads_) thread.join();
   // Every permit back: no submission is in flight any more.
   for (int i = 0; i < options_.maxSubmissionsInFlight; ++i) submissionRoom_.acquire();
@@ -86,7 +90,13 @@ entity::Params Miner::MinerStatus() {
 // cancel cuts short finds the new job at its next pass and starts no attempt
 // on the old one.
 base::Status Miner::NewMiningInfo(std::shared_ptr<const MiningInfo> info) {
-  if (miningInfo_.Replace(std::move(info))) Cancel();
+  const bool replaced = miningInfo_.Replace(std::move(info));
+  {
+    std::lock_guard lock(wakeMu_);
+    ++jobsGiven_;
+  }
+  wake_.notify_all();
+  if (replaced) Cancel();
   return {};
 }
 
@@ -113,15 +123,16 @@ base::Status Miner::Start() {
 
 void Miner::Stop() {
   {
-    std::lock_guard lock(stopMu_);
+    std::lock_guard lock(wakeMu_);
     stopping_ = true;
   }
-  stopCv_.notify_all();
+  wake_.notify_all();
   if (speedTimer_) speedTimer_->Close();
 }
 
 void Miner::RunMiningThread(std::int64_t thread) {
   ThreadState state;
+  state.jobsSeen = jobsGiven_;
   auto engineMiner = CreateEngineMiner(thread, state);
   while (engineMiner && !stopping_) {
     if (Pass(*engineMiner, state)) continue;
@@ -135,6 +146,7 @@ void Miner::RunMiningThread(std::int64_t thread) {
 }
 
 bool Miner::Pass(const api::NockMiner& engineMiner, ThreadState& state) {
+  state.jobsSeen = jobsGiven_;
   const std::shared_ptr<const MiningInfo> job = miningInfo_.Load();
   if (!job) {
     Pause(options_.pause);
@@ -207,10 +219,17 @@ bool Miner::AttemptFailed(const api::NockMiner& engineMiner, ThreadState& state,
 
 // A serf may end on a job once for a cause of its own (the room earlier jobs
 // took, say); a job on which the serf of the next engine miner ends as well,
-// before any attempt has succeeded, would end every one, and is dropped.
+// before any attempt has succeeded, would end every one, and is dropped. The
+// engine is to blame only when the job can be mined (an attempt on it
+// succeeded) and is still current: a job dropped or replaced costs the next
+// creation no wait.
 void Miner::SerfEnded(ThreadState& state, const std::string& error) {
-  if (state.endedOn == state.job) RefuseJob(state.job, error + "; the engine miner's serf thread ended");
-  state.endedOn = state.job;
+  if (state.endedOn != state.job) {
+    state.endedOn = state.job;
+    return;
+  }
+  if (RefuseJob(state.job, error + "; the engine miner's serf thread ended")) return;
+  if (miningInfo_.Load() == state.job) state.creationWait = Longer(state.creationWait);
 }
 
 bool Miner::RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::string& error) {
@@ -221,18 +240,21 @@ bool Miner::RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::s
 
 Miner::EngineMiner Miner::CreateEngineMiner(std::int64_t thread, ThreadState& state) {
   while (true) {
-    Pause(state.creationWait);
+    PauseBeforeCreation(state);
     if (stopping_) return nullptr;
-    // Longer waits until an attempt succeeds: a new miner whose serf ends at
-    // once waits as a failed creation does.
-    state.creationWait = state.creationWait.count() == 0
-                             ? options_.firstCreationWait
-                             : std::min(2 * state.creationWait, options_.longestCreationWait);
     auto engineMiner = NewEngineMiner(thread);
-    if (!engineMiner) continue;
-    if (selfTestDue_.exchange(false) && !SelfTest(*engineMiner)) return nullptr;
+    if (!engineMiner) {
+      state.creationWait = Longer(state.creationWait);
+      continue;
+    }
+    if (!Tested(*engineMiner)) return nullptr;
+    addMiner(thread, engineMiner);
     return engineMiner;
   }
+}
+
+std::chrono::milliseconds Miner::Longer(std::chrono::milliseconds wait) const {
+  return wait.count() == 0 ? options_.firstCreationWait : std::min(2 * wait, options_.longestCreationWait);
 }
 
 Miner::EngineMiner Miner::NewEngineMiner(std::int64_t thread) {
@@ -241,20 +263,37 @@ Miner::EngineMiner Miner::NewEngineMiner(std::int64_t thread) {
     logging::CPrint(logging::kError, "NewNockMiner error", {{"err", created.error()}, {"thread", thread}});
     return nullptr;
   }
-  auto engineMiner = std::make_shared<api::NockMiner>(std::move(*created));
-  addMiner(thread, engineMiner);
-  return engineMiner;
+  return std::make_shared<api::NockMiner>(std::move(*created));
 }
 
-// A cancel (a new job, the miner's end) proves nothing about the engine: the
-// test is made again unless the miner stops.
+bool Miner::Tested(const api::NockMiner& engineMiner) {
+  if (selfTestDue_.exchange(false)) return SelfTest(engineMiner);
+  std::unique_lock lock(wakeMu_);
+  wake_.wait(lock, [this] { return selfTestPassed_ || stopping_; });
+  return selfTestPassed_;
+}
+
+// Only the miner's end interrupts the test, and an interrupted test proves
+// nothing: the thread ends. No job reaches the miner under test, so that
+// jobs coming faster than an attempt cannot keep the test from ending.
 bool Miner::SelfTest(const api::NockMiner& engineMiner) {
-  while (!stopping_) {
-    const std::uint64_t mark = CancelMark();
-    if (VerifyMiner(engineMiner, options_.selfTest, [&] { return CancelledSince(mark); })) return true;
-    logging::CPrint(logging::kInfo, "self-test interrupted, testing again");
+  {
+    std::lock_guard lock(minersMu_);
+    if (stopping_) return false;
+    selfTestMiner_ = &engineMiner;
   }
-  return false;
+  const bool passed = VerifyMiner(engineMiner, options_.selfTest, [this] { return stopping_.load(); });
+  {
+    std::lock_guard lock(minersMu_);
+    selfTestMiner_ = nullptr;
+  }
+  if (!passed) return false;
+  {
+    std::lock_guard lock(wakeMu_);
+    selfTestPassed_ = true;
+  }
+  wake_.notify_all();
+  return true;
 }
 
 void Miner::Submit(Submission submission) {
@@ -330,8 +369,14 @@ void Miner::updateHashRate() {
 }
 
 void Miner::Pause(std::chrono::milliseconds wait) {
-  std::unique_lock lock(stopMu_);
-  stopCv_.wait_for(lock, wait, [this] { return stopping_.load(); });
+  std::unique_lock lock(wakeMu_);
+  wake_.wait_for(lock, wait, [this] { return stopping_.load(); });
+}
+
+void Miner::PauseBeforeCreation(ThreadState& state) {
+  std::unique_lock lock(wakeMu_);
+  wake_.wait_for(lock, state.creationWait, [&] { return stopping_ || jobsGiven_ != state.jobsSeen; });
+  state.jobsSeen = jobsGiven_;
 }
 
 }  // namespace client::miner::chain::nock

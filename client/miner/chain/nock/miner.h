@@ -8,14 +8,15 @@
 // attempt. Nonces stay jam bytes in the client; the engine takes them as
 // noun text. A new job interrupts the attempts of every thread. The first
 // engine miner created, whichever thread's, is checked against the built-in
-// known answer before it mines.
+// known answer, out of reach of the jobs' interruptions, and no thread mines
+// before it has passed.
 //
 // A mining thread keeps mining through the engine's failures: an engine
 // miner that cannot be created is tried again later, one whose serf thread
 // has ended is freed and a new one created for the same core, and a job the
 // engine fails on before any attempt on it has succeeded, or on which the
-// serf of the thread's new engine miner ends as well, is dropped for the job
-// it replaced.
+// serf of the thread's new engine miner ends as well, is dropped for the
+// last job mined.
 
 #include <atomic>
 #include <chrono>
@@ -54,9 +55,9 @@ struct MinerOptions {
   SelfTestVector selfTest = BuiltInSelfTest();
   EmbeddedKernel kernel = BuiltInKernel();  // named by the line that starts mining
   std::chrono::milliseconds pause{1000};  // every wait of the mining loop
-  // The waits between creations of a thread's engine miner, at its start or
-  // after its serf ended: none before the first, then this, doubling up to
-  // the longest, until an attempt succeeds.
+  // The waits between creations of a thread's engine miner after one failed,
+  // or after a serf ended that its job cannot be blamed for: this, doubling
+  // up to the longest, until an attempt succeeds. A new job ends a wait.
   std::chrono::milliseconds firstCreationWait{1000};
   std::chrono::milliseconds longestCreationWait{60000};
   // Found proofs whose submission has not finished. At the limit a mining
@@ -105,6 +106,7 @@ class Miner : public base::MinerOf<MiningInfo> {
     std::chrono::milliseconds creationWait{0};  // before the next creation of its engine miner
     // The job its last engine miner's serf ended on, until an attempt succeeds.
     std::shared_ptr<const MiningInfo> endedOn;
+    std::uint64_t jobsSeen = 0;  // the jobs given when it last looked at the current one
   };
 
   // The body of mining thread `thread`: its engine miner, then passes until
@@ -117,19 +119,26 @@ class Miner : public base::MinerOf<MiningInfo> {
   bool Attempt(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state);
   bool AttemptFailed(const pkg::nock::api::NockMiner& engineMiner, ThreadState& state, const std::string& error,
                      bool interrupted);
+  // Drops the job that ended two engine miners' serfs in a row, or makes
+  // the next creation wait longer when the job is not to blame.
   void SerfEnded(ThreadState& state, const std::string& error);
-  // Goes back to the job that `job` replaced, with an error line, unless an
-  // attempt on it has succeeded or it is no longer current.
+  // Goes back to the last job mined, with an error line, unless an attempt
+  // on `job` has succeeded or it is no longer current.
   bool RefuseJob(const std::shared_ptr<const MiningInfo>& job, const std::string& error);
-  // An engine miner for the thread's core, created after the thread's wait
-  // and created again after longer ones while the engine cannot; the first
-  // one the miner creates passes the self-test first. None when the miner
-  // stops first.
+  // An engine miner for the thread's core, registered for cancels once the
+  // self-test has passed, created after the thread's wait and created again
+  // after longer ones while the engine cannot. None when the miner stops
+  // first.
   EngineMiner CreateEngineMiner(std::int64_t thread, ThreadState& state);
-  // A new engine miner for the thread's core, registered for cancels; none,
-  // with an error line, when the engine cannot create one.
+  // The creation wait after `wait`: the first, then twice the last, up to
+  // the longest.
+  std::chrono::milliseconds Longer(std::chrono::milliseconds wait) const;
+  // A new engine miner for the thread's core; none, with an error line, when
+  // the engine cannot create one.
   EngineMiner NewEngineMiner(std::int64_t thread);
-  // False when the miner stops before the engine miner has passed.
+  // Tests the first engine miner created; the others wait for that test to
+  // pass. False when the miner stops first.
+  bool Tested(const pkg::nock::api::NockMiner& engineMiner);
   bool SelfTest(const pkg::nock::api::NockMiner& engineMiner);
   // Starts the submission's thread once fewer than the limit are in flight.
   void Submit(Submission submission);
@@ -141,8 +150,11 @@ class Miner : public base::MinerOf<MiningInfo> {
   std::uint64_t CancelMark() const;
   bool CancelledSince(std::uint64_t mark) const;
   void updateHashRate();
-  // Sleeps for `wait`, less when the miner is being destroyed.
+  // Sleeps for `wait`, less when the miner stops.
   void Pause(std::chrono::milliseconds wait);
+  // Sleeps for the thread's creation wait, less when the miner stops or a
+  // job has come since the thread last looked; it has seen every job then.
+  void PauseBeforeCreation(ThreadState& state);
 
   const MinerOptions options_;
   ThreadPlan plan_;
@@ -154,13 +166,19 @@ class Miner : public base::MinerOf<MiningInfo> {
   std::atomic<std::uint64_t> cancelsEnded_{0};
   std::atomic<bool> selfTestDue_{true};  // until an engine miner is created
   const std::unique_ptr<util::HashSpeedCalculator> hashRate_;
-  std::mutex minersMu_;  // guards miners_
+  std::mutex minersMu_;  // guards miners_ and selfTestMiner_
   std::map<std::int64_t, EngineMiner> miners_;  // by thread index
-  // Set once by Stop; stopMu_ orders it against a pause's wait, so that no
-  // pause sleeps through the stop.
+  // The engine miner under the self-test, which only the miner's end
+  // interrupts.
+  const pkg::nock::api::NockMiner* selfTestMiner_ = nullptr;
+  // What the waits of the mining threads end on, each changed under wakeMu_
+  // so that no wait sleeps through it: the stop (set once by Stop), the
+  // self-test's pass and the count of jobs given.
+  std::mutex wakeMu_;
+  std::condition_variable wake_;
   std::atomic<bool> stopping_{false};
-  std::mutex stopMu_;
-  std::condition_variable stopCv_;
+  bool selfTestPassed_ = false;  // guarded by wakeMu_
+  std::atomic<std::uint64_t> jobsGiven_{0};
   // One permit per submission that may be in flight.
   std::counting_semaphore<> submissionRoom_;
   std::vector<std::thread> threads_;

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> MiningInfo::GetSignKey() const {
 
 bool MiningInfo::IsSame(const MiningInfo& other) const {
   return info_.job_id() == other.info_.job_id() && info_.block_header() == other.info_.block_header() &&
-         info_.target() == other.info_.target();
+         info_.version() == other.info_.version() && info_.target() == other.info_.target() &&
+         info_.pow_len() == other.info_.pow_len();
 }
 
 namespace {

@@ -35,7 +35,8 @@ class MiningInfo : public base::MiningInfo {
   // The block header text.
   std::vector<std::uint8_t> GetSignKey() const override;
   std::int64_t GetUpdateTime() const override;
-  // Equal job id, block header and target.
+  // Equal in every field the mining task is built from: job id, block
+  // header, version, target and proof length.
   bool IsSame(const MiningInfo& other) const;
   // Takes the job's record, or gives the reason it cannot and leaves the
   // record as it was: a job sent as JSON text (which carries no record), a

@@ -29,7 +29,7 @@ const SelfTestVector& BuiltInSelfTest();
 // Runs the vector's attempt on the miner: true when it gave the known poke.
 // A failed attempt or another poke stops the process, since an engine that
 // computes wrong proofs must not mine, unless `interrupted`, asked after the
-// attempt, says that a cancel may have cut it short: then the attempt proves
+// attempt, says that it may have been cut short: then the attempt proves
 // nothing and the answer is false.
 bool VerifyMiner(const pkg::nock::api::NockMiner& miner, const SelfTestVector& vector,
                  const std::function<bool()>& interrupted);

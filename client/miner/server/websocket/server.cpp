@@ -94,6 +94,7 @@ void Server::Stop() {
   sendQueue_->Destroy();
   loggedIn_.reset();
   held_.clear();
+  heldCount_ = 0;
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
 }
@@ -156,7 +157,9 @@ void Server::Connect() {
   }
   logging::CPrint(logging::kInfo, "connect success", {{"name", lineName_}});
   wrapper_.NetWorkInfo(true);
-  sendQueue_->Push(Login{.conn = *conn, .frame = TextFrame("login", proxyInfo, {}).value_or(Frame{})});
+  auto login = TextFrame("login", proxyInfo, {});
+  if (!login) logging::CPrint(logging::kError, "login encode fail", {{"name", lineName_}});
+  sendQueue_->Push(Login{.conn = *conn, .frame = std::move(login)});
   std::lock_guard hold(readerMu_);
   if (reader_.joinable()) reader_.join();
   reader_ = std::thread([this, conn = *conn] { ReadLoop(conn); });
@@ -292,7 +295,8 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
 }
 
 // Frames other than requests that find no logged-in connection are dropped:
-// a keep-alive or a status report of the past helps no one.
+// a keep-alive or a status report of the past helps no one. A request goes
+// behind those held, so that none overtakes an older one.
 void Server::DoSend(Outgoing entry) {
   if (CurrentPhase() == Phase::kStopped) return;
   const auto conn = LoggedIn();
@@ -306,31 +310,34 @@ void Server::DoSend(Outgoing entry) {
                  },
                  [&](Login& login) { SendLogin(std::move(login)); },
                  [&](RequestFrame& request) {
-                   if (!conn || !Write(*conn, request.frame)) Hold(std::move(request));
+                   Hold(std::move(request));
+                   if (conn) SendHeld(conn);
                  },
              },
              entry);
 }
 
-// A login for a connection already dropped is dropped with it.
+// A login for a connection already dropped is dropped with it. A login not
+// written whole, or that could not be encoded, leaves the connection without
+// one: requests stay held for the next connection.
 void Server::SendLogin(Login login) {
   {
     std::shared_lock hold(lock_);
     if (login.conn != conn_) return;
   }
+  if (!login.frame || !Write(*login.conn, *login.frame)) return;
   loggedIn_ = login.conn;
-  if (!login.frame.empty() && !Write(*login.conn, login.frame)) return;
   SendHeld(login.conn);
 }
 
-// In the order the requests were made; one that cannot be written stays,
-// with those after it, for the next connection.
+// One that cannot be written stays, with those after it, for the next
+// connection.
 void Server::SendHeld(const std::shared_ptr<Connection>& conn) {
-  while (!held_.empty()) {
+  for (; !held_.empty(); held_.pop_front()) {
     RequestFrame& request = held_.front();
-    if (wait_.Waiting(request.id) && !Write(*conn, request.frame)) return;
-    held_.pop_front();
+    if (wait_.Waiting(request.id) && !Write(*conn, request.frame)) break;
   }
+  heldCount_ = held_.size();
 }
 
 // Requests whose waiters have given up go now, so that what is held stays
@@ -338,6 +345,7 @@ void Server::SendHeld(const std::shared_ptr<Connection>& conn) {
 void Server::Hold(RequestFrame request) {
   std::erase_if(held_, [this](const RequestFrame& each) { return !wait_.Waiting(each.id); });
   if (wait_.Waiting(request.id)) held_.push_back(std::move(request));
+  heldCount_ = held_.size();
 }
 
 std::shared_ptr<Connection> Server::LoggedIn() const {

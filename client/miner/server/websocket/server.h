@@ -6,15 +6,17 @@
 // a keep-alive timer queues "keeplive" and a WebSocket ping, which a live
 // pool answers even when it has nothing to say. Every frame goes out through
 // one send queue, whose worker is the only writer of the stream, scrambled
-// with the send key; on each connection the login goes first. The read loop
-// decodes each incoming frame once (incoming.h): jobs, the login's
-// confirmation and other binary messages go to the Wrapper, replies to binary
-// requests to their waiters; verdicts, failures and redirects the connection
-// handles itself.
+// with the send key; on each connection the login goes first, and the
+// connection counts as logged in once its login is written whole. The read
+// loop decodes each incoming frame once (incoming.h): jobs, the login's
+// confirmation and other binary messages go to the Wrapper, replies to
+// binary requests to their waiters; verdicts, failures and redirects the
+// connection handles itself.
 //
-// A binary request that finds no connection, or whose frame could not be
-// written whole, is held and goes out after the login of the next
-// connection, as long as its waiter waits. One written whole is never sent
+// A binary request that finds no logged-in connection, or whose frame could
+// not be written whole, is held and goes out after the login of the next
+// connection, as long as its waiter waits; held requests go out in the order
+// they were made, none before an older one. One written whole is never sent
 // again: the pool may have taken it, and would refuse it the second time.
 //
 // A "wss" line presents the operator's client certificate, trusts only the
@@ -112,6 +114,9 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   void Send(const std::string& method, const utils::Map& first, const utils::Map& second) override;
   void SendBinary(std::vector<std::uint8_t> message) override;
 
+  // The binary requests held for the next logged-in connection.
+  std::size_t HeldRequests() const { return heldCount_; }
+
  private:
   Server(basic::Wrapper& wrapper, std::string chainName, std::string poolProtocol, Settings settings);
   void Start();
@@ -122,7 +127,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // The login of a new connection, which goes first on it.
   struct Login {
     std::shared_ptr<Connection> conn;
-    Frame frame;  // empty when the login could not be encoded
+    std::optional<Frame> frame;  // none when the login could not be encoded
   };
   // A binary request, held while it cannot go out.
   struct RequestFrame {
@@ -149,6 +154,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // The send queue's worker, the only user of loggedIn_ and held_.
   void DoSend(Outgoing entry);
   void SendLogin(Login login);
+  // Writes the held requests, oldest first, up to the first that fails.
   void SendHeld(const std::shared_ptr<Connection>& conn);
   void Hold(RequestFrame request);
   // The open connection once its login has gone out; none before.
@@ -185,8 +191,9 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   std::optional<utils::StopSignal> checkTimer_;
   std::optional<utils::StopSignal> keepLiveTimer_;
   std::unique_ptr<utils::Queue<Outgoing>> sendQueue_;
-  std::shared_ptr<Connection> loggedIn_;  // the connection whose login the worker wrote
+  std::shared_ptr<Connection> loggedIn_;  // the connection whose login the worker wrote whole
   std::deque<RequestFrame> held_;         // oldest first
+  std::atomic<std::size_t> heldCount_{0};  // held_'s size, for any thread to read
 };
 
 }  // namespace client::miner::server::websocket

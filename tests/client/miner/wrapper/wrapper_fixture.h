@@ -78,12 +78,13 @@ inline client::miner::HostMetrics QuickMetrics() {
 
 // A binary job as the connection hands it over.
 inline client::miner::server::basic::Job JobMessage(std::uint32_t id, const std::string& header,
-                                                    const std::string& target = "dGd0", std::uint32_t height = 1) {
+                                                    const std::string& target = "dGd0", std::uint32_t height = 1,
+                                                    const std::string& version = "dmVy") {
   nock::MiningInfo job;
   job.set_job_id(id);
   job.set_height(height);
   job.set_block_header(header);
-  job.set_version("dmVy");
+  job.set_version(version);
   job.set_target(target);
   job.set_pow_len(64);
   return {job};

@@ -157,6 +157,9 @@ TEST_F(WrapperTest, AJobEqualToTheCurrentOneIsIgnored) {
   wrapper.OnMiningInfo(JobMessage(1, "bmV3"));  // only the block header differs
   EXPECT_EQ(miner_->JobCount(), 2u);
   EXPECT_EQ(wrapper.CurrentJob()->GetSignKey(), (test_support::Bytes{'b', 'm', 'V', '3'}));
+  wrapper.OnMiningInfo(JobMessage(1, "bmV3", "dGd0", 1, "d1Zlcg=="));  // only the version differs
+  EXPECT_EQ(miner_->JobCount(), 3u);
+  EXPECT_EQ(wrapper.CurrentJob()->GetVersion(), "d1Zlcg==");
 }
 
 // Jobs that come faster than one a second: the last, the one mined, is

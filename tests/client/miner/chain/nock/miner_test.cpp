@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "client/stdout_file.h"
 #include "client/thread_starts.h"
 #include "message/nock/message.pb.h"
+#include "miner/chain/nock/current_job.h"
 #include "miner/chain/parse_mining_info.h"
 #include "utils/base58.h"
 #include "utils/base64.h"
@@ -222,6 +224,39 @@ class NockMinerTest : public ::testing::Test {
   std::deque<Seen> seen_;
 };
 
+// Steps on the current job: "r2" replaces it with job 2, "m2" says an
+// attempt on job 2 succeeded, "x2" refuses job 2; then the current job's id
+// (0: none).
+TEST(CurrentJobTest, ARefusedJobGivesWayToTheLastJobMined) {
+  const struct {
+    const char* name;
+    std::vector<std::string> steps;
+    std::uint32_t current;
+  } cases[] = {
+      {"back to the mined job past replaced ones", {"r1", "m1", "r2", "r3", "r4", "x4"}, 1},
+      {"back to it after each refusal", {"r1", "m1", "r2", "x2", "r3", "x3"}, 1},
+      {"a later mined job takes its place", {"r1", "m1", "r2", "m2", "r3", "x3"}, 2},
+      {"none mined: the last replaced", {"r1", "r2", "r3", "x3"}, 2},
+      {"an untried job gone back to, refused, leaves none", {"r1", "r2", "x2", "x1"}, 0},
+      {"the first job refused leaves none", {"r1", "x1"}, 0},
+      {"a mined job is never refused", {"r1", "m1", "x1"}, 1},
+      {"only the current job is refused", {"r1", "m1", "r2", "r3", "x2"}, 3},
+  };
+  for (const auto& c : cases) {
+    CurrentJob current;
+    std::map<char, std::shared_ptr<const MiningInfo>> jobs;
+    for (const std::string& step : c.steps) {
+      auto& job = jobs[step[1]];
+      if (!job) job = std::make_shared<MiningInfo>(test_support::FakeEngineTable());
+      if (step[0] == 'r') current.Replace(job);
+      if (step[0] == 'm') current.Mined(job);
+      if (step[0] == 'x') current.Refuse(job);
+    }
+    const auto found = std::ranges::find_if(jobs, [&](const auto& entry) { return entry.second == current.Load(); });
+    EXPECT_EQ(found == jobs.end() ? 0u : static_cast<std::uint32_t>(found->first - '0'), c.current) << c.name;
+  }
+}
+
 TEST(ThreadPlanTest, ThreadCountAndCores) {
   struct Case {
     const char* name;
@@ -307,6 +342,11 @@ TEST_F(NockMinerTest, AnEngineMinerThatCannotBeCreatedIsTriedAgain) {
   test_support::StdoutFile out;
   firstCreationWait_ = std::chrono::milliseconds(40);
   StartMiner(3);
+  // After the waits: a job ends a wait.
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(Fake().mu);
+    return creations->size() == 3;
+  }));
   miner_->NewMiningInfo(Job(1, "aGRy"));
   const auto minedOn = [&](std::int32_t core) {
     const auto seen = SeenSoFar();
@@ -335,36 +375,70 @@ TEST_F(NockMinerTest, TheSelfTestRunsOnTheFirstEngineMinerCreated) {
   EXPECT_EQ(selfTestCore_, 1);
 }
 
-// A job that comes during the self-test cancels its attempt, which then
-// fails or answers nothing, as the engine's interrupted steps do: the test
-// is made again, and the engine miner mines once it passes.
-TEST_F(NockMinerTest, ACancelledSelfTestIsMadeAgain) {
-  const std::pair<const char*, std::int32_t> outcomes[] = {{"fails", -4}, {"answers nothing", 0}};
-  for (const auto& [name, status] : outcomes) {
-    SCOPED_TRACE(name);
-    const auto signal = std::make_shared<CancelSignal>();
-    Fake().cancel = [signal](::NockMiner*) { return signal->Cancel() ? 1 : 0; };
-    selfTests_ = 0;
-    // The first self-test waits for a cancel, and then gives the outcome.
-    selfTestOutcome_ = [this, signal, status](Bytes& poke) {
-      if (selfTests_ > 1) return 0;
-      signal->Wait();
-      poke.clear();
-      return status;
-    };
-    test_support::StdoutFile out;
-    StartMiner();
-    ASSERT_TRUE(WaitFor([&] { return selfTests_ == 1; }));
-    miner_->NewMiningInfo(Job(1, "aGRy"));  // the first job cancels nothing
-    miner_->NewMiningInfo(Job(2, "bmV3"));
-    ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
-    EXPECT_EQ(selfTests_, 2);
-    EXPECT_EQ(SeenSoFar().front().task["job_id"], 2);
-    EXPECT_TRUE(HasLine(out.Text(), {"level=info", "self-test interrupted, testing again"})) << out.Text();
-    miner_.reset();
-    std::lock_guard lock(seenMu_);
-    seen_.clear();
-  }
+// The self-test takes 50 ms and fails when an engine miner is cancelled
+// meanwhile, as an interrupted attempt does, while jobs come every 20 ms. It
+// passes at its first run, and neither thread mines before it has.
+TEST_F(NockMinerTest, NoThreadMinesBeforeTheSelfTestPassesAndNoJobCutsItShort) {
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  const auto passed = std::make_shared<std::atomic<bool>>(false);
+  const auto early = std::make_shared<std::atomic<int>>(0);  // attempts before the pass
+  Fake().cancel = [cancelled](::NockMiner*) {
+    *cancelled = true;
+    return 1;
+  };
+  selfTestOutcome_ = [cancelled, passed](Bytes&) {
+    *cancelled = false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (*cancelled) return -4;
+    *passed = true;
+    return 0;
+  };
+  SetStep([passed, early](const nlohmann::json&, const std::string&, Bytes&, Bytes& next) {
+    if (!*passed) ++*early;
+    next = {1};
+    return 0;
+  });
+  StartMiner(2);
+  std::atomic<bool> jobsDone{false};
+  std::thread jobs([&] {
+    for (std::uint32_t id = 1; !jobsDone; ++id) {
+      miner_->NewMiningInfo(Job(id, "aGRy"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const auto minedOn = [&](std::int32_t core) {
+    const auto seen = SeenSoFar();
+    return std::ranges::any_of(seen, [core](const Seen& s) { return s.core == core; });
+  };
+  const bool mined = WaitFor([&] { return minedOn(0) && minedOn(1); });
+  jobsDone = true;
+  jobs.join();
+  ASSERT_TRUE(mined);
+  EXPECT_EQ(selfTests_, 1);
+  EXPECT_EQ(*early, 0);
+}
+
+// The miner's end cuts the self-test short: the test proves nothing then,
+// the process goes on, and the thread that waited for the test ends with it.
+TEST_F(NockMinerTest, TheMinersEndCutsTheSelfTestShort) {
+  const auto signal = std::make_shared<CancelSignal>();
+  Fake().cancel = [signal](::NockMiner*) { return signal->Cancel() ? 1 : 0; };
+  selfTestOutcome_ = [signal](Bytes& poke) {
+    signal->Wait();
+    poke.clear();
+    return -4;
+  };
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(Fake().mu);
+    return selfTests_ == 1 && Fake().createdCores.size() == 2;
+  }));
+  miner_.reset();
+  EXPECT_TRUE(signal->Cancelled());
+  EXPECT_EQ(SeenCount(), 0u);
+  EXPECT_EQ(Fake().freedMiners, 2);
 }
 
 // The thread checks its engine, then passes with no job until it is stopped:
@@ -536,6 +610,53 @@ TEST_F(NockMinerTest, AnEngineMinerWhoseSerfEndedIsReplacedForTheSameCore) {
   EXPECT_TRUE(HasLine(log, {"level=error", "engine miner ended, creating a new one", "thread=0", "core=3"})) << log;
   EXPECT_TRUE(HasLine(log, {"level=error", "NewNockMiner error", "thread=0"})) << log;
   EXPECT_FALSE(HasLine(log, {"engine refused mining info"})) << log;
+}
+
+// Jobs 2, 3 and 4 end the serf of every engine miner that attempts them,
+// and come together. The serfs they end cost the creations no wait (the
+// first wait would outlast the test), job 4 is dropped after two ended on
+// it, and the threads go back to job 1, the last one mined; job 5 is mined
+// at once.
+TEST_F(NockMinerTest, JobsThatEndSerfsCostNoWaitAndGiveWayToTheLastJobMined) {
+  const auto ends = [](const nlohmann::json& task) { return task["job_id"] >= 2 && task["job_id"] <= 4; };
+  // A miner's serf has ended once it has attempted such a job.
+  Fake().serfEnded = [this, ends](::NockMiner* miner) {
+    const int serial = test_support::fake_engine::Of(miner).serial;
+    std::lock_guard lock(seenMu_);
+    return std::ranges::any_of(seen_, [&](const Seen& s) { return s.serial == serial && ends(s.task); });
+  };
+  SetStep([ends](const nlohmann::json& task, const std::string&, Bytes&, Bytes& next) {
+    next = {1};
+    return ends(task) ? -4 : 0;
+  });
+  firstCreationWait_ = std::chrono::minutes(1);
+  const auto attemptsOn = [&](int job) {
+    const auto seen = SeenSoFar();
+    return std::ranges::count_if(seen, [job](const Seen& s) { return s.task["job_id"] == job; });
+  };
+  StartMiner(2);
+  miner_->NewMiningInfo(Job(1, "b2xk"));
+  // The third attempt of two threads begins after one has succeeded.
+  ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= 3; }));
+  for (std::uint32_t id = 2; id <= 4; ++id) miner_->NewMiningInfo(Job(id, "ZW5k"));
+  // Each thread may end one attempt on job 1 after job 4 came; the rest
+  // come back to it.
+  const auto minedBefore = attemptsOn(1);
+  ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= minedBefore + 10; }));
+  miner_->NewMiningInfo(Job(5, "bmV3"));
+  ASSERT_TRUE(WaitFor([&] { return attemptsOn(5) >= 10; }));
+}
+
+// A creation that failed makes the next one wait; a new job ends the wait.
+TEST_F(NockMinerTest, ANewJobEndsTheWaitBeforeACreation) {
+  const auto creations = std::make_shared<std::atomic<int>>(0);
+  Fake().refuseCreate = [creations](std::int32_t) { return ++*creations == 1; };
+  firstCreationWait_ = std::chrono::minutes(1);
+  StartMiner();
+  ASSERT_TRUE(WaitFor([&] { return *creations == 1; }));
+  miner_->NewMiningInfo(Job(1, "aGRy"));
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() >= 1; }));
+  EXPECT_EQ(*creations, 2);
 }
 
 TEST_F(NockMinerTest, AReplacementJobWithTheSameIdIsMinedWithItsOwnHeader) {
@@ -812,14 +933,29 @@ TEST_F(NockMinerTest, CountedAttemptsShowInTheCapacity) {
   EXPECT_EQ(miner_->GetRealCapacity(), miner_->GetCapacity());
 }
 
-TEST_F(NockMinerTest, IsSameComparesJobIdHeaderAndTargetOnly) {
-  const auto base = Job(4, "aGRy", "dGd0");
-  EXPECT_TRUE(base->IsSame(*Job(4, "aGRy", "dGd0")));
-  auto otherHeight = Job(4, "aGRy", "dGd0", 32);  // height and proof length differ
-  EXPECT_TRUE(base->IsSame(*otherHeight));
-  EXPECT_FALSE(base->IsSame(*Job(5, "aGRy", "dGd0")));
-  EXPECT_FALSE(base->IsSame(*Job(4, "bmV3", "dGd0")));
-  EXPECT_FALSE(base->IsSame(*Job(4, "aGRy", "eA==")));
+// Two records are the same job when they make the same mining task, whatever
+// their heights and times.
+TEST_F(NockMinerTest, IsSameComparesEveryFieldOfTheTask) {
+  const auto base = Job(4, "aGRy");
+  ::nock::MiningInfo later;
+  later.set_job_id(4);
+  later.set_height(900);
+  later.set_time(77);
+  later.set_block_header("aGRy");
+  later.set_version("dmVy");
+  later.set_target("dGd0");
+  later.set_pow_len(64);
+  MiningInfo sameTask(test_support::FakeEngineTable());
+  ASSERT_TRUE(sameTask.Parse({later}));
+  EXPECT_TRUE(base->IsSame(sameTask));
+  const std::pair<const char*, std::shared_ptr<MiningInfo>> others[] = {
+      {"job id", Job(5, "aGRy")},
+      {"block header", Job(4, "bmV3")},
+      {"target", Job(4, "aGRy", "eA==")},
+      {"proof length", Job(4, "aGRy", "dGd0", 32)},
+      {"version", Job(4, "aGRy", "dGd0", 64, "d1Zlcg==")},
+  };
+  for (const auto& [field, other] : others) EXPECT_FALSE(base->IsSame(*other)) << field;
 }
 
 TEST(NockMiningInfoTest, ParseReadsTheJobAndTheDifficulty) {

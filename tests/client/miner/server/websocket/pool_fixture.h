@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -86,6 +87,46 @@ inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const s
   return std::make_shared<const client::miner::server::line::Line>(info, client::miner::server::line::LineSettings{});
 }
 
+// Holds the callers of a wrapper call while shut, as a receiver that takes
+// its time does.
+class Gate {
+ public:
+  void Shut() {
+    std::lock_guard hold(mu_);
+    shut_ = true;
+  }
+  void Open() {
+    {
+      std::lock_guard hold(mu_);
+      shut_ = false;
+    }
+    opened_.notify_all();
+  }
+  // The wrapper's caller: waits while the gate is shut.
+  void Pass() {
+    std::unique_lock hold(mu_);
+    if (shut_) ++held_;
+    opened_.wait(hold, [this] { return !shut_; });
+  }
+  // Whether `count` callers have come while the gate was shut, within the
+  // pool's waiting time.
+  bool AwaitHeld(std::size_t count) {
+    return test_pool::Pool::WaitUntil([&] {
+      std::lock_guard hold(mu_);
+      return held_ >= count;
+    });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable opened_;
+  bool shut_ = false;
+  std::size_t held_ = 0;
+};
+
+// Records what the connection hands it. Jobs pass `jobGate` once recorded, and
+// successful dials `connectGate`: shut, they hold the read loop, or the check
+// between a dial and its login.
 class RecordingWrapper : public client::miner::server::basic::Wrapper {
  public:
   using Job = client::miner::server::basic::Job;
@@ -111,19 +152,22 @@ class RecordingWrapper : public client::miner::server::basic::Wrapper {
     return line_;
   }
   void LoginSuccess(Login login) override { Record(logins_, std::move(login)); }
-  void MiningInfo(Job job) override { Record(jobs_, std::move(job)); }
+  void MiningInfo(Job job) override {
+    Record(jobs_, std::move(job));
+    jobGate.Pass();
+  }
   void NetWorkInfo(bool connected) override {
-    std::lock_guard hold(mu_);
-    outcomes_.push_back(connected);
+    Record(outcomes_, connected);
+    if (connected) connectGate.Pass();
   }
 
   std::vector<Job> Jobs() { return Copy(jobs_); }
   std::vector<Login> Logins() { return Copy(logins_); }
   std::vector<Binary> Binaries() { return Copy(binary_); }
-  std::vector<bool> Outcomes() {
-    std::lock_guard hold(mu_);
-    return outcomes_;
-  }
+  std::vector<bool> Outcomes() { return Copy(outcomes_); }
+
+  Gate jobGate;
+  Gate connectGate;
 
  private:
   template <class Event>

@@ -7,15 +7,18 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "client/log_lines.h"
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"
 #include "client/silent_peer.h"
+#include "client/stdout_file.h"
 #include "entity/binary_message.h"
 #include "message/nock/message.pb.h"
 #include "miner/util/bitcode.h"
@@ -44,7 +47,7 @@ Bytes JobFrame(std::uint32_t id) {
   return test_pool::JobFrame(job);
 }
 
-// A connection to a plain pool, with stdout captured for the log lines.
+// A connection to a plain pool, with standard output kept for the log lines.
 class WebsocketServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,9 +56,12 @@ class WebsocketServerTest : public ::testing::Test {
     wrapper_.SetProxyInfo(utils::Map{{"x-account", "acc-1"}, {"Gantryname", "relay"}, {"binary", 1}});
     settings_.summary = &summary_;
   }
+  // The stop waits for the read loop and the checks, which a gate holds.
   void TearDown() override {
+    wrapper_.jobGate.Open();
+    wrapper_.connectGate.Open();
     Finish();
-    if (capturing_) Log();
+    out_.reset();
   }
 
   void Finish() {
@@ -64,17 +70,20 @@ class WebsocketServerTest : public ::testing::Test {
   }
 
   void Start() {
-    if (!capturing_) testing::internal::CaptureStdout();
-    capturing_ = true;
+    if (!out_) out_.emplace();
     server_ = Server::NewServer(wrapper_, "NOCK", "", settings_);
   }
   // Ends the capture. Failure messages went to the captured output too, so
   // after a failure it is shown.
   std::string Log() {
-    capturing_ = false;
-    std::string log = testing::internal::GetCapturedStdout();
-    if (HasFailure()) std::cout << log;
+    std::string log = out_ ? out_->Text() : std::string();
+    out_.reset();
     return log;
+  }
+  // Whether a line holding every part is logged, within the pool's waiting
+  // time.
+  bool Logged(std::initializer_list<std::string_view> parts) {
+    return Pool::WaitUntil([&] { return test_support::HasLine(out_->Text(), parts); });
   }
   bool Connected(std::size_t sessions = 1) {
     return Pool::WaitUntil([&] { return pool_.Texts().size() >= sessions && pool_.Accepted() >= sessions; });
@@ -94,7 +103,7 @@ class WebsocketServerTest : public ::testing::Test {
   Settings settings_ = test_support::FastSettings();
   summary::Summary summary_;
   std::shared_ptr<Server> server_;
-  bool capturing_ = false;
+  std::optional<test_support::StdoutFile> out_;
 };
 
 TEST(FrameKeys, DeriveTheProfilesKnownKeys) {
@@ -529,11 +538,9 @@ TEST_F(RequestTest, RepliesGiveDataOrTheirError) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Answer([&](std::uint32_t id) { return c.reply(id); });
-    testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    const std::size_t before = out_->Text().size();
     auto result = Ask();
-    const std::string log = testing::internal::GetCapturedStdout();
-    testing::internal::CaptureStdout();
+    const std::string log = out_->Text().substr(before);
     if (c.data) {
       ASSERT_TRUE(result.has_value()) << result.error();
       EXPECT_EQ(Of(*result), *c.data);
@@ -648,8 +655,7 @@ TEST_F(RequestTest, ARequestMadeWithoutAConnectionGoesOutAfterTheNextLogin) {
   Start();
   Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {3}); });
   auto reply = std::async(std::launch::async, [this] { return Ask(); });
-  // Held by then, most likely; however late it comes, it goes after the login.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(Pool::WaitUntil([&] { return server_->HeldRequests() == 1; }));
   wrapper_.SetLine(MakeLine("line-a", pool_.Url()));
   const auto answered = reply.get();
   ASSERT_TRUE(answered.has_value()) << answered.error();
@@ -657,6 +663,67 @@ TEST_F(RequestTest, ARequestMadeWithoutAConnectionGoesOutAfterTheNextLogin) {
   ASSERT_EQ(pool_.Requests().size(), 1u);
   const Bytes login = test_support::Scrambled(pool_.RawFrames().front());
   EXPECT_TRUE(std::string(login.begin(), login.end()).starts_with(R"({"method":"login",)"));
+  EXPECT_EQ(server_->HeldRequests(), 0u);
+}
+
+// The read loop waits in the delivery of a job, so the connection closed
+// under it stays the connection: the request's write fails on it. The
+// request is held and goes out once, after the next connection's login.
+TEST_F(RequestTest, ARequestWhoseWriteFailedGoesOutAfterTheNextLogin) {
+  Start();
+  ASSERT_TRUE(Connected());
+  Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {4}); });
+  wrapper_.jobGate.Shut();
+  pool_.SendJob(JobFrame(1));
+  ASSERT_TRUE(wrapper_.jobGate.AwaitHeld(1));
+  server_->Close();
+  auto reply = std::async(std::launch::async, [this] { return Ask(); });
+  ASSERT_TRUE(Logged({"level=error msg=\"send message fail\""}));
+  EXPECT_EQ(server_->HeldRequests(), 1u);
+  wrapper_.jobGate.Open();
+  const auto answered = reply.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(Of(*answered), Bytes{4});
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+  const auto raw = pool_.RawFrames();
+  ASSERT_EQ(raw.size(), 3u);  // the two logins, then the request
+  const Bytes second = test_support::Scrambled(raw[1]);
+  EXPECT_TRUE(std::string(second.begin(), second.end()).starts_with(R"({"method":"login",)"));
+}
+
+// The connection is closed between its dial and its login, so the login's
+// write fails: the connection is not logged in, and the request made
+// meanwhile stays held for the next connection's login.
+TEST_F(RequestTest, ALoginWhoseWriteFailedLeavesTheRequestsHeld) {
+  Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {5}); });
+  wrapper_.connectGate.Shut();
+  Start();
+  ASSERT_TRUE(wrapper_.connectGate.AwaitHeld(1));
+  server_->Close();
+  auto reply = std::async(std::launch::async, [this] { return Ask(); });
+  ASSERT_TRUE(Pool::WaitUntil([&] { return server_->HeldRequests() == 1; }));
+  wrapper_.connectGate.Open();
+  ASSERT_TRUE(Logged({"level=error msg=\"send message fail\""}));
+  const auto answered = reply.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(Of(*answered), Bytes{5});
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+  EXPECT_EQ(pool_.Accepted(), 2u);
+  EXPECT_EQ(pool_.Texts().size(), 1u);  // the second connection's login
+}
+
+// A login that cannot be encoded (a number that is none) is said once and
+// never counts: no request goes out on that connection.
+TEST_F(RequestTest, ALoginThatCannotBeEncodedSendsNoRequest) {
+  settings_.requestTimeout = std::chrono::milliseconds(300);
+  wrapper_.SetProxyInfo(utils::Map{{"x-account", "acc-1"}, {"ratio", std::nan("")}});
+  Start();
+  ASSERT_TRUE(Logged({"level=error msg=\"login encode fail\"", "name=line-a"}));
+  EXPECT_EQ(Ask().error(), "request timed out");
+  Finish();
+  EXPECT_EQ(pool_.Accepted(), 1u);
+  EXPECT_TRUE(pool_.Requests().empty());
+  EXPECT_TRUE(pool_.Texts().empty());
 }
 
 // The pool may have taken a request written whole before the connection
