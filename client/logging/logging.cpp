@@ -11,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "logging/held_lines.h"
 #include "logging/line_format.h"
 #include "logging/rotate_writer.h"
 #include "utils/stack_trace.h"
@@ -30,6 +31,11 @@ class FileHook {
     const std::string line = FormatPlain(entry, Rfc3339Time(entry.time));
     std::lock_guard lock(mu_);
     if (auto written = writer_.Write(line); !written) std::fprintf(stderr, "%s\n", written.error().c_str());
+  }
+
+  void AwaitCleanup() {
+    std::lock_guard lock(mu_);
+    writer_.AwaitCleanup();
   }
 
  private:
@@ -177,6 +183,16 @@ void CPrint(std::uint32_t level, std::string_view message, std::span<const utils
 }
 
 bool Enabled(std::uint32_t level) { return PrintLogger()->Accepts(LineLevel(level)); }
+
+void Finish() {
+  WriteHeldLines();
+  std::shared_ptr<Logger> logger;
+  {
+    std::lock_guard lock(Current().mu);
+    logger = Current().print;
+  }
+  if (logger && logger->hook) logger->hook->AwaitCleanup();
+}
 
 std::optional<Entry> NewEntry(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
   const Level lineLevel = LineLevel(level);

@@ -39,6 +39,12 @@ void CPrint(std::uint32_t level, std::string_view message, std::span<const utils
 // Whether a line of this level is logged.
 bool Enabled(std::uint32_t level);
 
+// At the program's end, once nothing else logs: writes the lines that rate
+// limits hold back, and waits for the clean-up of old log files that a file
+// switch started. The loggers themselves live until the process ends, for
+// threads that may still log.
+void Finish();
+
 // CPrint in two steps, for a line written later than it is made: the line
 // as CPrint would write it, caller fields included, or nothing when its level
 // is not logged; then the writing, which neither exits nor throws whatever

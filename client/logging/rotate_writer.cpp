@@ -23,8 +23,12 @@ RotateWriter::RotateWriter(std::string directory, std::string name, std::chrono:
     : directory_(std::move(directory)), name_(std::move(name)), retention_(retention), clock_(std::move(clock)) {}
 
 RotateWriter::~RotateWriter() {
-  if (cleanup_.joinable()) cleanup_.join();
+  AwaitCleanup();
   if (fd_ >= 0) ::close(fd_);
+}
+
+void RotateWriter::AwaitCleanup() {
+  if (cleanup_.joinable()) cleanup_.join();
 }
 
 std::string RotateWriter::FileNameAt(std::chrono::system_clock::time_point time) const {
@@ -65,7 +69,7 @@ std::expected<void, std::string> RotateWriter::SwitchTo(const std::string& path,
     return {};
   }
   ::close(lock);
-  if (cleanup_.joinable()) cleanup_.join();
+  AwaitCleanup();
   cleanup_ = std::thread([this, cutoff = now - retention_, marker] { DeleteOldFiles(cutoff, marker); });
   return {};
 }

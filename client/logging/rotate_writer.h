@@ -32,6 +32,10 @@ class RotateWriter {
   // The full path of the file for the period holding `time`.
   std::string FileNameAt(std::chrono::system_clock::time_point time) const;
 
+  // Returns once the clean-up of old files that the last switch started, if
+  // any, has ended.
+  void AwaitCleanup();
+
  private:
   std::expected<void, std::string> SwitchTo(const std::string& path, std::chrono::system_clock::time_point now);
   void DeleteOldFiles(std::chrono::system_clock::time_point cutoff, const std::string& marker) const;

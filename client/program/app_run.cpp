@@ -9,7 +9,6 @@
 
 #include "config/shared_config.h"
 #include "language/texts.h"
-#include "logging/held_lines.h"
 #include "logging/logging.h"
 #include "miner/chain/nock/miner.h"
 #include "miner/util/max_stdio.h"
@@ -153,7 +152,7 @@ int AppRun(std::string_view program, const Flags& flags, platform::ProgramStop& 
   // A stop asked for during the steps above starts no miner.
   const int exitStatus = stop.Asked() ? stop.Wait() : RunMiner(shared, flags.threads, stop);
   status.Stop();
-  logging::WriteHeldLines();
+  logging::Finish();
   return exitStatus;
 }
 

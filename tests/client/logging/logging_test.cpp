@@ -1,10 +1,12 @@
 #include "logging/logging.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gmock/gmock.h>
 
 #include <barrier>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,24 @@ TEST_F(LoggingTest, SetupLineReachesOnlyTheFile) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// At the program's end the old files that the first line's file switch
+// set out to delete are gone, and so is the switch's marker.
+TEST_F(LoggingTest, FinishWaitsForTheCleanUpOfOldFiles) {
+  const auto log = dir_ / "log";
+  std::filesystem::create_directories(log);
+  const auto old = log / "miner.log-20200101-01.log";
+  std::ofstream(old) << "old\n";
+  const timespec longAgo[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), longAgo, 0), 0);
+  Run("info", [&] {
+    Finish();
+    EXPECT_FALSE(std::filesystem::exists(old));
+    for (const auto& entry : std::filesystem::directory_iterator(log)) {
+      EXPECT_FALSE(entry.path().string().ends_with("_lock")) << entry.path();
+    }
+  });
 }
 
 TEST_F(LoggingTest, LevelFiltersBothOutputs) {
