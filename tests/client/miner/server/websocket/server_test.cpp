@@ -691,9 +691,11 @@ TEST_F(RequestTest, ARequestWhoseWriteFailedGoesOutAfterTheNextLogin) {
   EXPECT_TRUE(std::string(second.begin(), second.end()).starts_with(R"({"method":"login",)"));
 }
 
-// The connection is closed between its dial and its login, so the login's
-// write fails: the connection is not logged in, and the request made
-// meanwhile stays held for the next connection's login.
+// The connection is closed between its dial and its login, so the login is
+// not written: its write fails, or, when the read loop has seen the close
+// first, it goes with its connection. Either way the connection is not
+// logged in, and the request made meanwhile stays held for the next
+// connection's login.
 TEST_F(RequestTest, ALoginWhoseWriteFailedLeavesTheRequestsHeld) {
   Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {5}); });
   wrapper_.connectGate.Shut();
@@ -703,7 +705,6 @@ TEST_F(RequestTest, ALoginWhoseWriteFailedLeavesTheRequestsHeld) {
   auto reply = std::async(std::launch::async, [this] { return Ask(); });
   ASSERT_TRUE(Pool::WaitUntil([&] { return server_->HeldRequests() == 1; }));
   wrapper_.connectGate.Open();
-  ASSERT_TRUE(Logged({"level=error msg=\"send message fail\""}));
   const auto answered = reply.get();
   ASSERT_TRUE(answered.has_value()) << answered.error();
   EXPECT_EQ(Of(*answered), Bytes{5});
