@@ -507,9 +507,20 @@ TEST_F(NockMinerTest, AJobTheEngineFailsOnIsDroppedForTheJobItReplaced) {
     const auto seen = SeenSoFar();
     return std::ranges::count_if(seen, [job](const Seen& s) { return s.task["job_id"] == job; });
   };
+  // An attempt on job 2 that began while its cancel was under way counts as
+  // cut short and is made again; once a thread is back on job 1 after the
+  // refusal, it never takes job 2 up again.
+  const std::size_t refusedAt = SeenCount();
+  const auto backOnJob1 = [&](std::int32_t core) {
+    const auto seen = SeenSoFar();
+    return std::any_of(seen.begin() + static_cast<std::ptrdiff_t>(refusedAt), seen.end(),
+                       [core](const Seen& s) { return s.core == core && s.task["job_id"] == 1; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return backOnJob1(0) && backOnJob1(1); }));
+  const auto triedOn2 = attemptsOn(2);
   const auto minedBefore = attemptsOn(1);
   ASSERT_TRUE(WaitFor([&] { return attemptsOn(1) >= minedBefore + 20; }));
-  EXPECT_LE(attemptsOn(2), 2);  // one attempt of each thread at most
+  EXPECT_EQ(attemptsOn(2), triedOn2);
   const std::string log = out.Text();
   EXPECT_EQ(test_support::Occurrences(log, refused), 1u) << log;
   EXPECT_FALSE(HasLine(log, {"level=error", "msg=\"Mining error\""})) << log;
