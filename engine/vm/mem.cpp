@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "vm/debug.h"
+#include "vm/words.h"
 
 namespace vm::mem {
 
@@ -32,11 +33,6 @@ std::string pointer_text(const void* pointer) {
   out << "0x" << std::hex << reinterpret_cast<uintptr_t>(pointer);
   return std::move(out).str();
 }
-
-// The unit in which pages are given back: a huge page.
-constexpr uintptr_t BLOCK = uintptr_t{1} << 21;
-uintptr_t block_below(uintptr_t address) { return address & ~(BLOCK - 1); }
-uintptr_t block_above(uintptr_t address) { return block_below(address + BLOCK - 1); }
 
 [[noreturn]] void fail_underflow(AllocKind kind, Side side) {
   panic(std::string(kind_name(kind)) + " would underflow in " + std::string(side_name(side)) + "+" +
@@ -295,8 +291,8 @@ uint64_t NockStack::give_back(uint64_t low, uint64_t high) {
   if (from >= to) return 0;
   // The blocks that meet [from, to), less the ones at the gap's ends, which
   // hold live words too.
-  const uintptr_t first = std::max(block_below(address(from)), block_above(address(gap_low)));
-  const uintptr_t last = std::min(block_above(address(to)), block_below(address(gap_high)));
+  const uintptr_t first = std::max(words::huge_page_below(address(from)), words::huge_page_above(address(gap_low)));
+  const uintptr_t last = std::min(words::huge_page_above(address(to)), words::huge_page_below(address(gap_high)));
   if (first >= last || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) return 0;
   return (last - first) / 8;
 }

@@ -12,6 +12,7 @@ namespace vm::words {
 namespace {
 
 constexpr uint64_t MAPPED_WORDS = (uint64_t{1} << 20) / 8;
+constexpr uintptr_t HUGE_PAGE = uintptr_t{1} << 21;
 
 [[noreturn]] void fail(uint64_t words) {
   panic("out of memory for " + std::to_string(words) + " words: " + std::strerror(errno));
@@ -42,11 +43,13 @@ void release(uint64_t* buffer, uint64_t words) {
 }
 
 void advise_huge_pages(void* memory, uint64_t bytes) {
-  constexpr uintptr_t huge = uintptr_t{1} << 21;
   const auto start = reinterpret_cast<uintptr_t>(memory);
-  const uintptr_t first = (start + huge - 1) & ~(huge - 1);
-  const uintptr_t last = (start + bytes) & ~(huge - 1);
+  const uintptr_t first = huge_page_above(start);
+  const uintptr_t last = huge_page_below(start + bytes);
   if (first < last) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
+
+uintptr_t huge_page_below(uintptr_t address) { return address & ~(HUGE_PAGE - 1); }
+uintptr_t huge_page_above(uintptr_t address) { return huge_page_below(address + HUGE_PAGE - 1); }
 
 }  // namespace vm::words

@@ -17,6 +17,9 @@ void release(uint64_t* buffer, uint64_t words);
 // Advises the whole 2 MiB pages inside `memory` onto huge pages, before their
 // first touch. Only a hint.
 void advise_huge_pages(void* memory, uint64_t bytes);
+// `address` rounded down, or up, to the start of a 2 MiB page.
+uintptr_t huge_page_below(uintptr_t address);
+uintptr_t huge_page_above(uintptr_t address);
 
 // push_back for the long lists of the slab walks: the vector doubles, and
 // its new storage goes onto huge pages before it is touched.
