@@ -133,6 +133,19 @@ void AddCallerFields(utils::Entries& fields) {
 
 Level LineLevel(std::uint32_t level) { return level > kTrace ? kError : static_cast<Level>(level); }
 
+// The line as `logger` would write it; nothing when its level is not logged.
+std::optional<Entry> EntryFor(const Logger& logger, std::uint32_t level, std::string_view message,
+                              std::span<const utils::Map> fields) {
+  const Level lineLevel = LineLevel(level);
+  if (!logger.Accepts(lineLevel)) return std::nullopt;
+  Entry entry{std::chrono::system_clock::now(), lineLevel, std::string(message), {}};
+  for (const utils::Map& map : fields) {
+    for (const auto& [key, value] : map.entries()) entry.fields[key] = value;
+  }
+  if (level <= kError || level > kTrace) AddCallerFields(entry.fields);
+  return entry;
+}
+
 std::shared_ptr<Logger> PrintLogger() {
   Loggers& loggers = Current();
   {
@@ -170,9 +183,10 @@ void CPrint(std::uint32_t level, std::string_view message, const utils::Map& fie
 }
 
 void CPrint(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
-  const auto entry = NewEntry(level, message, fields);
+  const auto logger = PrintLogger();
+  const auto entry = EntryFor(*logger, level, message, fields);
   if (!entry) return;
-  Write(*entry);
+  logger->Log(*entry);
   if (entry->level == kFatal) {
     // Ends at once, like a crash: other threads may still be running, so no
     // static destructors run under them.
@@ -195,14 +209,7 @@ void Finish() {
 }
 
 std::optional<Entry> NewEntry(std::uint32_t level, std::string_view message, std::span<const utils::Map> fields) {
-  const Level lineLevel = LineLevel(level);
-  if (!PrintLogger()->Accepts(lineLevel)) return std::nullopt;
-  Entry entry{std::chrono::system_clock::now(), lineLevel, std::string(message), {}};
-  for (const utils::Map& map : fields) {
-    for (const auto& [key, value] : map.entries()) entry.fields[key] = value;
-  }
-  if (level <= kError || level > kTrace) AddCallerFields(entry.fields);
-  return entry;
+  return EntryFor(*PrintLogger(), level, message, fields);
 }
 
 void Write(const Entry& entry) {
