@@ -73,7 +73,8 @@ bool IsIpv6Address(std::string_view text) {
   return inet_pton(AF_INET6, std::string(text).c_str(), &address) == 1;
 }
 
-bool IsControlOrSpace(char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; }
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool IsControlOrSpace(char c) { return IsControl(c) || c == ' '; }
 
 // Empty, or the decimal value of a port: 1 to 65535, leading zeros allowed.
 std::expected<void, std::string> CheckPort(std::string_view port) {
@@ -155,9 +156,7 @@ std::string Url::String() const { return Text(*this, true); }
 std::string Url::Redacted() const { return hierarchical ? Text(*this, false) : RedactUserInfo(Text(*this, false)); }
 
 std::expected<Url, std::string> ParseUrl(std::string_view text) {
-  if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-    return std::unexpected("invalid control character in URL");
-  }
+  if (std::ranges::any_of(text, IsControl)) return std::unexpected("invalid control character in URL");
   if (text.starts_with(':')) return std::unexpected("missing protocol scheme");
   Url url;
   const std::size_t schemeEnd = SchemeEnd(text);
