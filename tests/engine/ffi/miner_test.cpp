@@ -298,8 +298,9 @@ TEST_F(MinerTest, EndedSerfFailsEveryMiningCall) {
   RawPoke first;
   const std::string first_printed = stderr_of([&] { first = raw_poke(miner.get(), "count"); });
   EXPECT_EQ(first.status, -4);
-  // The serf's own last line races with the caller's: either may come first.
-  EXPECT_NE(first_printed.find(ended), std::string::npos) << first_printed;
+  // The serf writes its last line before the caller can see it ended.
+  EXPECT_TRUE(first_printed.starts_with("serf thread ended: ")) << first_printed;
+  EXPECT_TRUE(first_printed.ends_with("\n" + ended)) << first_printed;
   while (!miner->serf_handle->has_ended()) std::this_thread::yield();
 
   const std::string task = Task{"find"}.json();

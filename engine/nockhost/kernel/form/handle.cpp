@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <utility>
 
@@ -41,16 +40,15 @@ void run_serf(SerfThreadStart& start) {
 }
 
 // The thread's top: a fatal error ends this thread alone. Its channel ends go
-// with `start`, so whoever waits on them sees them closed.
+// with `start`, so whoever waits on them sees them closed; the request loop
+// handles its own fatal errors, this one those of the boot.
 void* serf_thread_main(void* argument) {
   std::unique_ptr<SerfThreadStart> start(static_cast<SerfThreadStart*>(argument));
   pthread_setname_np(pthread_self(), "serf");
   try {
     run_serf(*start);
-  } catch (const std::exception& fatal) {
-    std::fprintf(stderr, "serf thread ended: %s\n", fatal.what());
   } catch (...) {
-    std::fprintf(stderr, "serf thread ended by an unknown exception\n");
+    print_fatal_end();
   }
   return nullptr;
 }

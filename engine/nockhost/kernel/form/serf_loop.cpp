@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -164,6 +165,16 @@ class Server {
 
 }  // namespace
 
+void print_fatal_end() {
+  try {
+    throw;
+  } catch (const std::exception& fatal) {
+    std::fprintf(stderr, "serf thread ended: %s\n", fatal.what());
+  } catch (...) {
+    std::fprintf(stderr, "serf thread ended by an unknown exception\n");
+  }
+}
+
 void print_refusal(std::string_view request, std::string_view reason) {
   std::fprintf(stderr, "serf: %.*s refused: %.*s\n", static_cast<int>(request.size()), request.data(),
                static_cast<int>(reason.size()), reason.data());
@@ -178,11 +189,12 @@ void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWord
     try {
       std::visit(server, request->value);
     } catch (...) {
-      // A fatal error ends the thread. The channel closes before the
-      // request's reply goes with the unwinding, so that the requester it
-      // wakes already finds the serf ended.
+      // A fatal error ends the thread. Its line is written, then the channel
+      // closes before the request's reply goes, so that the requester it
+      // wakes already finds the serf ended and its last line written.
+      print_fatal_end();
       const RequestReceiver closing = std::move(requests);
-      throw;
+      return;
     }
     free_words->store(serf.context.stack.free_words());
     // After the answer, so that the requester does not wait for it.

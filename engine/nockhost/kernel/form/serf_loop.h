@@ -26,11 +26,16 @@ using FreeWords = std::shared_ptr<std::atomic<uint64_t>>;
 // hold is refused, on standard error: "serf: <request> refused: <reason>".
 void print_refusal(std::string_view request, std::string_view reason);
 
+// Writes the line with which a fatal error ends the serf thread, on standard
+// error: "serf thread ended: <what>". Called only while that error is handled.
+void print_fatal_end();
+
 // Returns when the channel is closed (no sender left, nothing queued) or a Stop
 // arrives; then closes the channel, so requests still queued go unanswered,
 // and releases the runner. While the stop flag is set, peeks and pokes are
-// refused with "Serf stopping". A fatal error closes the channel before the
-// request it ends goes unanswered, and leaves the loop. Stores the stack's free
+// refused with "Serf stopping". A fatal error writes its line
+// (print_fatal_end), closes the channel before the request it ends goes
+// unanswered, and leaves the loop. Stores the stack's free
 // words in `free_words` after each request, and gives back the stack's pages
 // that earlier requests took and the recent ones no longer need
 // (vm/mem_trimmer.h).
