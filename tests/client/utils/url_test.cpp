@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace client::utils {
 namespace {
 
+struct Case {
+  const char* text;
+  const char* result;  // String(), or the error
+};
+
+void ExpectReadAs(std::span<const Case> cases) {
+  for (const auto& c : cases) {
+    auto url = ParseUrl(c.text);
+    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
+  }
+}
+
 TEST(Url, ParsesStrictlyAndWritesBackTheSame) {
-  struct Case {
-    const char* text;
-    const char* result;  // String(), or the error
-  };
   const Case cases[] = {
       {"http://h:1/p?q#f", "http://h:1/p?q#f"},
       {"http://[::1]:3128", "http://[::1]:3128"},
@@ -35,20 +45,13 @@ TEST(Url, ParsesStrictlyAndWritesBackTheSame) {
       {"http://u v@h", "invalid userinfo"},
       {"http://us%3Aer:p%40ss%2f@h", "http://us%3Aer:p%40ss%2F@h"},
   };
-  for (const auto& c : cases) {
-    auto url = ParseUrl(c.text);
-    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
-  }
+  ExpectReadAs(cases);
 }
 
 // The resolver takes a port modulo 65536, so one out of range would reach
 // another port; an empty host names nothing, and brackets around a non-address
 // are dropped when the URL is written back.
 TEST(Url, RefusesPortsOutOfRangeAndHostsThatNameNothing) {
-  struct Case {
-    const char* text;
-    const char* result;  // String(), or the error
-  };
   const Case cases[] = {
       {"ws://127.0.0.1:89376", "port out of range 1-65535"},
       {"ws://h:65536/", "port out of range 1-65535"},
@@ -77,10 +80,7 @@ TEST(Url, RefusesPortsOutOfRangeAndHostsThatNameNothing) {
       {"file:///etc/hosts", "file:///etc/hosts"},
       {"other://:1/", "other://:1/"},
   };
-  for (const auto& c : cases) {
-    auto url = ParseUrl(c.text);
-    EXPECT_EQ(url ? url->String() : url.error(), c.result) << c.text;
-  }
+  ExpectReadAs(cases);
 }
 
 TEST(Url, PartsForARequest) {

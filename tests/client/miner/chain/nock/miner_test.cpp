@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "client/fake_engine.h"
+#include "client/gate.h"
 #include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
 #include "client/stdout_file.h"
@@ -84,25 +85,16 @@ class RecordingService : public base::Service {
   std::shared_ptr<const server::line::Line> Line() override { return nullptr; }
   std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
                                                             constDef::CoinName coin) override {
-    std::unique_lock lock(mu);
-    mostInFlight = std::max(mostInFlight, ++inFlight);
-    answered.wait(lock, [this] { return !shut; });
+    {
+      std::lock_guard lock(mu);
+      mostInFlight = std::max(mostInFlight, ++inFlight);
+    }
+    gate.Pass();
+    std::lock_guard lock(mu);
     --inFlight;
     requests.emplace_back(Bytes(bytes.begin(), bytes.end()), coin);
     if (refusal) return std::unexpected(*refusal);
     return entity::BinaryMessage();
-  }
-  // While shut, requests wait as on a pool that has not answered yet.
-  void Shut() {
-    std::lock_guard lock(mu);
-    shut = true;
-  }
-  void Open() {
-    {
-      std::lock_guard lock(mu);
-      shut = false;
-    }
-    answered.notify_all();
   }
   void SendBinary(std::span<const std::uint8_t>) override {}
   void Status(utils::Map) override { ++statusCalls; }
@@ -111,9 +103,9 @@ class RecordingService : public base::Service {
   void Submit(utils::Map) override {}
   void SubmitProof(std::span<const std::uint8_t>) override {}
 
+  // While shut, requests wait as on a pool that has not answered yet.
+  test_support::Gate gate;
   std::mutex mu;
-  std::condition_variable answered;
-  bool shut = false;
   std::optional<std::string> refusal;  // the error every request gets, if set
   int inFlight = 0;      // requests waiting for their answer
   int mostInFlight = 0;  // the most that ever waited at once
@@ -145,7 +137,7 @@ class NockMinerTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    service_.Open();  // the miner's destruction waits for its submissions
+    service_.gate.Open();  // the miner's destruction waits for its submissions
     miner_.reset();
   }
 
@@ -808,7 +800,7 @@ TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
     next = {7};
     return 0;
   });
-  service_.Shut();
+  service_.gate.Shut();
   StartMiner(2);
   miner_->NewMiningInfo(Job(1, "aGRy"));
   ASSERT_TRUE(WaitFor([&] {
@@ -821,7 +813,7 @@ TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
     return Fake().freedMiners == 2;
   }));
   const std::size_t attempts = SeenCount();
-  service_.Open();
+  service_.gate.Open();
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard lock(service_.mu);
     return service_.requests.size() == 2;
@@ -836,7 +828,7 @@ TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {
     return 0;
   });
   submissionLimit_ = 4;
-  service_.Shut();
+  service_.gate.Shut();
   StartMiner();
   miner_->NewMiningInfo(Job(1, "aGRy"));
   const auto inFlight = [this] {
@@ -850,7 +842,7 @@ TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {
   EXPECT_EQ(SeenCount(), 5u);
   EXPECT_EQ(inFlight(), 4);
 
-  service_.Open();
+  service_.gate.Open();
   ASSERT_TRUE(WaitFor([&] {
     std::lock_guard lock(service_.mu);
     return service_.requests.size() >= 50;

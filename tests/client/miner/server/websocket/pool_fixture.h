@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "miner/server/line/line.h"
 #include "miner/server/websocket/pool_profile.h"
 #include "miner/server/websocket/server.h"
+#include "client/gate.h"
 #include "pki.h"
 #include "pool.h"
 
@@ -86,43 +86,6 @@ inline std::shared_ptr<const client::miner::server::line::Line> MakeLine(const s
   if (!wsType.empty()) info["wsType"] = wsType;
   return std::make_shared<const client::miner::server::line::Line>(info, client::miner::server::line::LineSettings{});
 }
-
-// Holds the callers of a wrapper call while shut, as a receiver that takes
-// its time does.
-class Gate {
- public:
-  void Shut() {
-    std::lock_guard hold(mu_);
-    shut_ = true;
-  }
-  void Open() {
-    {
-      std::lock_guard hold(mu_);
-      shut_ = false;
-    }
-    opened_.notify_all();
-  }
-  // The wrapper's caller: waits while the gate is shut.
-  void Pass() {
-    std::unique_lock hold(mu_);
-    if (shut_) ++held_;
-    opened_.wait(hold, [this] { return !shut_; });
-  }
-  // Whether `count` callers have come while the gate was shut, within the
-  // pool's waiting time.
-  bool AwaitHeld(std::size_t count) {
-    return test_pool::Pool::WaitUntil([&] {
-      std::lock_guard hold(mu_);
-      return held_ >= count;
-    });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable opened_;
-  bool shut_ = false;
-  std::size_t held_ = 0;
-};
 
 // Records what the connection hands it. Jobs pass `jobGate` once recorded, and
 // successful dials `connectGate`: shut, they hold the read loop, or the check
