@@ -146,15 +146,16 @@ std::optional<Entry> EntryFor(const Logger& logger, std::uint32_t level, std::st
   return entry;
 }
 
+// The print logger Init installed; none before the first Init.
+std::shared_ptr<Logger> InstalledPrintLogger() {
+  std::lock_guard lock(Current().mu);
+  return Current().print;
+}
+
 std::shared_ptr<Logger> PrintLogger() {
-  Loggers& loggers = Current();
-  {
-    std::lock_guard lock(loggers.mu);
-    if (loggers.print) return loggers.print;
-  }
+  if (auto logger = InstalledPrintLogger()) return logger;
   Init("", "miner.log", "info", 0, false);
-  std::lock_guard lock(loggers.mu);
-  return loggers.print;
+  return InstalledPrintLogger();
 }
 
 }  // namespace
@@ -200,11 +201,7 @@ bool Enabled(std::uint32_t level) { return PrintLogger()->Accepts(LineLevel(leve
 
 void Finish() {
   WriteHeldLines();
-  std::shared_ptr<Logger> logger;
-  {
-    std::lock_guard lock(Current().mu);
-    logger = Current().print;
-  }
+  const auto logger = InstalledPrintLogger();
   if (logger && logger->hook) logger->hook->AwaitCleanup();
 }
 

@@ -22,7 +22,7 @@ void HashSpeedCalculator::Start() {
   startTime = now();
 }
 
-std::int64_t HashSpeedCalculator::nowSinceStart() {
+std::int64_t HashSpeedCalculator::currentSecond() {
   const std::int64_t t = now();
   if (startTime && t < *startTime) startTime = t;
   return t;
@@ -30,7 +30,7 @@ std::int64_t HashSpeedCalculator::nowSinceStart() {
 
 void HashSpeedCalculator::IncrementHashCount(std::int64_t count) {
   std::lock_guard lock(mu);
-  const std::int64_t t = nowSinceStart();
+  const std::int64_t t = currentSecond();
   secondCount& slot = slotOf(t);
   if (slot.second != t) slot = {t, 0};
   slot.count += count;
@@ -38,7 +38,7 @@ void HashSpeedCalculator::IncrementHashCount(std::int64_t count) {
 
 double HashSpeedCalculator::getSpeedForDuration(std::int64_t window) {
   std::lock_guard lock(mu);
-  const std::int64_t t = nowSinceStart();
+  const std::int64_t t = currentSecond();
   if (!startTime) return 0;
   const std::int64_t from = std::max(t - window, *startTime);
   if (from >= t) return 0;

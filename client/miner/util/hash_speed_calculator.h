@@ -52,7 +52,7 @@ class HashSpeedCalculator {
   secondCount& slotOf(std::int64_t second);
   // The clock's second; a clock gone back past the start moves the start
   // there. Under mu.
-  std::int64_t nowSinceStart();
+  std::int64_t currentSecond();
 
   std::mutex mu;
   // Second s counts in slot s mod size. One slot more than the longest
