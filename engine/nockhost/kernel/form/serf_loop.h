@@ -35,10 +35,9 @@ void print_fatal_end();
 // and releases the runner. While the stop flag is set, peeks and pokes are
 // refused with "Serf stopping". A fatal error writes its line
 // (print_fatal_end), closes the channel before the request it ends goes
-// unanswered, and leaves the loop. Stores the stack's free
-// words in `free_words` after each request, and gives back the stack's pages
-// that earlier requests took and the recent ones no longer need
-// (vm/mem_trimmer.h).
+// unanswered, and leaves the loop. Stores the stack's free words in
+// `free_words` after each request, and gives back the stack's pages that
+// earlier requests took and the recent ones no longer need (vm/mem_trimmer.h).
 void serf_loop(Serf serf, RequestReceiver requests, StopFlag stop_flag, FreeWords free_words);
 
 }  // namespace nockhost::kernel::form
