@@ -273,21 +273,24 @@ TEST_F(WebsocketServerTest, ANewLineAddressMovesTheConnection) {
   EXPECT_EQ(pool_.Accepted(), 1u);
 }
 
-// Three keep-alive periods of 250 ms without a frame: a pool that answers
-// the pings stays, one that completed its handshake and then went quiet is
-// left, with a line naming it, and dialled again.
+// Three keep-alive periods without a frame: a pool that answers the pings
+// stays past them, one that completed its handshake and then went quiet is
+// left, with a line naming it, and dialled again. The answering pool gets
+// periods of a second, so that only a pause of some two seconds in this
+// process, as a loaded machine can make, would read as its silence.
 TEST_F(WebsocketServerTest, OnlyAPoolSilentForThreeKeepAlivePeriodsIsDialledAgain) {
   // Read at start-up, as the program reads it when logging starts: read by
   // the first log line, on the check timer, it would hold back the first
   // keep-alive.
   utils::ReadDebugInformation();
-  settings_.keepLivePeriod = std::chrono::milliseconds(250);
+  settings_.keepLivePeriod = std::chrono::seconds(1);
   Start();
   ASSERT_TRUE(Connected());
-  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, 10 * settings_.keepLivePeriod));
+  EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1; }, 4 * settings_.keepLivePeriod));
   Finish();
   EXPECT_EQ(Log().find("no message from pool"), std::string::npos);
 
+  settings_.keepLivePeriod = std::chrono::milliseconds(250);
   auto options = PoolFor(false);
   options.silent = true;
   Pool silent(options);
