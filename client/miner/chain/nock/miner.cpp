@@ -47,20 +47,12 @@ std::expected<Bytes, std::string> DrawnNonce(const api::Engine& engine) {
 }  // namespace
 
 Miner::Miner(MinerOptions options)
-    : options_(std::move(options)),
-      hashRate_(std::make_unique<util::HashSpeedCalculator>()),
-      submissionRoom_(options_.maxSubmissionsInFlight) {}
+    : options_(std::move(options)), hashRate_(std::make_unique<util::HashSpeedCalculator>()) {}
 
 Miner::~Miner() {
   Stop();
-  Cancel();
-  {
-    std::lock_guard lock(minersMu_);
-    if (selfTestMiner_) selfTestMiner_->Cancel();
-  }
-  for (auto& thread : threads_) thread.join();
-  // Every permit back: no submission is in flight any more.
-  for (int i = 0; i < options_.maxSubmissionsInFlight; ++i) submissionRoom_.acquire();
+  std::unique_lock lock(submissionsMu_);
+  submissionsChanged_.wait(lock, [this] { return submissionsInFlight_ == 0; });
 }
 
 std::uint64_t Miner::GetCapacity() { return static_cast<std::uint64_t>(hashRate_->AverageHashCount()); }
@@ -121,12 +113,32 @@ base::Status Miner::Start() {
   return {};
 }
 
+// The program closes the connection once the stop returns, so a proof the
+// cancelled attempt has found all the same goes out before.
 void Miner::Stop() {
+  std::lock_guard stopping(stopMu_);
   {
     std::lock_guard lock(wakeMu_);
     stopping_ = true;
   }
   wake_.notify_all();
+  {
+    // A thread waiting for submission room checks the stop under this lock.
+    std::lock_guard lock(submissionsMu_);
+    submissionsChanged_.notify_all();
+  }
+  Cancel();
+  {
+    std::lock_guard lock(minersMu_);
+    if (selfTestMiner_) selfTestMiner_->Cancel();
+  }
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  {
+    std::unique_lock lock(submissionsMu_);
+    submissionsChanged_.wait(lock, [this] { return submissionsNotHandedOn_ == 0; });
+  }
   if (speedTimer_) speedTimer_->Close();
 }
 
@@ -297,21 +309,34 @@ bool Miner::SelfTest(const api::NockMiner& engineMiner) {
 }
 
 void Miner::Submit(Submission submission) {
-  submissionRoom_.acquire();
   const std::uint32_t jobId = submission.jobId;
+  TakeSubmissionRoom();
   auto started =
       utils::NewThread([this, submission = std::move(submission)]() mutable { submitNonce(std::move(submission)); });
   if (!started) {
     logging::CPrint(logging::kError, "start submit thread fail", {{"job_id", jobId}, {"error", started.error()}});
-    submissionRoom_.release();
+    HandedOn();
+    SubmissionEnded();
     return;
   }
   started->detach();
 }
 
+// The stop waits for the thread that waits here, and so for no answer: the
+// room it waits for may come only with the answer to another submission.
+void Miner::TakeSubmissionRoom() {
+  std::unique_lock lock(submissionsMu_);
+  submissionsChanged_.wait(lock,
+                           [this] { return submissionsInFlight_ < options_.maxSubmissionsInFlight || stopping_; });
+  ++submissionsInFlight_;
+  ++submissionsNotHandedOn_;
+}
+
 void Miner::submitNonce(Submission submission) {
   const std::uint32_t jobId = submission.jobId;
-  if (const auto message = EncodeSubmission(submission); !message) {
+  const auto message = EncodeSubmission(submission);
+  HandedOn();
+  if (!message) {
     logging::CPrint(logging::kError, "submit error", {{"error", message.error()}});
   } else {
     // The last line of a submission says how it ended: answered, or why not
@@ -322,7 +347,21 @@ void Miner::submitNonce(Submission submission) {
       logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});
     }
   }
-  submissionRoom_.release();
+  SubmissionEnded();
+}
+
+void Miner::HandedOn() {
+  std::lock_guard lock(submissionsMu_);
+  --submissionsNotHandedOn_;
+  submissionsChanged_.notify_all();
+}
+
+// Notified under the lock: the last submission's notice may let the miner's
+// end go on, which destroys the condition.
+void Miner::SubmissionEnded() {
+  std::lock_guard lock(submissionsMu_);
+  --submissionsInFlight_;
+  submissionsChanged_.notify_all();
 }
 
 void Miner::addMiner(std::int64_t thread, EngineMiner engineMiner) {

@@ -27,7 +27,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +70,8 @@ struct MinerOptions {
 class Miner : public base::MinerOf<MiningInfo> {
  public:
   explicit Miner(MinerOptions options);
-  // Stops the mining threads and the speed timer and waits for the
-  // submissions in flight: the program's stop ends its miner here.
+  // Stops the miner and waits for the submissions in flight: the program's
+  // stop ends its miner here.
   ~Miner() override;
   Miner(const Miner&) = delete;
   Miner& operator=(const Miner&) = delete;
@@ -86,8 +85,12 @@ class Miner : public base::MinerOf<MiningInfo> {
   bool ShowMiningInfoLog() override;
   // Starts the mining threads and the speed log.
   base::Status Start() override;
-  // No attempt starts from now on: each mining thread ends after the attempt
-  // it is making, and the speed log stops. Submissions in flight go on.
+  // No attempt starts from now on, and the attempts in progress are
+  // cancelled. Returns once every mining thread has ended and every proof
+  // found has gone to the service as a request, so that whatever grace the
+  // connection's close gives its requests covers each: a proof that waits
+  // for room at the submission limit goes at once then, past the limit by
+  // at most one a thread. The speed log stops; submissions in flight go on.
   void Stop() override;
   void UpdateStatus() override;
 
@@ -140,9 +143,14 @@ class Miner : public base::MinerOf<MiningInfo> {
   // pass. False when the miner stops first.
   bool Tested(const pkg::nock::api::NockMiner& engineMiner);
   bool SelfTest(const pkg::nock::api::NockMiner& engineMiner);
-  // Starts the submission's thread once fewer than the limit are in flight.
+  // Starts the submission's thread once fewer than the limit are in flight,
+  // or at once after the stop.
   void Submit(Submission submission);
+  void TakeSubmissionRoom();
   void submitNonce(Submission submission);
+  // A submission's request goes to the service now, or never will.
+  void HandedOn();
+  void SubmissionEnded();
   void addMiner(std::int64_t thread, EngineMiner engineMiner);
   void removeMiner(std::int64_t thread);
   // Taken before an attempt; CancelledSince(mark) after it tells whether a
@@ -179,8 +187,16 @@ class Miner : public base::MinerOf<MiningInfo> {
   std::atomic<bool> stopping_{false};
   bool selfTestPassed_ = false;  // guarded by wakeMu_
   std::atomic<std::uint64_t> jobsGiven_{0};
-  // One permit per submission that may be in flight.
-  std::counting_semaphore<> submissionRoom_;
+  // The submissions started and not ended, and those of them that have not
+  // handed their request to the service yet, each changed under
+  // submissionsMu_: a mining thread at the limit waits for room until the
+  // stop, the stop for every request to be handed on, the miner's end for
+  // every submission to end.
+  std::mutex submissionsMu_;
+  std::condition_variable submissionsChanged_;
+  int submissionsInFlight_ = 0;
+  int submissionsNotHandedOn_ = 0;
+  std::mutex stopMu_;  // one stop at a time
   std::vector<std::thread> threads_;
   std::optional<utils::StopSignal> speedTimer_;
 };

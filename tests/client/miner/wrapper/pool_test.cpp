@@ -249,6 +249,37 @@ TEST_F(WrapperPoolTest, AfterStopAProofUnansweredWithinTheGraceIsDropped) {
   EXPECT_TRUE(last.ends_with(" job_id=1")) << last;
 }
 
+// The attempt in progress at the stop finds a proof all the same, once the
+// stop has cancelled it: the proof goes out before the connection closes and
+// is answered.
+TEST_F(WrapperPoolTest, AProofFoundByTheAttemptTheStopCancelsIsAnswered) {
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  const auto attempting = std::make_shared<std::atomic<bool>>(false);
+  const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  Fake().cancel = [cancelled](::NockMiner*) {
+    *cancelled = true;
+    return 1;
+  };
+  Fake().step = [attempting, cancelled](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke,
+                                        Bytes& next) {
+    if (test_support::AnswerSelfTest(nlohmann::json::parse(text), nonce, poke)) return 0;
+    *attempting = true;
+    while (!*cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    poke = {0xde, 0xad, 0xbe, 0xef};
+    next = {0x07, 0x08};
+    return 0;
+  };
+  test_support::StdoutFile out;
+  wrapper_ = NewWrapper();
+  ASSERT_TRUE(wrapper_->Start());
+  ASSERT_TRUE(Pool::WaitUntil([&] { return attempting->load(); }));
+  wrapper_->Stop();
+  wrapper_.reset();
+  ASSERT_TRUE(Pool::WaitUntil([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
+  EXPECT_EQ(LastLineFrom(out.Text(), "msg=\"submit proof"), "msg=\"submit proof\" job_id=1") << out.Text();
+  EXPECT_EQ(pool_.Proofs().accepted, 1u);
+}
+
 // A forced upgrade no longer ends the process from the version check's
 // thread: it asks for the program's stop with status 1, and the stop that
 // follows is a signal's, the miner's thread and the connection ending in

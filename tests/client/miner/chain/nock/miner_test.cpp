@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -176,6 +177,20 @@ class NockMinerTest : public ::testing::Test {
     miner_ = std::make_unique<Miner>(std::move(options));
     EXPECT_TRUE(miner_->Start());
     return *miner_;
+  }
+
+  // One thread mines job 1, whose every attempt finds a proof, for a pool
+  // that answers none until the service's gate opens.
+  void MineUnansweredWithTheSubmissionLimit(int limit) {
+    SetStep([](const nlohmann::json&, const std::string&, Bytes& poke, Bytes& next) {
+      poke = {0xde, 0xad};
+      next = {7};
+      return 0;
+    });
+    submissionLimit_ = limit;
+    service_.gate.Shut();
+    StartMiner();
+    miner_->NewMiningInfo(Job(1, "aGRy"));
   }
 
   std::vector<Seen> SeenSoFar() {
@@ -822,15 +837,7 @@ TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
 }
 
 TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {
-  SetStep([](const nlohmann::json&, const std::string&, Bytes& poke, Bytes& next) {
-    poke = {0xde, 0xad};  // every attempt finds a proof
-    next = {7};
-    return 0;
-  });
-  submissionLimit_ = 4;
-  service_.gate.Shut();
-  StartMiner();
-  miner_->NewMiningInfo(Job(1, "aGRy"));
+  MineUnansweredWithTheSubmissionLimit(4);
   const auto inFlight = [this] {
     std::lock_guard lock(service_.mu);
     return service_.inFlight;
@@ -849,6 +856,25 @@ TEST_F(NockMinerTest, ASlowPoolHoldsTheMinerAtTheSubmissionLimit) {
   }));
   std::lock_guard lock(service_.mu);
   EXPECT_EQ(service_.mostInFlight, 4);
+}
+
+// The stop waits for no answer: at the submission limit, the proof that
+// waits for room goes out at once, beside the submission in flight.
+TEST_F(NockMinerTest, AtTheSubmissionLimitTheStopSendsTheProofWaitingForRoom) {
+  MineUnansweredWithTheSubmissionLimit(1);
+  ASSERT_TRUE(WaitFor([&] { return SeenCount() == 2; }));
+  auto stopping = std::async(std::launch::async, [&] { miner_->Stop(); });
+  const bool stopped = stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  const bool bothOut = WaitFor([&] {
+    std::lock_guard lock(service_.mu);
+    return service_.inFlight == 2;
+  });
+  service_.gate.Open();
+  ASSERT_TRUE(stopped);
+  EXPECT_TRUE(bothOut);
+  miner_.reset();
+  std::lock_guard lock(service_.mu);
+  EXPECT_EQ(service_.requests.size(), 2u);
 }
 
 TEST_F(NockMinerTest, AFailedAttemptForgetsTheNonce) {
