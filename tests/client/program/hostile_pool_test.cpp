@@ -79,10 +79,11 @@ class HostilePoolTest : public TempDirTest {
   std::unique_ptr<Subprocess> miner_;
 };
 
-// Job 1 ends the serf of every engine miner that mines it. Each thread
-// replaces its miner, with a line saying so; when the new one's serf ends on
-// the job too, the job is dropped, once, and the threads wait for the next
-// instead of replacing miners for ever. Job 2 is mined.
+// Job 1 ends the serf of every engine miner that mines it. A thread whose
+// serf ends replaces its miner, with a line saying so; when the new one's
+// serf ends on the job too, the job is dropped, once, and the threads wait
+// for the next instead of replacing miners for ever. (Which thread gets
+// there first is the machine's choice.) Job 2 is mined.
 TEST_F(HostilePoolTest, AJobThatEndsEverySerfIsDroppedAndTheNextIsMined) {
   Pool pool(test_pool::BuiltInKeysPool(test_pool::StandInJob(1, test_pool::kEndMode)));
   pool.Listen();
@@ -97,8 +98,9 @@ TEST_F(HostilePoolTest, AJobThatEndsEverySerfIsDroppedAndTheNextIsMined) {
                                           "err=\"mining once operation failed: the step failed (status -4); the engine "
                                           "miner's serf thread ended\""}))
       << log;
-  EXPECT_TRUE(test_support::HasLine(log, {"msg=\"engine miner ended, creating a new one\"", "thread=0"})) << log;
-  EXPECT_LE(Occurrences(log, "msg=\"engine miner ended, creating a new one\""), 4u) << log;  // 2 a thread at most
+  const std::size_t replaced = Occurrences(log, "msg=\"engine miner ended, creating a new one\"");
+  EXPECT_GE(replaced, 1u) << log;
+  EXPECT_LE(replaced, 4u) << log;  // 2 a thread at most
   EXPECT_EQ(log.find("msg=\"Mining error\""), std::string::npos) << log;
   EXPECT_NE(miner->Err().find("the miner's serf thread has ended"), std::string::npos);
 }
