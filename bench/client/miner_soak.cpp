@@ -32,7 +32,9 @@ class CountingPool : public bench_support::QuietService {
   explicit CountingPool(std::chrono::microseconds delay) : delay_(delay) {}
 
   std::expected<client::entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t>,
-                                                                    client::constDef::CoinName) override {
+                                                                    client::constDef::CoinName,
+                                                                    const std::function<void()>& queued) override {
+    queued();
     std::this_thread::sleep_for(delay_);
     {
       std::lock_guard lock(mu_);

@@ -93,10 +93,11 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
 }
 
 std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<const std::uint8_t> message,
-                                                                  std::int32_t coin) {
+                                                                  std::int32_t coin,
+                                                                  const std::function<void()>& queued) {
   auto server = Connection();
   if (!server) return std::unexpected("server is null");
-  return server->Request(message, coin);
+  return server->Request(message, coin, queued);
 }
 
 void Server::Close() {

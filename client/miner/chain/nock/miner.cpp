@@ -335,13 +335,19 @@ void Miner::TakeSubmissionRoom() {
 void Miner::submitNonce(Submission submission) {
   const std::uint32_t jobId = submission.jobId;
   const auto message = EncodeSubmission(submission);
-  HandedOn();
   if (!message) {
+    HandedOn();
     logging::CPrint(logging::kError, "submit error", {{"error", message.error()}});
   } else {
+    bool queued = false;
+    auto reply = options_.service->Request(*message, constDef::kNock, [&] {
+      queued = true;
+      HandedOn();
+    });
+    if (!queued) HandedOn();
     // The last line of a submission says how it ended: answered, or why not
     // (the pool's refusal, a time-out, a drop at shutdown).
-    if (auto reply = options_.service->Request(*message, constDef::kNock); !reply) {
+    if (!reply) {
       logging::CPrint(logging::kError, "submit proof error", {{"job_id", jobId}, {"error", reply.error()}});
     } else {
       logging::CPrint(logging::kInfo, "submit proof", {{"job_id", jobId}});

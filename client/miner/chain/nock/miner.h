@@ -86,11 +86,12 @@ class Miner : public base::MinerOf<MiningInfo> {
   // Starts the mining threads and the speed log.
   base::Status Start() override;
   // No attempt starts from now on, and the attempts in progress are
-  // cancelled. Returns once every mining thread has ended and every proof
-  // found has gone to the service as a request, so that whatever grace the
-  // connection's close gives its requests covers each: a proof that waits
-  // for room at the submission limit goes at once then, past the limit by
-  // at most one a thread. The speed log stops; submissions in flight go on.
+  // cancelled. Returns once every mining thread has ended and the request
+  // of every proof found waits for its reply at the service (or has ended),
+  // so that whatever grace the connection's close gives its requests covers
+  // each: a proof that waits for room at the submission limit goes at once
+  // then, past the limit by at most one a thread. The speed log stops;
+  // submissions in flight go on.
   void Stop() override;
   void UpdateStatus() override;
 
@@ -148,7 +149,8 @@ class Miner : public base::MinerOf<MiningInfo> {
   void Submit(Submission submission);
   void TakeSubmissionRoom();
   void submitNonce(Submission submission);
-  // A submission's request goes to the service now, or never will.
+  // A submission's request waits for its reply at the service, or never
+  // will.
   void HandedOn();
   void SubmissionEnded();
   void addMiner(std::int64_t thread, EngineMiner engineMiner);

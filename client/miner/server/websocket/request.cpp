@@ -16,7 +16,8 @@ std::uint32_t RandomRequestId() {
 }  // namespace
 
 std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<const std::uint8_t> message,
-                                                                  std::int32_t coin) {
+                                                                  std::int32_t coin,
+                                                                  const std::function<void()>& queued) {
   if (!sendQueue_) return std::unexpected("send queue is null");
   const std::uint32_t id = RandomRequestId();
   const auto frame =
@@ -24,6 +25,7 @@ std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<cons
   const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
   sendQueue_->Push(RequestFrame{.id = id, .frame = Frame(bytes.begin(), bytes.end())});
+  if (queued) queued();
   auto reply = wait_.Await(ticket, settings_.requestTimeout);
   if (!reply) return std::unexpected("request timed out");
   if (!reply->Success) return std::unexpected(reply->Message);

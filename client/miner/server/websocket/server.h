@@ -110,7 +110,8 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
 
   void Close() override;
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
-                                                            std::int32_t coin) override;
+                                                            std::int32_t coin,
+                                                            const std::function<void()>& queued) override;
   void Send(const std::string& method, const utils::Map& first, const utils::Map& second) override;
   void SendBinary(std::vector<std::uint8_t> message) override;
 

@@ -79,7 +79,7 @@ class FacadeTest : public ::testing::Test {
 
 TEST_F(FacadeTest, NothingIsForwardedBeforeAConnectionExists) {
   EXPECT_EQ(facade_->GetStatusInterval(), 60000);
-  EXPECT_EQ(facade_->Request(Bytes{1, 0, 0, 0}, 18).error(), "server is null");
+  EXPECT_EQ(facade_->Request(Bytes{1, 0, 0, 0}, 18, {}).error(), "server is null");
   facade_->Status({}, {});
   facade_->SendBinary(Bytes{1});
   // A line alone is not followed before the proxy information.
@@ -105,7 +105,7 @@ TEST_F(FacadeTest, ConnectsToTheCurrentLineAndForwards) {
 
   facade_->Status(utils::Map{{"s", 1}}, {});
   facade_->Submit(utils::Map{{"n", 2}}, {});
-  ASSERT_TRUE(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).has_value());
+  ASSERT_TRUE(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18, {}).has_value());
   pool_.SendText(R"({"method":"job","params":{"id":4}})");
   // Both the text submission and the proof are accepted.
   ASSERT_TRUE(Pool::WaitUntil([&] { return summary_.Json("m").find(R"("acceped":2)") != std::string::npos; }));
@@ -144,7 +144,7 @@ TEST_F(FacadeTest, AfterCloseNothingDialsAgain) {
   Serve({{"l2", second.Url()}});
   EXPECT_FALSE(Pool::WaitUntil([&] { return pool_.Accepted() > 1 || second.Accepted() > 0; },
                                std::chrono::seconds(1)));
-  EXPECT_EQ(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18).error(),
+  EXPECT_EQ(facade_->Request(entity::NewEnclosedMessageWrite(service::Proof).Bytes(), 18, {}).error(),
             websocket::kDroppedAtShutdown);
 }
 

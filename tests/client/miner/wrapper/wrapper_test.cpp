@@ -206,7 +206,7 @@ TEST_F(WrapperTest, StatusReportsNeedAJobAndTheIntervalWithoutALine) {
   Wrapper& wrapper = Started();
   EXPECT_EQ(wrapper.StatusInterval(), 60000);
   EXPECT_EQ(wrapper.GetUploadPubKeyInterval(), 14400);
-  EXPECT_EQ(wrapper.Request(test_support::Bytes{1}, constDef::kNock).error(), "server is null");
+  EXPECT_EQ(wrapper.Request(test_support::Bytes{1}, constDef::kNock, {}).error(), "server is null");
   for (int i = 0; i < 3; ++i) {
     now_ += 100000;
     wrapper.updateMinerStatus();

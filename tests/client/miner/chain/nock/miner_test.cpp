@@ -85,11 +85,13 @@ class RecordingService : public base::Service {
   std::int64_t GetUploadPubKeyInterval() override { return 14400; }
   std::shared_ptr<const server::line::Line> Line() override { return nullptr; }
   std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
-                                                            constDef::CoinName coin) override {
+                                                            constDef::CoinName coin,
+                                                            const std::function<void()>& queued) override {
     {
       std::lock_guard lock(mu);
       mostInFlight = std::max(mostInFlight, ++inFlight);
     }
+    queued();
     gate.Pass();
     std::lock_guard lock(mu);
     --inFlight;

@@ -467,7 +467,7 @@ class RequestTest : public WebsocketServerTest {
     pool_.OnRequest([reply = std::move(reply)](const test_pool::SeenRequest& seen) { return reply(seen.id); });
   }
   std::expected<entity::BinaryMessage, std::string> Ask() {
-    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18);
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18, {});
   }
   // Starts and sends a request that the pool holds unanswered; the pool has
   // seen it on return.
@@ -565,7 +565,7 @@ TEST_F(RequestTest, ThePoolRefusesARepeatedProofAndOneForAnotherJob) {
     ::nock::Submit::Request proof;
     proof.set_job_id(job);
     proof.set_nonce(nonce);
-    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, proof)), 18);
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, proof)), 18, {});
   };
   const struct {
     std::uint32_t currentJob, job;
