@@ -808,12 +808,12 @@ TEST_F(NockMinerTest, ASubmissionsLastLineSaysHowItEnded) {
   }
 }
 
-// Stop ends each thread after its attempt, and each gives its engine miner
-// back; the submission in flight goes on to its answer.
+// Stop returns once each thread has ended after its attempt and given its
+// engine miner back; the submissions in flight go on to their answers.
 TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
   Fake().DrawCountedNonces();
   SetStep([](const nlohmann::json&, const std::string& nonce, Bytes& poke, Bytes& next) {
-    if (nonce == "AQ==" || nonce == "Ag==") poke = {0xde, 0xad};  // the first nonce of each thread
+    if (nonce == "AQ==" || nonce == "Ag==") poke = {0xde, 0xad};  // the first two nonces drawn
     next = {7};
     return 0;
   });
@@ -824,11 +824,17 @@ TEST_F(NockMinerTest, StopEndsTheThreadsWhileTheSubmissionInFlightGoesOn) {
     std::lock_guard lock(service_.mu);
     return service_.inFlight == 2;
   }));
-  miner_->Stop();
+  // One thread may have drawn both nonces before the other had its engine
+  // miner.
   ASSERT_TRUE(WaitFor([] {
     std::lock_guard lock(Fake().mu);
-    return Fake().freedMiners == 2;
+    return Fake().createdCores.size() == 2;
   }));
+  miner_->Stop();
+  {
+    std::lock_guard lock(Fake().mu);
+    EXPECT_EQ(Fake().freedMiners, 2);
+  }
   const std::size_t attempts = SeenCount();
   service_.gate.Open();
   ASSERT_TRUE(WaitFor([&] {
