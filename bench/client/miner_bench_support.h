@@ -20,8 +20,8 @@ class QuietService : public client::miner::base::Service {
   std::int64_t GetUploadPubKeyInterval() override { return 14400; }
   std::shared_ptr<const client::miner::server::line::Line> Line() override { return nullptr; }
   std::expected<client::entity::BinaryMessage, client::miner::base::Error> Request(
-      std::span<const std::uint8_t>, client::constDef::CoinName, const std::function<void()>& queued) override {
-    queued();
+      std::span<const std::uint8_t>, client::constDef::CoinName, const std::function<void()>& waiting) override {
+    waiting();
     return client::entity::BinaryMessage();
   }
   void SendBinary(std::span<const std::uint8_t>) override {}

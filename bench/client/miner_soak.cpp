@@ -33,8 +33,8 @@ class CountingPool : public bench_support::QuietService {
 
   std::expected<client::entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t>,
                                                                     client::constDef::CoinName,
-                                                                    const std::function<void()>& queued) override {
-    queued();
+                                                                    const std::function<void()>& waiting) override {
+    waiting();
     std::this_thread::sleep_for(delay_);
     {
       std::lock_guard lock(mu_);

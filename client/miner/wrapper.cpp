@@ -207,10 +207,10 @@ std::shared_ptr<const server::line::Line> Wrapper::Line() {
 
 std::expected<entity::BinaryMessage, base::Error> Wrapper::Request(std::span<const std::uint8_t> bytes,
                                                                    constDef::CoinName coin,
-                                                                   const std::function<void()>& queued) {
+                                                                   const std::function<void()>& waiting) {
   const auto facade = Facade();
   if (!facade) return std::unexpected<base::Error>("server is null");
-  return facade->Request(bytes, coin, queued);
+  return facade->Request(bytes, coin, waiting);
 }
 
 void Wrapper::SendBinary(std::span<const std::uint8_t> bytes) {

@@ -92,7 +92,7 @@ class Wrapper : public base::Api, public base::Service, public std::enable_share
   std::shared_ptr<const server::line::Line> Line() override;
   std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
                                                             constDef::CoinName coin,
-                                                            const std::function<void()>& queued) override;
+                                                            const std::function<void()>& waiting) override;
   void SendBinary(std::span<const std::uint8_t> bytes) override;
   // Sends the status report built from the fields.
   void Status(utils::Map fields) override;

@@ -25,13 +25,13 @@ class Service {
   // The current pool line, or nullptr.
   virtual std::shared_ptr<const server::line::Line> Line() = 0;
   // A binary request enclosing the message, which starts at its type field;
-  // blocks until the reply or its time-out. `queued` runs on the calling
+  // blocks until the reply or its time-out. `waiting` runs on the calling
   // thread once the request waits for its reply: from then on, a shutdown of
   // the connection gives it its grace. A request refused at once may return
   // without running it.
   virtual std::expected<entity::BinaryMessage, Error> Request(std::span<const std::uint8_t> bytes,
                                                               constDef::CoinName coin,
-                                                              const std::function<void()>& queued) = 0;
+                                                              const std::function<void()>& waiting) = 0;
   virtual void SendBinary(std::span<const std::uint8_t> bytes) = 0;
   virtual void Status(utils::Map fields) = 0;
   virtual std::int64_t StatusInterval() = 0;

@@ -94,10 +94,10 @@ void Server::SendBinary(std::vector<std::uint8_t> message) {
 
 std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<const std::uint8_t> message,
                                                                   std::int32_t coin,
-                                                                  const std::function<void()>& queued) {
+                                                                  const std::function<void()>& waiting) {
   auto server = Connection();
   if (!server) return std::unexpected("server is null");
-  return server->Request(message, coin, queued);
+  return server->Request(message, coin, waiting);
 }
 
 void Server::Close() {

@@ -80,7 +80,7 @@ class Server : public basic::Wrapper, public std::enable_shared_from_this<Server
   void SendBinary(std::vector<std::uint8_t> message);
   // "server is null" while there is no connection.
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message, std::int32_t coin,
-                                                            const std::function<void()>& queued);
+                                                            const std::function<void()>& waiting);
   // Stops following the line, stops the line manager (abandoning a list
   // fetch in progress) and ends the connection for good: the requests in
   // flight have the connection's shutdown grace to be answered, and nothing

@@ -339,12 +339,12 @@ void Miner::submitNonce(Submission submission) {
     HandedOn();
     logging::CPrint(logging::kError, "submit error", {{"error", message.error()}});
   } else {
-    bool queued = false;
+    bool waiting = false;
     auto reply = options_.service->Request(*message, constDef::kNock, [&] {
-      queued = true;
+      waiting = true;
       HandedOn();
     });
-    if (!queued) HandedOn();
+    if (!waiting) HandedOn();
     // The last line of a submission says how it ended: answered, or why not
     // (the pool's refusal, a time-out, a drop at shutdown).
     if (!reply) {

@@ -44,10 +44,10 @@ class Server {
   // Sends a binary request enclosing the message (from its type field on,
   // without a magic) and waits for its reply's data, or gives the error text.
   // A request made while there is no connection goes out on the next one.
-  // `queued` runs on the calling thread once the request waits for its reply.
+  // `waiting` runs on the calling thread once the request waits for its reply.
   virtual std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
                                                                     std::int32_t coin,
-                                                                    const std::function<void()>& queued) = 0;
+                                                                    const std::function<void()>& waiting) = 0;
   // Queues {"method": method, "params": the union of the maps}; entries of
   // `first` win.
   virtual void Send(const std::string& method, const utils::Map& first, const utils::Map& second) = 0;

@@ -11,6 +11,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
@@ -58,7 +59,8 @@ std::expected<void, std::string> KeepAlive(tcp::socket& socket) {
 template <class Stream>
 class StreamConnection : public Connection, public std::enable_shared_from_this<StreamConnection<Stream>> {
  public:
-  StreamConnection(asio::io_context& io, Stream stream) : io_(io), ws_(std::move(stream)) {
+  StreamConnection(asio::io_context& io, Stream stream, std::chrono::milliseconds writeLimit)
+      : io_(io), ws_(std::move(stream)), writeLimit_(writeLimit), writeTimer_(io) {
     ws_.control_callback([this](ws::frame_type, beast::string_view) { Arrived(); });
   }
 
@@ -73,36 +75,71 @@ class StreamConnection : public Connection, public std::enable_shared_from_this<
   }
 
   std::expected<void, std::string> Write(std::span<const std::uint8_t> message) override {
-    const auto ec = Await(io_, [&](auto done) {
+    return Bounded([&](auto done) {
       ws_.binary(true);
       ws_.async_write(asio::buffer(message.data(), message.size()), done);
     });
-    if (ec) return std::unexpected(ec.message());
-    return {};
   }
 
   std::expected<void, std::string> Ping() override {
-    const auto ec = Await(io_, [&](auto done) { ws_.async_ping({}, done); });
-    if (ec) return std::unexpected(ec.message());
-    return {};
+    return Bounded([&](auto done) { ws_.async_ping({}, done); });
   }
 
   Clock::duration Silence() const override { return Clock::now() - Clock::time_point(Clock::duration(lastArrival_)); }
 
   void Close() override {
-    asio::post(io_, [self = this->shared_from_this()] {
-      beast::error_code ignored;
-      beast::get_lowest_layer(self->ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-      beast::get_lowest_layer(self->ws_).close();
-    });
+    asio::post(io_, [self = this->shared_from_this()] { self->Shut(); });
   }
 
  private:
   void Arrived() { lastArrival_ = Clock::now().time_since_epoch().count(); }
 
+  // Network thread only.
+  void Shut() {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+  }
+
+  // Runs one operation of the writer's; when it has not completed within the
+  // write limit, the connection is shut, which ends it. A timer that fires
+  // as its write completes finds another write pending, or none, and does
+  // nothing.
+  template <class Start>
+  std::expected<void, std::string> Bounded(Start&& start) {
+    const auto ec = Await(io_, [&](auto done) {
+      const std::uint64_t write = ++writes_;
+      pendingWrite_ = write;
+      writeTimedOut_ = false;
+      writeTimer_.expires_after(writeLimit_);
+      writeTimer_.async_wait([self = this->shared_from_this(), write](beast::error_code e) {
+        if (e || self->pendingWrite_ != write) return;
+        self->writeTimedOut_ = true;
+        self->Shut();
+      });
+      start([this, done](beast::error_code e, auto&&...) {
+        pendingWrite_ = 0;
+        writeTimer_.cancel();
+        done(writeTimedOut_ ? beast::error_code(beast::error::timeout) : e);
+      });
+    });
+    if (ec == beast::error::timeout) {
+      return std::unexpected("not written within " + std::to_string(writeLimit_.count()) + " ms, connection closed");
+    }
+    if (ec) return std::unexpected(ec.message());
+    return {};
+  }
+
   asio::io_context& io_;
   Stream ws_;
   std::atomic<Clock::rep> lastArrival_{Clock::now().time_since_epoch().count()};
+  const std::chrono::milliseconds writeLimit_;
+  // The writer's operations, counted, and the one pending (0: none); network
+  // thread only.
+  asio::steady_timer writeTimer_;
+  std::uint64_t writes_ = 0;
+  std::uint64_t pendingWrite_ = 0;
+  bool writeTimedOut_ = false;
 };
 
 // The peer must be `name`: an address is checked against the certificate's
@@ -121,8 +158,12 @@ std::string Failure(std::string_view step, const beast::error_code& ec) {
 }  // namespace
 
 struct Dialer::Impl {
-  Impl(std::chrono::milliseconds budget, std::size_t readLimit)
-      : budget(budget), readLimit(readLimit), work(asio::make_work_guard(io)), thread([this] { io.run(); }) {
+  Impl(std::chrono::milliseconds budget, std::size_t readLimit, std::chrono::milliseconds writeLimit)
+      : budget(budget),
+        readLimit(readLimit),
+        writeLimit(writeLimit),
+        work(asio::make_work_guard(io)),
+        thread([this] { io.run(); }) {
     defaultTls.set_default_verify_paths();
     defaultTls.set_verify_mode(ssl::verify_peer);
   }
@@ -214,7 +255,7 @@ struct Dialer::Impl {
                          [&](auto done) { stream.async_handshake(url.HostPort(), url.Target(), done); });
     if (ec) return std::unexpected(Failure("handshake", ec));
     beast::get_lowest_layer(stream).expires_never();
-    return std::make_shared<StreamConnection<Stream>>(io, std::move(stream));
+    return std::make_shared<StreamConnection<Stream>>(io, std::move(stream), writeLimit);
   }
 
   std::expected<std::shared_ptr<Connection>, std::string> Secure(beast::tcp_stream stream, const Url& url,
@@ -231,6 +272,7 @@ struct Dialer::Impl {
 
   const std::chrono::milliseconds budget;
   const std::size_t readLimit;
+  const std::chrono::milliseconds writeLimit;
   asio::io_context io;
   asio::executor_work_guard<asio::io_context::executor_type> work;
   ssl::context defaultTls{ssl::context::tls_client};
@@ -245,8 +287,8 @@ struct Dialer::Impl {
   std::thread thread;  // last: runs once the rest is ready
 };
 
-Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit)
-    : impl_(std::make_unique<Impl>(handshakeBudget, readLimit)) {}
+Dialer::Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit, std::chrono::milliseconds writeLimit)
+    : impl_(std::make_unique<Impl>(handshakeBudget, readLimit, writeLimit)) {}
 
 Dialer::~Dialer() = default;
 

@@ -24,10 +24,12 @@ class Connection {
   virtual ~Connection() = default;
   // The next whole message, text or binary.
   virtual std::expected<std::vector<std::uint8_t>, std::string> Read() = 0;
-  // One binary message.
+  // One binary message. A write the peer has not taken whole within the
+  // write limit fails and closes the connection, so that a peer that stops
+  // reading holds the writer no longer than that.
   virtual std::expected<void, std::string> Write(std::span<const std::uint8_t> message) = 0;
   // A WebSocket ping, which the peer must answer with a pong. The writer's
-  // call, like Write.
+  // call, like Write, and bounded as Write is.
   virtual std::expected<void, std::string> Ping() = 0;
   // How long nothing has arrived: no message and no ping, pong or close
   // frame (the last three are seen while a Read is pending). Counted from the
@@ -39,8 +41,10 @@ class Connection {
 
 class Dialer {
  public:
-  // Starts the network thread. Messages above `readLimit` bytes fail the read.
-  Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit);
+  // Starts the network thread. Messages above `readLimit` bytes fail the
+  // read; a write not done within `writeLimit` fails and closes the
+  // connection.
+  Dialer(std::chrono::milliseconds handshakeBudget, std::size_t readLimit, std::chrono::milliseconds writeLimit);
   ~Dialer();
   Dialer(const Dialer&) = delete;
   Dialer& operator=(const Dialer&) = delete;

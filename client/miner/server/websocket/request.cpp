@@ -17,22 +17,29 @@ std::uint32_t RandomRequestId() {
 
 std::expected<entity::BinaryMessage, std::string> Server::Request(std::span<const std::uint8_t> message,
                                                                   std::int32_t coin,
-                                                                  const std::function<void()>& queued) {
+                                                                  const std::function<void()>& waiting) {
   if (!sendQueue_) return std::unexpected("send queue is null");
   const std::uint32_t id = RandomRequestId();
   const auto frame =
       entity::NewBinaryMessageWrite(service::Request, entity::PlatformInt{coin}, entity::PlatformInt{id}, message);
-  const auto ticket = wait_.Register(id);
   const auto bytes = frame.Bytes();
-  sendQueue_->Push(RequestFrame{.id = id, .frame = Frame(bytes.begin(), bytes.end())});
-  if (queued) queued();
+  auto sentOn = std::make_shared<SentOn>();
+  const auto ticket = wait_.Register(id);
+  // Waiting from here on: a shutdown gives the request its grace, though the
+  // push may still wait for room behind a write the pool does not take.
+  if (waiting) waiting();
+  sendQueue_->Push(RequestFrame{.id = id, .frame = Frame(bytes.begin(), bytes.end()), .sentOn = sentOn});
   auto reply = wait_.Await(ticket, settings_.requestTimeout);
-  if (!reply) return std::unexpected("request timed out");
+  if (!reply) {
+    CloseIfUnanswered(sentOn->Get());
+    return std::unexpected("request timed out");
+  }
   if (!reply->Success) return std::unexpected(reply->Message);
   return std::move(*reply->Data);
 }
 
 void Server::ProcessReply(Answer answer) {
+  unanswered_.Replied();
   if (!wait_.Waiting(answer.id)) return;
   if (answer.unreadableFailure) logging::CPrintLimited(logging::kError, kWrongMessageType);
   wait_.Deliver(answer.id, std::move(answer.reply));

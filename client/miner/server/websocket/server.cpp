@@ -63,7 +63,7 @@ Server::Server(basic::Wrapper& wrapper, std::string chainName, std::string poolP
 }
 
 void Server::Start() {
-  dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit);
+  dialer_ = std::make_unique<Dialer>(settings_.handshakeBudget, settings_.readLimit, settings_.writeLimit);
   // A profile without an identity has nothing to load, and nothing failed.
   if (HasIdentity(settings_.profile)) {
     if (auto loaded = dialer_->LoadIdentity(settings_.profile); !loaded) {
@@ -134,8 +134,8 @@ void Server::Connect() {
   {
     std::unique_lock hold(lock_);
     connUrl_ = url;
+    lineName_ = line->GetName();
   }
-  lineName_ = line->GetName();
   const utils::Map proxyInfo = wrapper_.GetProxyInfo();
   Headers headers;
   for (const auto& [key, value] : proxyInfo.entries())
@@ -202,6 +202,19 @@ void Server::CloseIfSilent(const std::shared_ptr<Connection>& conn) {
   const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(silence).count();
   logging::CPrint(logging::kError, "no message from pool, close connection",
                   {{"name", lineName_}, {"silent_ms", silentMs}});
+  conn->Close();
+}
+
+void Server::CloseIfUnanswered(const std::shared_ptr<Connection>& conn) {
+  if (!conn || !unanswered_.TimedOut(conn)) return;
+  std::string name;
+  {
+    std::shared_lock hold(lock_);
+    if (conn != conn_) return;
+    name = lineName_;
+  }
+  logging::CPrint(logging::kError, "no reply from pool, close connection",
+                  {{"name", name}, {"unanswered", kUnansweredInRow}});
   conn->Close();
 }
 
@@ -335,7 +348,9 @@ void Server::SendLogin(Login login) {
 void Server::SendHeld(const std::shared_ptr<Connection>& conn) {
   for (; !held_.empty(); held_.pop_front()) {
     RequestFrame& request = held_.front();
-    if (wait_.Waiting(request.id) && !Write(*conn, request.frame)) break;
+    if (!wait_.Waiting(request.id)) continue;
+    if (!Write(*conn, request.frame)) break;
+    request.sentOn->Set(conn);
   }
   heldCount_ = held_.size();
 }

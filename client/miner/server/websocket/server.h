@@ -13,6 +13,11 @@
 // binary requests to their waiters; verdicts, failures and redirects the
 // connection handles itself.
 //
+// A pool that goes on sending but stops reading or answering is left as one
+// gone silent is, and dialled again: a write not done within the write limit
+// ends the connection, and so do three requests in a row that went out whole
+// on it and timed out there with no reply between them.
+//
 // A binary request that finds no logged-in connection, or whose frame could
 // not be written whole, is held and goes out after the login of the next
 // connection, as long as its waiter waits; held requests go out in the order
@@ -41,6 +46,7 @@
 #include "miner/server/basic/basic.h"
 #include "miner/server/websocket/incoming.h"
 #include "miner/server/websocket/pool_profile.h"
+#include "miner/server/websocket/unanswered.h"
 #include "pkg/wait/wait.h"
 #include "utils/queue.h"
 #include "utils/start_time.h"
@@ -65,6 +71,9 @@ struct Settings {
   // for three periods is dropped.
   std::chrono::milliseconds keepLivePeriod{20000};
   std::chrono::milliseconds handshakeBudget{45000};
+  // A write (a frame or a ping) not done within this closes the connection:
+  // the pool has stopped reading.
+  std::chrono::milliseconds writeLimit{30000};
   std::chrono::milliseconds requestTimeout{10000};
   // How long requests in flight at shutdown may still be answered on the
   // open connection.
@@ -111,7 +120,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   void Close() override;
   std::expected<entity::BinaryMessage, std::string> Request(std::span<const std::uint8_t> message,
                                                             std::int32_t coin,
-                                                            const std::function<void()>& queued) override;
+                                                            const std::function<void()>& waiting) override;
   void Send(const std::string& method, const utils::Map& first, const utils::Map& second) override;
   void SendBinary(std::vector<std::uint8_t> message) override;
 
@@ -134,6 +143,7 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   struct RequestFrame {
     std::uint32_t id = 0;
     Frame frame;
+    std::shared_ptr<SentOn> sentOn;
   };
   using Outgoing = std::variant<Frame, Ping, Login, RequestFrame>;
 
@@ -151,6 +161,10 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   // Closes the connection when nothing has arrived on it for three
   // keep-alive periods.
   void CloseIfSilent(const std::shared_ptr<Connection>& conn);
+  // A request that went out whole on `conn` (none: it did not) has timed
+  // out. Closes `conn`, while it is the current connection, when that makes
+  // kUnansweredInRow in a row on it.
+  void CloseIfUnanswered(const std::shared_ptr<Connection>& conn);
   void KeepLive();
   // The send queue's worker, the only user of loggedIn_ and held_.
   void DoSend(Outgoing entry);
@@ -181,11 +195,14 @@ class Server : public basic::Server, public std::enable_shared_from_this<Server>
   pkg::wait::Wait<Reply> wait_;
   std::unique_ptr<Dialer> dialer_;
 
-  mutable std::shared_mutex lock_;  // guards conn_, connUrl_ and phase_
+  mutable std::shared_mutex lock_;  // guards conn_, connUrl_, phase_ and lineName_
   std::shared_ptr<Connection> conn_;
   std::string connUrl_;
   Phase phase_ = Phase::kOpen;
-  std::string lineName_;  // written by Connect only
+  // Written by Connect only, so the check timer's thread, which runs it,
+  // reads it without the lock.
+  std::string lineName_;
+  UnansweredRequests unanswered_;
 
   std::mutex readerMu_;  // guards reader_
   std::thread reader_;

@@ -7,6 +7,7 @@
 
 #include "client/log_lines.h"
 #include "client/miner/chain/nock/test_vector.h"
+#include "client/stalling_relay.h"
 #include "client/stdout_file.h"
 #include "client/miner/wrapper/wrapper_fixture.h"
 #include "miner/chain/nock/miner.h"
@@ -45,7 +46,7 @@ class WrapperPoolTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       return 0;
     };
-    pool_.Listen();
+    poolPort_ = pool_.Listen();
     config::MiningConfig initial;
     initial.ApiKey = "key-1";
     initial.Line = "cn";
@@ -59,11 +60,26 @@ class WrapperPoolTest : public ::testing::Test {
     lines.linePath = "nock";
     lines.profile = profile_;
     manager_ = std::make_shared<server::line::Manager>(std::move(lines));
-    const std::string text = ListText(pool_.Url());
-    service_.Reply(test_support::SealLineList(text, profile_),
-                   server::line::SessionValue(profile_.sessionCheck, pool_.Url(), 1700000000));
+    const std::string url = LineUrl();
+    service_.Reply(test_support::SealLineList(ListText(url), profile_),
+                   server::line::SessionValue(profile_.sessionCheck, url, 1700000000));
     manager_->Update();
   }
+  // An engine step that answers the self-test, and else finds the proof
+  // `poke` gives, with the next nonce 07 08.
+  static test_support::FakeEngine::Step FindingStep(std::function<Bytes()> poke) {
+    return [poke = std::move(poke)](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& found,
+                                    Bytes& next) {
+      if (test_support::AnswerSelfTest(nlohmann::json::parse(text), nonce, found)) return 0;
+      found = poke();
+      next = {0x07, 0x08};
+      return 0;
+    };
+  }
+
+  // The address of the one line of the list, once the pool listens.
+  virtual std::string LineUrl() { return pool_.Url(); }
+
   // A status run in progress holds the wrapper past the reset, and the
   // wrapper then ends on that run's thread, after a report into summary_.
   void TearDown() override {
@@ -99,7 +115,7 @@ class WrapperPoolTest : public ::testing::Test {
       facade.config = config_;
       facade.lineManager = manager_;
       facade.linePeriod = std::chrono::milliseconds(20);
-      facade.connection = test_support::FastSettings();
+      facade.connection = connection_;
       facade.connection.summary = &summary_;
       return server::Server::NewServer(std::move(facade));
     };
@@ -137,6 +153,8 @@ class WrapperPoolTest : public ::testing::Test {
 
   test_support::ListService service_;
   Pool pool_{test_support::PoolFor(false, test_pool::DemoJob())};
+  std::uint16_t poolPort_ = 0;
+  server::websocket::Settings connection_ = test_support::FastSettings();
   std::shared_ptr<config::SharedConfig> config_;
   server::line::OperatorProfile profile_;
   std::shared_ptr<server::line::Manager> manager_;
@@ -260,15 +278,11 @@ TEST_F(WrapperPoolTest, AProofFoundByTheAttemptTheStopCancelsIsAnswered) {
     *cancelled = true;
     return 1;
   };
-  Fake().step = [attempting, cancelled](::NockMiner*, const std::string& text, const std::string& nonce, Bytes& poke,
-                                        Bytes& next) {
-    if (test_support::AnswerSelfTest(nlohmann::json::parse(text), nonce, poke)) return 0;
+  Fake().step = FindingStep([attempting, cancelled] {
     *attempting = true;
     while (!*cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    poke = {0xde, 0xad, 0xbe, 0xef};
-    next = {0x07, 0x08};
-    return 0;
-  };
+    return Bytes{0xde, 0xad, 0xbe, 0xef};
+  });
   test_support::StdoutFile out;
   wrapper_ = NewWrapper();
   ASSERT_TRUE(wrapper_->Start());
@@ -278,6 +292,57 @@ TEST_F(WrapperPoolTest, AProofFoundByTheAttemptTheStopCancelsIsAnswered) {
   ASSERT_TRUE(Pool::WaitUntil([&] { return out.Text().find("msg=\"submit proof") != std::string::npos; }));
   EXPECT_EQ(LastLineFrom(out.Text(), "msg=\"submit proof"), "msg=\"submit proof\" job_id=1") << out.Text();
   EXPECT_EQ(pool_.Proofs().accepted, 1u);
+}
+
+// The line goes to the pool through a relay that can stall.
+class StalledWrapperPoolTest : public WrapperPoolTest {
+ protected:
+  std::string LineUrl() override {
+    relay_ = std::make_unique<test_support::StallingRelay>(poolPort_, 64 << 10);
+    return relay_->Url("ws");
+  }
+
+  std::unique_ptr<test_support::StallingRelay> relay_;
+};
+
+// The pool goes on sending but stops reading, and the first proof after
+// that is larger than the path's buffers: its write stalls, the send queue
+// behind it fills, and the later proofs, found once the path has stalled,
+// wait for room in it, up to the submission limit. The stop ends all the
+// same once the connection's grace is over, and each proof found ends with
+// its line.
+TEST_F(StalledWrapperPoolTest, TheStopEndsAfterTheGraceBehindAStalledWriteAndAFullQueue) {
+  connection_.queueCapacity = 2;
+  connection_.requestTimeout = std::chrono::seconds(10);
+  connection_.shutdownGrace = std::chrono::seconds(3);
+  // Shared with the engine's hooks, which the miner may call until it goes.
+  const auto stalled = std::make_shared<std::atomic<bool>>(false);
+  const auto found = std::make_shared<std::atomic<int>>(0);
+  Fake().step = FindingStep([stalled, found, relay = relay_.get()] {
+    while (!*stalled) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (++*found == 1) return Bytes(std::size_t{8} << 20, 0xab);
+    while (relay->ClientBacklog() < (std::size_t{1} << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Bytes{0xde, 0xad, 0xbe, 0xef};
+  });
+  test_support::StdoutFile out;
+  wrapper_ = NewWrapper();
+  ASSERT_TRUE(wrapper_->Start());
+  ASSERT_TRUE(Pool::WaitUntil([&] { return !pool_.Texts().empty(); }));
+  relay_->Stall();
+  *stalled = true;
+  // 64 submissions in flight, and the mining thread waits for room.
+  ASSERT_TRUE(Pool::WaitUntil([&] { return *found > 64; }));
+  const auto start = std::chrono::steady_clock::now();
+  wrapper_->Stop();
+  wrapper_.reset();
+  ASSERT_TRUE(Pool::WaitUntil([&] { return wrapperEnded_.load(); }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::string log = out.Text();
+  EXPECT_EQ(test_support::Occurrences(log, "msg=\"submit proof error\" error=\"dropped at shutdown\""),
+            static_cast<std::size_t>(found->load()))
+      << log;
+  EXPECT_EQ(test_support::Occurrences(log, "msg=\"submit proof"), static_cast<std::size_t>(found->load()));
+  EXPECT_TRUE(pool_.Requests().empty());
 }
 
 // A forced upgrade no longer ends the process from the version check's

@@ -86,12 +86,12 @@ class RecordingService : public base::Service {
   std::shared_ptr<const server::line::Line> Line() override { return nullptr; }
   std::expected<entity::BinaryMessage, base::Error> Request(std::span<const std::uint8_t> bytes,
                                                             constDef::CoinName coin,
-                                                            const std::function<void()>& queued) override {
+                                                            const std::function<void()>& waiting) override {
     {
       std::lock_guard lock(mu);
       mostInFlight = std::max(mostInFlight, ++inFlight);
     }
-    queued();
+    waiting();
     gate.Pass();
     std::lock_guard lock(mu);
     --inFlight;

@@ -18,6 +18,7 @@
 #include "client/miner/server/websocket/connect_proxy.h"
 #include "client/miner/server/websocket/pool_fixture.h"
 #include "client/silent_peer.h"
+#include "client/stalling_relay.h"
 #include "client/stdout_file.h"
 #include "entity/binary_message.h"
 #include "message/nock/message.pb.h"
@@ -381,6 +382,32 @@ TEST_F(WebsocketServerTest, MessageAboveTheReadLimitClosesTheConnection) {
   EXPECT_TRUE(wrapper_.Jobs().empty());
 }
 
+// The pool goes on sending but stops reading, behind a path whose buffers a
+// frame larger than them fills: the write of that frame, not done within the
+// limit, closes the connection with a line naming the cause, and the next
+// check dials again. A request made behind the frame is held and goes out
+// after the next login, and is answered.
+TEST_F(WebsocketServerTest, AWriteThePoolDoesNotTakeWithinTheLimitClosesTheConnection) {
+  test_support::StallingRelay relay(port_, 64 << 10);
+  wrapper_.SetLine(MakeLine("stalling", relay.Url("ws")));
+  settings_.writeLimit = std::chrono::milliseconds(300);
+  settings_.requestTimeout = std::chrono::seconds(20);
+  Start();
+  ASSERT_TRUE(Connected());
+  relay.Stall();
+  server_->SendBinary(Bytes(std::size_t{8} << 20, 'x'));
+  auto reply = std::async(std::launch::async, [this] {
+    return server_->Request(Of(entity::NewEnclosedMessageWrite(service::Proof, std::uint32_t{0xabcd})), 18, {});
+  });
+  ASSERT_TRUE(Logged({"level=error msg=\"send message fail\"",
+                      "error=\"not written within 300 ms, connection closed\""}));
+  const auto answered = reply.get();
+  ASSERT_TRUE(answered.has_value()) << answered.error();
+  EXPECT_EQ(relay.Accepted(), 2u);
+  EXPECT_EQ(pool_.Requests().size(), 1u);
+  EXPECT_TRUE(test_support::HasLine(Log(), {"msg=\"read message fail\""}));
+}
+
 TEST_F(WebsocketServerTest, ShowLineLogsEachDial) {
   ::setenv("showLine", "1", 1);
   Start();
@@ -728,6 +755,32 @@ TEST_F(RequestTest, ALoginThatCannotBeEncodedSendsNoRequest) {
   EXPECT_EQ(pool_.Accepted(), 1u);
   EXPECT_TRUE(pool_.Requests().empty());
   EXPECT_TRUE(pool_.Texts().empty());
+}
+
+// A pool that takes requests and answers none is left once three in a row
+// have timed out on one connection, with a line saying so, and dialled
+// again; a reply between them starts the count again.
+TEST_F(RequestTest, ThreeRequestsInARowLeftUnansweredCloseTheConnection) {
+  settings_.requestTimeout = std::chrono::milliseconds(100);
+  Start();
+  ASSERT_TRUE(Connected());
+  const auto none = [](std::uint32_t) -> std::optional<Bytes> { return std::nullopt; };
+  Answer(none);
+  EXPECT_EQ(Ask().error(), "request timed out");
+  EXPECT_EQ(Ask().error(), "request timed out");
+  Answer([](std::uint32_t id) { return test_pool::ReplyFrame(id, true, {}); });
+  ASSERT_TRUE(Ask().has_value());
+  Answer(none);
+  EXPECT_EQ(Ask().error(), "request timed out");
+  EXPECT_EQ(Ask().error(), "request timed out");
+  EXPECT_EQ(pool_.Accepted(), 1u);
+  EXPECT_EQ(Ask().error(), "request timed out");
+  ASSERT_TRUE(Connected(2));
+  const std::string log = Log();
+  EXPECT_TRUE(test_support::HasLine(
+      log, {"level=error msg=\"no reply from pool, close connection\"", "name=line-a", "unanswered=3"}))
+      << log;
+  EXPECT_EQ(test_support::Occurrences(log, "no reply from pool"), 1u) << log;
 }
 
 // The pool may have taken a request written whole before the connection
