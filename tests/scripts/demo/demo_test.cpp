@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <set>
 
 #include "client/log_lines.h"
@@ -61,6 +62,29 @@ std::size_t AcceptedFigure(const std::string& log) {
   return accepted.value_or(0);
 }
 
+// A loopback port that binds now, picked at random below the kernel's
+// ephemeral range: servers bound to port 0 and outgoing connections never get
+// one there, so only another demo can take it.
+int FreePortBelowTheEphemeralRange() {
+  constexpr int kLowest = 10000;
+  int ephemeral = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
+  if (ephemeral <= kLowest) return test_support::FreePort();
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> ports(kLowest, ephemeral - 1);
+  while (true) {
+    const int port = ports(random);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (bound) return port;
+  }
+}
+
 // Who a stop signal goes to: the script alone, its terminal's job (its
 // process group), or the script alone that a non-interactive shell started
 // in the background, and so with SIGINT ignored.
@@ -83,6 +107,27 @@ class DemoTest : public TempDirTest {
   }
   std::filesystem::path RunDir() const { return dir_ / "run"; }
 
+  // Another demo can still take the chosen port before the script looks; the
+  // script then refuses at once, starting nothing, and the demo starts again
+  // on another port. None when every attempt was refused.
+  std::unique_ptr<Subprocess> StartDemoOnAFreePort(Recipient recipient) {
+    constexpr int kAttempts = 5;
+    std::string said;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const int port = FreePortBelowTheEphemeralRange();
+      auto demo = StartDemo(port, recipient);
+      // Past its check, the script makes its run directory.
+      const auto status = [&] { return demo->Wait(std::chrono::milliseconds(0)); };
+      test_pool::Pool::WaitUntil([&] { return std::filesystem::exists(RunDir()) || status() != -1; }, kStartLimit);
+      said = demo->Err();
+      const std::string refusal =
+          "port " + std::to_string(port) + " on 127.0.0.1 is taken (a miner still running?): nothing started\n";
+      if (status() != 1 || said != refusal) return demo;
+    }
+    ADD_FAILURE() << "the demo refused every status port; last: " << said;
+    return nullptr;
+  }
+
   pid_t Target(const Subprocess& demo, Recipient recipient) const {
     if (recipient == Recipient::kGroup) return -demo.Pid();
     if (recipient == Recipient::kScript) return demo.Pid();
@@ -102,7 +147,8 @@ class DemoTest : public TempDirTest {
   // Runs the demo until the pool has accepted a proof, sends `signal` to
   // `recipient`, and checks how it ends.
   void ExpectTheDemoToStopOn(int signal, Recipient recipient) {
-    const auto demo = StartDemo(test_support::FreePort(), recipient);
+    const auto demo = StartDemoOnAFreePort(recipient);
+    ASSERT_TRUE(demo);
     const auto pool = RunDir() / "pool.log";
     ASSERT_TRUE(test_pool::Pool::WaitUntil(
         [&] { return ReadFile(pool).find(" accepted\n") != std::string::npos; }, kStartLimit))
