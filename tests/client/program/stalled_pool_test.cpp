@@ -72,9 +72,11 @@ class StalledPoolTest : public TempDirTest {
     RecordProperty("stall_to_next_connection_s", std::to_string(redialled));
     RecordProperty("stall_to_proof_accepted_s", std::to_string(Seconds(Clock::now() - stalledAt_)));
     const std::string log = miner_->Out();
-    EXPECT_TRUE(test_support::HasLine(log, {"level=error msg=\"no reply from pool, close connection\""}) ||
-                test_support::HasLine(log, {"level=error msg=\"send message fail\"", "not written within 30000 ms"}))
-        << log;
+    const bool unanswered = test_support::HasLine(log, {"level=error msg=\"no reply from pool, close connection\""});
+    const bool unwritten =
+        test_support::HasLine(log, {"level=error msg=\"send message fail\"", "not written within 30000 ms"});
+    RecordProperty("left_for", unanswered ? "no reply" : unwritten ? "write limit" : "neither");
+    EXPECT_TRUE(unanswered || unwritten) << log;
     miner_->Signal(SIGINT);
     EXPECT_EQ(miner_->Wait(), 0);
   }

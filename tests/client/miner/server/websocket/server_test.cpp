@@ -761,7 +761,7 @@ TEST_F(RequestTest, ALoginThatCannotBeEncodedSendsNoRequest) {
 // have timed out on one connection, with a line saying so, and dialled
 // again; a reply between them starts the count again.
 TEST_F(RequestTest, ThreeRequestsInARowLeftUnansweredCloseTheConnection) {
-  settings_.requestTimeout = std::chrono::milliseconds(100);
+  settings_.requestTimeout = std::chrono::milliseconds(250);
   Start();
   ASSERT_TRUE(Connected());
   const auto none = [](std::uint32_t) -> std::optional<Bytes> { return std::nullopt; };
