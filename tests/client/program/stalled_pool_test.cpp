@@ -91,12 +91,12 @@ class StalledPoolTest : public TempDirTest {
 // The miner's requests go into the system's buffers, which take them, and
 // none is answered.
 TEST_F(StalledPoolTest, APoolThatStopsReadingIsLeftAndTheNextConnectionTakesProofs) {
-  StartAndStall(false);
+  ASSERT_NO_FATAL_FAILURE(StartAndStall(false));
   ExpectTheMinerToLeaveAndMineOn();
 }
 
 TEST_F(StalledPoolTest, APoolWhoseSendPathStallsIsLeftAndTheNextConnectionTakesProofs) {
-  StartAndStall(true);
+  ASSERT_NO_FATAL_FAILURE(StartAndStall(true));
   ExpectTheMinerToLeaveAndMineOn();
 }
 
@@ -104,7 +104,7 @@ TEST_F(StalledPoolTest, APoolWhoseSendPathStallsIsLeftAndTheNextConnectionTakesP
 // with its line, though their frames wait behind a write the relay does not
 // take.
 TEST_F(StalledPoolTest, OneSigtermEndsTheMinerWithinFiveSecondsWhileItsWritesStall) {
-  StartAndStall(true);
+  ASSERT_NO_FATAL_FAILURE(StartAndStall(true));
   const auto signalled = Clock::now();
   miner_->Signal(SIGTERM);
   const int status = miner_->Wait(std::chrono::seconds(30));

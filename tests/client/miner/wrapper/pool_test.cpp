@@ -336,7 +336,9 @@ TEST_F(StalledWrapperPoolTest, TheStopEndsAfterTheGraceBehindAStalledWriteAndAFu
   wrapper_->Stop();
   wrapper_.reset();
   ASSERT_TRUE(Pool::WaitUntil([&] { return wrapperEnded_.load(); }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  const std::chrono::duration<double> stopped = std::chrono::steady_clock::now() - start;
+  RecordProperty("stop_s", std::to_string(stopped.count()));
+  EXPECT_LT(stopped.count(), 5.0);
   const std::string log = out.Text();
   EXPECT_EQ(test_support::Occurrences(log, "msg=\"submit proof error\" error=\"dropped at shutdown\""),
             static_cast<std::size_t>(found->load()))
