@@ -122,11 +122,8 @@ class StallingRelay {
 
   int ConnectUpstream() const {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const sockaddr_in address = LoopbackAddress(upstreamPort_);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     return fd;
   }
 

@@ -3,10 +3,7 @@
 // environment in; standard output and error into files; signals and the exit
 // status out.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "client/loopback_listener.h"
 
 namespace test_support {
 
@@ -35,15 +34,9 @@ inline std::map<std::string, std::string> LoopbackOnly() {
 
 // A loopback port that was free a moment ago.
 inline int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
+  const LoopbackListener listener = ListenOnLoopback(1);
+  ::close(listener.fd);
+  return listener.port;
 }
 
 class Subprocess {

@@ -75,11 +75,8 @@ int FreePortBelowTheEphemeralRange() {
   while (true) {
     const int port = ports(random);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_in address = test_support::LoopbackAddress(port);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     if (bound) return port;
   }
@@ -209,22 +206,16 @@ TEST_F(DemoTest, ThePoolStoppedWhileProofsFlowClosesWithItsFigures) {
 // A miner left running holds the status port: the demo says so and starts
 // nothing.
 TEST_F(DemoTest, ATakenStatusPortStartsNothing) {
-  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(taken, 1), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
-  const int port = ntohs(address.sin_port);
+  const test_support::LoopbackListener taken = test_support::ListenOnLoopback(1);
+  ASSERT_NE(taken.port, 0);
+  const int port = taken.port;
 
   const auto demo = StartDemo(port);
   EXPECT_EQ(demo->Wait(), 1);
   EXPECT_EQ(demo->Err(),
             "port " + std::to_string(port) + " on 127.0.0.1 is taken (a miner still running?): nothing started\n");
   EXPECT_FALSE(std::filesystem::exists(RunDir()));
-  ::close(taken);
+  ::close(taken.fd);
 }
 
 }  // namespace
