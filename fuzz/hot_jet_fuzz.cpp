@@ -32,7 +32,7 @@
 // A subject of more than 2^16 nodes as a tree, or one holding a Nock 2 or 9
 // formula, is not run: without those, Nock that a jet runs from its sample
 // ends, and walks over the sample's tree stay short. Nor is Argon2 with
-// large costs.
+// large costs or long byte strings.
 
 #include <algorithm>
 #include <cstdint>
@@ -290,9 +290,25 @@ class Program {
 constexpr uint64_t ARGON2_MAX_COST = 2048;
 constexpr uint64_t ARGON2_MEMORY_AXIS = 990;
 constexpr uint64_t ARGON2_TIME_AXIS = 1982;
+// So are the lengths of its byte strings, which the jet copies to the heap
+// zero-padded: past this total (as much as the stack holds) the copies alone
+// could outgrow the fuzzer's memory limit. The axes are the len of message,
+// salt, secret and associated data.
+constexpr uint64_t ARGON2_MAX_BYTES = STACK_WORDS * 8;
+constexpr uint64_t ARGON2_LENGTH_AXES[] = {24, 26, 7932, 7934};
+
+uint64_t argon2_bytes(Noun subject) {
+  uint64_t total = 0;
+  for (const uint64_t axis : ARGON2_LENGTH_AXES) {
+    const auto length = vm::jets::util::read<vm::jets::util::as::Word>(subject, {axis});
+    if (length) total += std::min(std::get<0>(*length), ARGON2_MAX_BYTES + 1);
+  }
+  return total;
+}
 
 bool too_costly(vm::jets::Jet jet, Noun subject) {
   if (jet != prover_jets::jets::crypto_jets::argon2_jet) return false;
+  if (argon2_bytes(subject) > ARGON2_MAX_BYTES) return true;
   const auto costs = vm::jets::util::read<vm::jets::util::as::Word, vm::jets::util::as::Word>(
       subject, {ARGON2_MEMORY_AXIS, ARGON2_TIME_AXIS});
   if (!costs) return false;
