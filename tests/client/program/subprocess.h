@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,11 +33,29 @@ inline std::map<std::string, std::string> LoopbackOnly() {
   return {{"HTTP_PROXY", closed}, {"HTTPS_PROXY", closed}, {"ALL_PROXY", closed}, {"NO_PROXY", "127.0.0.1"}};
 }
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, for a program to bind, picked
+// at random below the kernel's ephemeral range: servers bound to port 0 and
+// outgoing connections never get one there, so only another such pick can
+// take it first. Where that range leaves too little below it, any free port.
 inline int FreePort() {
-  const LoopbackListener listener = ListenOnLoopback(1);
-  ::close(listener.fd);
-  return listener.port;
+  constexpr int kLowest = 10000;
+  int ephemeral = 0;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
+  if (ephemeral <= kLowest) {
+    const LoopbackListener listener = ListenOnLoopback(1);
+    ::close(listener.fd);
+    return listener.port;
+  }
+  static std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<int> ports(kLowest, ephemeral - 1);
+  while (true) {
+    const int port = ports(random);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = LoopbackAddress(port);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (bound) return port;
+  }
 }
 
 class Subprocess {

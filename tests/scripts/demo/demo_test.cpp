@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <random>
 #include <set>
 
 #include "client/log_lines.h"
@@ -62,26 +61,6 @@ std::size_t AcceptedFigure(const std::string& log) {
   return accepted.value_or(0);
 }
 
-// A loopback port that binds now, picked at random below the kernel's
-// ephemeral range: servers bound to port 0 and outgoing connections never get
-// one there, so only another demo can take it.
-int FreePortBelowTheEphemeralRange() {
-  constexpr int kLowest = 10000;
-  int ephemeral = 0;
-  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
-  if (ephemeral <= kLowest) return test_support::FreePort();
-  static std::mt19937 random{std::random_device{}()};
-  std::uniform_int_distribution<int> ports(kLowest, ephemeral - 1);
-  while (true) {
-    const int port = ports(random);
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = test_support::LoopbackAddress(port);
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    if (bound) return port;
-  }
-}
-
 // Who a stop signal goes to: the script alone, its terminal's job (its
 // process group), or the script alone that a non-interactive shell started
 // in the background, and so with SIGINT ignored.
@@ -104,14 +83,14 @@ class DemoTest : public TempDirTest {
   }
   std::filesystem::path RunDir() const { return dir_ / "run"; }
 
-  // Another demo can still take the chosen port before the script looks; the
-  // script then refuses at once, starting nothing, and the demo starts again
-  // on another port. None when every attempt was refused.
+  // Another test's pick can still take the chosen port before the script
+  // looks; the script then refuses at once, starting nothing, and the demo
+  // starts again on another port. None when every attempt was refused.
   std::unique_ptr<Subprocess> StartDemoOnAFreePort(Recipient recipient) {
     constexpr int kAttempts = 5;
     std::string said;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const int port = FreePortBelowTheEphemeralRange();
+      const int port = test_support::FreePort();
       auto demo = StartDemo(port, recipient);
       // Past its check, the script makes its run directory.
       const auto status = [&] { return demo->Wait(std::chrono::milliseconds(0)); };
